@@ -1,0 +1,12 @@
+// dlg_main.cpp - the main options dialog.
+#include "dialogs.h"
+#include "state.h"
+
+MRESULT MAINPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_COMMAND) {
+        USHORT cmd = SHORT1FROMMP(mp1);
+        if (cmd == BTN_OK || cmd == BTN_CANCEL) WinDismissDlg(hwndDlg, cmd == BTN_OK ? 1 : 0);
+        return 0;
+    }
+    return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+}

@@ -1,0 +1,15 @@
+// dlg_opt.cpp - placeholder procedures: close on OK or CANCEL.
+#include "dialogs.h"
+#include "state.h"
+
+MRESULT OPTPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_COMMAND) {
+        USHORT cmd = SHORT1FROMMP(mp1);
+        if (cmd == BTN_OK || cmd == BTN_CANCEL) WinDismissDlg(hwndDlg, cmd == BTN_OK ? 1 : 0);
+        return 0;
+    }
+    return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+}
+
+void Disable_ALL_Checks(void) {}
+void Enable_ALL_Checks(void) {}

@@ -1,0 +1,36 @@
+// library.cpp - dlopen of the compile-options library.
+#include "library.h"
+
+#include "commands.h"
+
+#include <cstdio>
+#include <dlfcn.h>
+#include <unistd.h>
+
+std::string executable_dir() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "./";
+    std::string path(buf, static_cast<size_t>(n));
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+bool load_library(const HostOptions &opts, Library &lib) {
+    lib.path = !opts.library.empty() ? opts.library
+                                     : executable_dir() + (opts.basic ? "libqueltopt-basic.so"
+                                                                      : "libqueltopt.so");
+    lib.handle = dlopen(lib.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib.handle) {
+        std::fprintf(stderr, "quelt: cannot load %s: %s\n", lib.path.c_str(), dlerror());
+        return false;
+    }
+    lib.getCompileOpts =
+        reinterpret_cast<PFN_GETCOMPILEOPTS>(dlsym(lib.handle, "GETCOMPILEOPTS"));
+    lib.parseError = reinterpret_cast<PFN_PARSEERROR>(dlsym(lib.handle, "PARSEERROR"));
+    lib.basic = dlsym(lib.handle, "MAINPROC") != nullptr;
+    if (!lib.getCompileOpts) {
+        std::fprintf(stderr, "quelt: %s exports no GETCOMPILEOPTS\n", lib.path.c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,193 @@
+/*
+ * pmwin.h - the window system the compile-options library talks to.
+ *
+ * A narrow C interface named after the Presentation Manager calls the kit
+ * uses: anchor blocks, dialogs run from resource templates, controls, list
+ * windows, string resources and message boxes. One behaviour core owns every
+ * window and control; presenters (headless/scripted, Qt) only show the core's
+ * state and turn a person's input into the same actions a script performs.
+ *
+ * All handles are 32-bit numbers on every host. Message parameters are
+ * pointer-sized so that a buffer address fits into mp2.
+ */
+#ifndef PMWIN_H
+#define PMWIN_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define PMAPI __attribute__((visibility("default")))
+#else
+#define PMAPI
+#endif
+
+typedef uint32_t ULONG;
+typedef int32_t LONG;
+typedef uint16_t USHORT;
+typedef int16_t SHORT;
+typedef uint32_t BOOL;
+typedef uint32_t HWND;
+typedef uint32_t HAB;
+typedef uint16_t HMODULE;
+typedef uintptr_t MPARAM;
+typedef uintptr_t MRESULT;
+typedef char *PSZ;
+typedef const char *PCSZ;
+
+typedef MRESULT (*PFNWP)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+typedef struct _RECTL {
+    LONG xLeft;
+    LONG yBottom;
+    LONG xRight;
+    LONG yTop;
+} RECTL;
+
+/* Message parameter packing: two 16-bit halves, low first. */
+#define MPVOID ((MPARAM)0)
+#define MPFROMSHORT(s) ((MPARAM)(USHORT)(s))
+#define MPFROM2SHORT(lo, hi) ((MPARAM)(((ULONG)(USHORT)(hi) << 16) | (ULONG)(USHORT)(lo)))
+#define MPFROMLONG(l) ((MPARAM)(ULONG)(l))
+#define MPFROMP(p) ((MPARAM)(p))
+#define SHORT1FROMMP(mp) ((USHORT)((ULONG)(mp)&0xFFFFu))
+#define SHORT2FROMMP(mp) ((USHORT)(((ULONG)(mp) >> 16) & 0xFFFFu))
+#define LONGFROMMP(mp) ((ULONG)(mp))
+#define PVOIDFROMMP(mp) ((void *)(mp))
+#define LONGFROMMR(mr) ((LONG)(ULONG)(mr))
+#define SHORT1FROMMR(mr) ((SHORT)((ULONG)(mr)&0xFFFFu))
+#define MRFROMLONG(l) ((MRESULT)(ULONG)(l))
+
+/* Special windows. */
+#define HWND_DESKTOP ((HWND)1)
+#define HWND_TOP ((HWND)3)
+#define FID_TITLEBAR 0x8002u
+
+/* Dialog results and command ids. */
+#define DID_OK 1u
+#define DID_CANCEL 2u
+#define DID_ERROR 0xFFFFu
+
+/* Window messages. */
+#define WM_COMMAND 0x0020u
+#define WM_CONTROL 0x0030u
+#define WM_INITDLG 0x003Bu
+#define WM_HELP 0x0022u
+
+/* Command sources (high word of WM_COMMAND's mp2). */
+#define CMDSRC_PUSHBUTTON 1u
+#define CMDSRC_OTHER 0u
+
+/* Button notification codes (high word of WM_CONTROL's mp1). */
+#define BN_CLICKED 1u
+
+/* Button messages. */
+#define BM_QUERYCHECKINDEX 0x0123u /* 1-based index of the checked button, counted from the group's head */
+#define BM_QUERYCHECK 0x0124u
+#define BM_SETCHECK 0x0125u
+
+/* Entry-field messages. */
+#define EM_SETTEXTLIMIT 0x0143u
+
+/* Multi-line editor messages. Positions are character offsets into the text. */
+#define MLM_SETSEL 0x01B5u        /* mp1 anchor, mp2 cursor */
+#define MLM_INSERT 0x01BBu        /* mp1 text; replaces the selection, returns characters inserted */
+#define MLM_QUERYLINECOUNT 0x01C0u
+#define MLM_CHARFROMLINE 0x01C1u  /* mp1 line (-1: cursor line); line == count gives the text length */
+#define MLM_QUERYSELTEXT 0x01C6u  /* mp1 buffer; copies the selection, NUL-terminated; returns its length */
+#define MLM_CLEAR 0x01C8u         /* deletes the selection */
+#define MLM_QUERYTEXTLENGTH 0x01D0u
+#define MLM_SETTEXTLIMIT 0x01D1u
+
+/* List-window messages. */
+#define LM_QUERYITEMCOUNT 0x0160u
+#define LM_INSERTITEM 0x0161u      /* mp1 position or LIT_END, mp2 text; returns the position */
+#define LM_SELECTITEM 0x0164u      /* mp1 index, mp2 TRUE/FALSE */
+#define LM_QUERYSELECTION 0x0165u  /* returns the selected index or LIT_NONE */
+#define LM_QUERYITEMTEXT 0x0167u   /* mp1 index (low 16) and buffer size (high 16), mp2 buffer */
+#define LM_SETITEMHANDLE 0x0169u   /* mp1 index, mp2 handle */
+#define LM_QUERYITEMHANDLE 0x016Au /* mp1 index; returns the handle */
+#define LM_SEARCHSTRING 0x016Bu    /* mp1 flags (low 16) and start (high 16), mp2 text */
+#define LM_DELETEALL 0x016Eu
+
+#define LIT_END (-1)
+#define LIT_FIRST (-1)
+#define LIT_NONE (-1)
+#define LIT_ERROR (-3)
+#define LIT_MEMERROR (-2)
+#define LSS_CASESENSITIVE 4u
+
+/* WinSetWindowPos flags. */
+#define SWP_SIZE 0x0001u
+#define SWP_MOVE 0x0002u
+#define SWP_SHOW 0x0008u
+#define SWP_HIDE 0x0010u
+
+/* Message-box styles and results. */
+#define MB_OK 0x0000u
+#define MB_ICONHAND 0x0040u
+#define MB_MOVEABLE 0x4000u
+#define MBID_OK 1u
+#define MBID_ERROR 0xFFFFu
+
+/* Anchor block. */
+PMAPI HAB WinInitialize(ULONG flOptions);
+PMAPI BOOL WinTerminate(HAB hab);
+
+/* Dialogs. WinDlgBox runs template idDlg of module hmod modally and returns
+ * the value given to WinDismissDlg, or DID_ERROR when the dialog cannot be
+ * created or shown. */
+PMAPI ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
+                      void *pCreateParams);
+PMAPI BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult);
+PMAPI MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+/* Windows and controls. */
+PMAPI HWND WinWindowFromID(HWND hwndParent, ULONG id);
+PMAPI BOOL WinSetWindowText(HWND hwnd, PCSZ pszText);
+PMAPI LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PSZ pchBuffer);
+PMAPI BOOL WinEnableWindow(HWND hwnd, BOOL fEnable);
+PMAPI BOOL WinIsWindowEnabled(HWND hwnd);
+PMAPI BOOL WinIsWindowVisible(HWND hwnd);
+PMAPI BOOL WinQueryWindowRect(HWND hwnd, RECTL *prcl);
+PMAPI BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy,
+                           ULONG fl);
+PMAPI MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+/* Resources. */
+PMAPI LONG WinLoadString(HAB hab, HMODULE hmod, ULONG id, LONG cchMax, PSZ pchBuffer);
+PMAPI ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption,
+                          ULONG idWindow, ULONG flStyle);
+
+/* ---- Extensions of this kit (no Presentation Manager counterpart). ---- */
+
+/* Hands a module's resource script (dialog templates, string table, help
+ * tables; see docs/resources.md) to the window system. Returns the module
+ * handle that WinDlgBox and WinLoadString take, 0 on a malformed script.
+ * Registering the same text pointer again returns the same handle. */
+PMAPI HMODULE PmRegisterResources(const char *script, size_t length);
+
+/* A top-level window of a host program (the workbench): owner of dialogs
+ * and message boxes, showing a title and a line of text. */
+PMAPI HWND PmCreateFrameWindow(PCSZ pszTitle, PCSZ pszText);
+PMAPI BOOL PmDestroyWindow(HWND hwnd);
+
+/* A list window owned by hwndOwner (may be 0), driven by the LM_ messages. */
+PMAPI HWND PmCreateListWindow(HWND hwndOwner, ULONG id);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

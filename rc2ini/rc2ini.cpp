@@ -11,7 +11,8 @@
  *
  * Lines are read whole whatever their length, and fields are kept whole up to
  * what the profile format holds (names 1022 characters, values 65534); a
- * longer field stops the run with a message naming its line, never cut.
+ * longer field, or an empty name, stops the run with a message naming its
+ * line; nothing is cut.
  */
 #include "pmprofile.h"
 #include "pmwin.h"
@@ -37,6 +38,7 @@ enum Message {
     MsgCannotOpenOutput,
     MsgProcessing,
     MsgFieldTooLong,
+    MsgNameEmpty,
     MsgWriteError,
     MsgReadError,
     MsgCreated,
@@ -51,6 +53,7 @@ const char *const kMessages[] = {
     "Cannot open output file %s\n",
     "Processing this line:",
     "Line %lu: the %s is %lu characters long; a profile holds at most %lu.\n",
+    "Line %lu: the %s is empty; a profile entry needs one.\n",
     "Profile write error.\n",
     "Error reading %s\n",
     "Created file.\n\n",
@@ -114,6 +117,10 @@ bool close_profile(HINI hINI) {
 bool copy_field(const char *line, const size_t quote[6], int k, char *dest, unsigned long lineNo) {
     size_t start = quote[2 * k] + 1;
     size_t len = quote[2 * k + 1] - start;
+    if (len == 0 && k < 2) {
+        std::printf(kMessages[MsgNameEmpty], lineNo, kFields[k].what);
+        return false;
+    }
     if (len + 1 > kFields[k].capacity) {
         std::printf(kMessages[MsgFieldTooLong], lineNo, kFields[k].what,
                     static_cast<unsigned long>(len),

@@ -3,8 +3,8 @@
  *
  * C interface named after the profile calls of OS/2. A profile holds
  * applications, each with keys, each key with a value of up to 65535 bytes;
- * names are NUL-terminated strings shorter than 1024 bytes with their NUL and
- * are compared case-sensitively. Files use the OS/2 binary profile layout, so
+ * names are non-empty NUL-terminated strings shorter than 1024 bytes with
+ * their NUL and are compared case-sensitively. Files use the OS/2 binary profile layout, so
  * profiles written here work on OS/2 and the other way round.
  *
  * Contract:

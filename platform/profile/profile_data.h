@@ -59,6 +59,7 @@ class Profile {
 };
 
 // A name is storable when it is shorter than 1024 bytes with its NUL and holds no NUL.
+// It must not be empty either: name lists end with an empty name, so it could never be listed.
 bool nameStorable(std::string_view name);
 bool valueStorable(size_t bytes);
 

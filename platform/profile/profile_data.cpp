@@ -118,19 +118,19 @@ bool valueStorable(size_t bytes) {
 }
 
 App *Profile::findAppMutable(std::string_view app) {
-    auto it = index_.find(std::string(app));
+    auto it = index_.find(app);
     return it == index_.end() ? nullptr : &apps_[it->second];
 }
 
 const App *Profile::findApp(std::string_view app) const {
-    auto it = index_.find(std::string(app));
+    auto it = index_.find(app);
     return it == index_.end() ? nullptr : &apps_[it->second];
 }
 
 const Key *Profile::findKey(std::string_view app, std::string_view key) const {
     const App *a = findApp(app);
     if (!a) return nullptr;
-    auto it = a->index.find(std::string(key));
+    auto it = a->index.find(key);
     return it == a->index.end() ? nullptr : &a->keys[it->second];
 }
 
@@ -149,7 +149,7 @@ bool Profile::put(std::string_view app, std::string_view key, std::string_view v
     if (!nameStorable(app) || !nameStorable(key) || !valueStorable(value.size())) return false;
     App *a = findAppMutable(app);
     if (!a) a = appendApp(std::string(app));
-    auto it = a->index.find(std::string(key));
+    auto it = a->index.find(key);
     if (it != a->index.end())
         a->keys[it->second].value.assign(value);
     else
@@ -160,7 +160,7 @@ bool Profile::put(std::string_view app, std::string_view key, std::string_view v
 void Profile::eraseKey(std::string_view app, std::string_view key) {
     App *a = findAppMutable(app);
     if (!a) return;
-    auto it = a->index.find(std::string(key));
+    auto it = a->index.find(key);
     if (it == a->index.end()) return;
     Key &k = a->keys[it->second];
     k.live = false;
@@ -172,7 +172,7 @@ void Profile::eraseKey(std::string_view app, std::string_view key) {
 }
 
 void Profile::eraseApp(std::string_view app) {
-    auto it = index_.find(std::string(app));
+    auto it = index_.find(app);
     if (it == index_.end()) return;
     App &a = apps_[it->second];
     a.live = false;

@@ -24,6 +24,15 @@
 
 namespace prf {
 
+// Looks names up without building a string for each lookup.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept {
+        return std::hash<std::string_view>{}(s);
+    }
+};
+using NameIndex = std::unordered_map<std::string, size_t, NameHash, std::equal_to<>>;
+
 struct Key {
     std::string name;
     std::string value; // the stored bytes; a string value ends with its NUL
@@ -33,7 +42,7 @@ struct Key {
 struct App {
     std::string name;
     std::vector<Key> keys;
-    std::unordered_map<std::string, size_t> index; // live keys only
+    NameIndex index; // live keys only
     bool live = true;
 };
 
@@ -55,7 +64,7 @@ class Profile {
   private:
     App *findAppMutable(std::string_view app);
     std::vector<App> apps_;
-    std::unordered_map<std::string, size_t> index_; // live applications only
+    NameIndex index_; // live applications only
 };
 
 // A name is storable when it is shorter than 1024 bytes with its NUL and holds no NUL.

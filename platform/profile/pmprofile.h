@@ -22,7 +22,7 @@
  *   NUL-terminated and the list ended by one more NUL.
  * - PmOpenProfile and PmCloseProfile are extensions of this kit: they open
  *   read-only when asked and report why an open or a close failed.
- * Not thread-safe across threads sharing a handle; one thread per profile.
+ * One thread: the handle table and the profiles are not locked.
  */
 #ifndef PMPROFILE_H
 #define PMPROFILE_H

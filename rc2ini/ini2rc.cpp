@@ -1,0 +1,145 @@
+/*
+ * ini2rc.cpp - ini2rc: lists an OS/2 profile as the text rc2ini reads.
+ *
+ *   ini2rc profile.ini > entries.rc
+ *
+ * Prints every entry, in the profile's own order, as one line of three quoted
+ * strings: application, key, value. rc2ini reads the output back into the
+ * same entries. An entry a line cannot carry (a double quote or a line break
+ * anywhere, a value that is not one NUL-terminated string) is named on
+ * standard error and left out; the exit status is then 1. The profile is
+ * opened read-only and never changed.
+ */
+#include "pmprofile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *const kHelp[] = {
+    "ini2rc.exe:",
+    "Syntax:  ini2rc [infile.ini | ?]",
+    " infile.ini - profile file to list (.ini).",
+    " ?       - display this help message.",
+};
+
+// Whole value (or name list) of an entry; false when it is missing.
+bool query(HINI hini, PCSZ app, PCSZ key, std::string &out) {
+    ULONG size = 0;
+    if (!PrfQueryProfileSize(hini, app, key, &size)) return false;
+    out.assign(size, '\0');
+    ULONG got = size;
+    if (size && !PrfQueryProfileData(hini, app, key, out.data(), &got)) return false;
+    out.resize(got);
+    return true;
+}
+
+// Splits a list of NUL-terminated names ended by an empty one.
+std::vector<std::string> names(const std::string &list) {
+    std::vector<std::string> out;
+    for (size_t pos = 0; pos < list.size() && list[pos] != '\0';) {
+        size_t end = list.find('\0', pos);
+        if (end == std::string::npos) end = list.size();
+        out.emplace_back(list, pos, end - pos);
+        pos = end + 1;
+    }
+    return out;
+}
+
+// A name or value as a message can show it: quotes and control characters escaped.
+std::string shown(const std::string &s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c < 0x20 || c == '"' || c == '\\' || c == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+// Why text cannot stand between two quotes of one line, or null when it can.
+const char *uncarried(const std::string &s) {
+    if (s.find('"') != std::string::npos) return "holds a double quote";
+    if (s.find_first_of("\r\n") != std::string::npos) return "holds a line break";
+    return nullptr;
+}
+
+// Why a stored value cannot be written back as a string, or null when it can.
+const char *valueUncarried(const std::string &v) {
+    if (v.empty() || v.back() != '\0') return "is not a NUL-terminated string";
+    if (v.find('\0') != v.size() - 1) return "holds a NUL before its end";
+    return uncarried(v.substr(0, v.size() - 1));
+}
+
+void leftOut(const std::string &app, const std::string &key, const char *what, const char *why) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "ini2rc: application \"%s\", key \"%s\": the %s %s; entry left out\n",
+                 shown(app).c_str(), shown(key).c_str(), what, why);
+}
+
+// Prints one entry; false when it was left out.
+bool printEntry(HINI hini, const std::string &app, const std::string &key) {
+    std::string value;
+    if (!query(hini, app.c_str(), key.c_str(), value)) {
+        leftOut(app, key, "value", "cannot be read");
+        return false;
+    }
+    const char *why = nullptr;
+    const char *what = "application name";
+    if ((why = uncarried(app)) == nullptr) {
+        what = "key name";
+        if ((why = uncarried(key)) == nullptr) {
+            what = "value";
+            why = valueUncarried(value);
+        }
+    }
+    if (why) {
+        leftOut(app, key, what, why);
+        return false;
+    }
+    std::printf("\"%s\" \"%s\" \"%s\"\n", app.c_str(), key.c_str(), value.c_str());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    if (argc == 2 && argv[1][0] == '?') {
+        for (const char *line : kHelp)
+            std::puts(line);
+        return 0;
+    }
+    if (argc != 2) {
+        for (const char *line : kHelp)
+            std::fprintf(stderr, "%s\n", line);
+        return 1;
+    }
+    char why[512];
+    HINI hini = PmOpenProfile(0, argv[1], PRF_OPEN_READONLY, why, sizeof why);
+    if (hini == NULLHANDLE) {
+        std::fprintf(stderr, "ini2rc: %s\n", why);
+        return 1;
+    }
+    int status = 0;
+    std::string list;
+    query(hini, nullptr, nullptr, list);
+    for (const std::string &app : names(list)) {
+        std::string keys;
+        query(hini, app.c_str(), nullptr, keys);
+        for (const std::string &key : names(keys))
+            if (!printEntry(hini, app, key)) status = 1;
+    }
+    PrfCloseProfile(hini);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "ini2rc: cannot write standard output\n");
+        return 1;
+    }
+    return status;
+}

@@ -1,0 +1,208 @@
+/*
+ * rc2ini.cpp - rc2ini: fills an OS/2 profile from a text file of quoted triples.
+ *
+ *   rc2ini outfile.ini infile.rc
+ *
+ * Every input line is echoed; a line with at least six double quotes gives
+ * application, key and value (the text between quotes 1-2, 3-4, 5-6) and is
+ * written to the profile at once. The run stops at the first failure. The
+ * last line of output is always the completion line, and the exit status is
+ * the code it shows (0 success or help, 1 failure).
+ *
+ * Lines are read whole whatever their length, and fields are kept whole up to
+ * what the profile format holds (names 1022 characters, values 65534); a
+ * longer field, or an empty name, stops the run with a message naming its
+ * line; nothing is cut.
+ */
+#include "pmprofile.h"
+#include "pmwin.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/types.h>
+
+namespace {
+
+// The entry being written; each field holds what a profile can store, NUL included.
+struct FILE_STRUCT_S {
+    char pszApp[PRF_MAXNAME - 1];
+    char pszKey[PRF_MAXNAME - 1];
+    char pszData[PRF_MAXVALUE];
+};
+
+enum Message {
+    MsgOpeningInput,
+    MsgCannotOpenInput,
+    MsgOpeningOutput,
+    MsgCannotOpenOutput,
+    MsgProcessing,
+    MsgFieldTooLong,
+    MsgNameEmpty,
+    MsgWriteError,
+    MsgReadError,
+    MsgCreated,
+    MsgComplete,
+};
+
+// Standard output texts, in the order they can occur.
+const char *const kMessages[] = {
+    "Opening input file <%s>\n",
+    "Cannot open input file %s\n",
+    "Opening output file <%s>\n",
+    "Cannot open output file %s\n",
+    "Processing this line:",
+    "Line %lu: the %s is %lu characters long; a profile holds at most %lu.\n",
+    "Line %lu: the %s is empty; a profile entry needs one.\n",
+    "Profile write error.\n",
+    "Error reading %s\n",
+    "Created file.\n\n",
+    "rc2ini utility complete - return code %d\n",
+};
+
+const char *const kHelp[] = {
+    "rc2ini.exe:",
+    "Syntax:  rc2ini [outfile.ini infile.rc | ?]",
+    " outfile.ini - output file name (.ini).",
+    " infile.rc  - input file name (.rc).",
+    " ?       - display this help message.",
+};
+
+struct Field {
+    const char *what;
+    size_t capacity; // bytes, NUL included
+};
+const Field kFields[3] = {
+    {"application name", PRF_MAXNAME - 1},
+    {"key name", PRF_MAXNAME - 1},
+    {"value", PRF_MAXVALUE},
+};
+
+HAB hab;
+
+[[noreturn]] void exit_pgm(int status) {
+    std::printf(kMessages[MsgComplete], status);
+    std::exit(status);
+}
+
+void checkArg(int argc, char *argv[]) {
+    if (argc > 2 && argv[1][0] != '?') return;
+    for (const char *line : kHelp)
+        std::puts(line);
+    exit_pgm(0);
+}
+
+// Positions of the first six double quotes of buffer; 1 when it has fewer.
+int get_quote(const char *buffer, size_t quote[6]) {
+    size_t i = 0;
+    size_t len = std::strlen(buffer);
+    for (size_t j = 0; j < len; ++j) {
+        if (buffer[j] != '"') continue;
+        quote[i++] = j;
+        if (i > 5) return 0;
+    }
+    return 1;
+}
+
+// Closes the profile; the reason for a failed write goes to standard error.
+bool close_profile(HINI hINI) {
+    char why[512];
+    if (PmCloseProfile(hINI, why, sizeof why)) return true;
+    std::fflush(stdout);
+    std::fprintf(stderr, "rc2ini: %s\n", why);
+    return false;
+}
+
+// Copies field k of line into dest; false (with the message) when it cannot be stored.
+bool copy_field(const char *line, const size_t quote[6], int k, char *dest, unsigned long lineNo) {
+    size_t start = quote[2 * k] + 1;
+    size_t len = quote[2 * k + 1] - start;
+    if (len == 0 && k < 2) {
+        std::printf(kMessages[MsgNameEmpty], lineNo, kFields[k].what);
+        return false;
+    }
+    if (len + 1 > kFields[k].capacity) {
+        std::printf(kMessages[MsgFieldTooLong], lineNo, kFields[k].what,
+                    static_cast<unsigned long>(len),
+                    static_cast<unsigned long>(kFields[k].capacity - 1));
+        return false;
+    }
+    std::memcpy(dest, line + start, len + 1);
+    dest[len] = '\0'; // over the copied closing quote
+    return true;
+}
+
+void write_out_file(const char *inFile, const char *outFile) {
+    static FILE_STRUCT_S entry;
+    size_t quote[6];
+
+    std::printf(kMessages[MsgOpeningInput], inFile);
+    FILE *ptFile = std::fopen(inFile, "r");
+    if (!ptFile) {
+        std::printf(kMessages[MsgCannotOpenInput], inFile);
+        exit_pgm(1);
+    }
+
+    std::printf(kMessages[MsgOpeningOutput], outFile);
+    char why[512];
+    HINI hINI = PmOpenProfile(hab, outFile, PRF_OPEN_WRITE, why, sizeof why);
+    if (hINI == NULLHANDLE) {
+        std::printf(kMessages[MsgCannotOpenOutput], outFile);
+        std::fflush(stdout);
+        std::fprintf(stderr, "rc2ini: %s\n", why);
+        std::fclose(ptFile);
+        exit_pgm(1);
+    }
+
+    char *line = nullptr;
+    size_t lineCap = 0;
+    unsigned long lineNo = 0;
+    bool failed = false;
+    while (!failed && !std::feof(ptFile) && !std::ferror(ptFile)) {
+        if (getline(&line, &lineCap, ptFile) < 0) break;
+        ++lineNo;
+        std::puts(line);
+        if (get_quote(line, quote) == 1) continue;
+        std::puts(kMessages[MsgProcessing]);
+        char *fields[3] = {entry.pszApp, entry.pszKey, entry.pszData};
+        for (int k = 0; k < 3 && !failed; ++k)
+            failed = !copy_field(line, quote, k, fields[k], lineNo);
+        if (failed) break;
+        for (const char *f : fields)
+            std::puts(f);
+        if (!PrfWriteProfileString(hINI, entry.pszApp, entry.pszKey, entry.pszData)) {
+            std::printf("%s", kMessages[MsgWriteError]);
+            failed = true;
+        }
+    }
+    std::free(line);
+    if (failed) {
+        // What was written before the failure is kept.
+        std::fclose(ptFile);
+        close_profile(hINI);
+        exit_pgm(1);
+    }
+
+    if (!close_profile(hINI)) {
+        std::printf("%s", kMessages[MsgWriteError]);
+        std::fclose(ptFile);
+        exit_pgm(1);
+    }
+    if (std::ferror(ptFile)) {
+        std::printf(kMessages[MsgReadError], inFile);
+        std::fclose(ptFile);
+        exit_pgm(1);
+    }
+    std::fclose(ptFile);
+    std::printf("%s", kMessages[MsgCreated]);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    checkArg(argc, argv);
+    hab = WinInitialize(0);
+    write_out_file(argv[2], argv[1]);
+    WinTerminate(hab);
+    exit_pgm(0);
+}

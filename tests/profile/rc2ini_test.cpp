@@ -1,0 +1,430 @@
+/*
+ * rc2ini_test.cpp - rc2ini and ini2rc run as programs: the transcript a user
+ * sees, every failure with its message, completion line and exit status, the
+ * limits of fields, round trips between the two tools, and the old profile
+ * surviving a write that cannot finish (unwritable directory, full disk, kill).
+ */
+#include "pmprofile.h"
+#include "profile_test_util.h"
+
+#include <csignal>
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace prftest;
+
+namespace {
+
+const std::string kEmpty("\xFF\xFF\xFF\xFF\x14\0\0\0\x14\0\0\0\0\0\0\0\0\0\0\0", 20);
+
+const std::string kHelp = "rc2ini.exe:\n"
+                          "Syntax:  rc2ini [outfile.ini infile.rc | ?]\n"
+                          " outfile.ini - output file name (.ini).\n"
+                          " infile.rc  - input file name (.rc).\n"
+                          " ?       - display this help message.\n"
+                          "rc2ini utility complete - return code 0\n";
+
+std::string done(int code) {
+    return "rc2ini utility complete - return code " + std::to_string(code) + "\n";
+}
+
+std::string opening(const std::string &rc, const std::string &ini) {
+    return "Opening input file <" + rc + ">\nOpening output file <" + ini + ">\n";
+}
+
+// Names in a directory other than the ones given: what a write left behind.
+std::vector<std::string> strayFiles(const std::string &dir, const std::vector<std::string> &known) {
+    std::vector<std::string> out;
+    for (auto &e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename();
+        if (std::find(known.begin(), known.end(), name) == known.end()) out.push_back(name);
+    }
+    return out;
+}
+
+class Rc2ini : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::string ini = dir / "out.ini";
+    std::string rc = dir / "in.rc";
+};
+
+TEST_F(Rc2ini, EchoesEveryLineAndWritesTheEntries) {
+    writeFile(rc, "; paths for the compiler\n"
+                  "\"Paths\" \"Include\" \"C:\\INC\"\n"
+                  "\n"
+                  "five \"a\" \"b\" \"c\n"
+                  "\"Tools\" \"Cc\" \"cl\" \"ignored tail\n"
+                  "\"Paths\" \"Lib\" \"\"\n"
+                  "\"Paths\" \"Include\" \"D:\\INC\"");
+    RunResult r = rc2ini(ini, rc);
+    EXPECT_EQ(r.out, opening(rc, ini) +
+                         "; paths for the compiler\n\n"
+                         "\"Paths\" \"Include\" \"C:\\INC\"\n\n"
+                         "Processing this line:\nPaths\nInclude\nC:\\INC\n"
+                         "\n\n"
+                         "five \"a\" \"b\" \"c\n\n"
+                         "\"Tools\" \"Cc\" \"cl\" \"ignored tail\n\n"
+                         "Processing this line:\nTools\nCc\ncl\n"
+                         "\"Paths\" \"Lib\" \"\"\n\n"
+                         "Processing this line:\nPaths\nLib\n\n"
+                         "\"Paths\" \"Include\" \"D:\\INC\"\n"
+                         "Processing this line:\nPaths\nInclude\nD:\\INC\n"
+                         "Created file.\n\n" +
+                         done(0));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    // The later value replaced the earlier one, in the earlier one's place.
+    RunResult back = ini2rc(ini);
+    EXPECT_EQ(back.out, "\"Paths\" \"Include\" \"D:\\INC\"\n"
+                        "\"Paths\" \"Lib\" \"\"\n"
+                        "\"Tools\" \"Cc\" \"cl\"\n");
+    EXPECT_EQ(back.status, 0);
+    std::string type = fileType(ini);
+    if (!type.empty()) {
+        EXPECT_EQ(type, "OS/2 INI");
+    }
+}
+
+TEST_F(Rc2ini, HelpFormsTouchNothing) {
+    writeFile(rc, "\"a\" \"b\" \"c\"\n");
+    const std::vector<std::vector<std::string>> forms = {
+        {}, {ini}, {"?"}, {"?", rc}, {"?x", rc}, {"?" + ini, rc, "extra"}};
+    for (const auto &args : forms) {
+        RunResult r = run(program("rc2ini"), args);
+        EXPECT_EQ(r.out, kHelp) << args.size();
+        EXPECT_EQ(r.status, 0);
+        EXPECT_FALSE(fs::exists(ini));
+    }
+}
+
+TEST_F(Rc2ini, EmptyInputMakesAnEmptyProfile) {
+    writeFile(rc, "");
+    RunResult r = rc2ini(ini, rc);
+    EXPECT_EQ(r.out, opening(rc, ini) + "Created file.\n\n" + done(0));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readFile(ini), kEmpty);
+}
+
+TEST_F(Rc2ini, LongLinesAreReadWhole) {
+    // Quotes far past the first 1023 characters, and a field far longer than 255.
+    std::string value(3000, 'v');
+    std::string line = std::string(1500, ' ') + "\"App\" \"Key\" \"" + value + "\"";
+    writeFile(rc, line + "\n\"A2\" \"K2\" \"" + value + "\"\n");
+    RunResult r = rc2ini(ini, rc);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(line + "\n\nProcessing this line:\nApp\nKey\n" + value + "\n"),
+              std::string::npos);
+    EXPECT_EQ(ini2rc(ini).out,
+              "\"App\" \"Key\" \"" + value + "\"\n\"A2\" \"K2\" \"" + value + "\"\n");
+}
+
+struct Limit {
+    const char *name;
+    size_t app, key, value; // field lengths
+    const char *refusal;    // "" when the line is stored
+};
+
+void PrintTo(const Limit &l, std::ostream *os) {
+    *os << l.name;
+}
+
+class FieldLimit : public Rc2ini, public ::testing::WithParamInterface<Limit> {};
+
+TEST_P(FieldLimit, StoredWholeOrRefusedByName) {
+    const Limit &l = GetParam();
+    std::string app(l.app, 'a'), key(l.key, 'k'), value(l.value, 'v');
+    writeFile(rc, "\"First\" \"k\" \"v\"\n\"" + app + "\" \"" + key + "\" \"" + value + "\"\n" +
+                      "\"Never\" \"k\" \"v\"\n");
+    RunResult r = rc2ini(ini, rc);
+    std::string listed = ini2rc(ini).out;
+    if (*l.refusal == '\0') {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(listed, "\"First\" \"k\" \"v\"\n\"" + app + "\" \"" + key + "\" \"" + value +
+                              "\"\n\"Never\" \"k\" \"v\"\n");
+        return;
+    }
+    std::string tail = "Processing this line:\n" + std::string(l.refusal) + done(1);
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(listed, "\"First\" \"k\" \"v\"\n"); // kept; nothing after the refused line
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FieldLimit,
+    ::testing::Values(
+        Limit{"LongestNames", 1022, 1022, 1, ""}, Limit{"LongestValue", 1, 1, 65534, ""},
+        Limit{"ApplicationTooLong", 1023, 1, 1,
+              "Line 2: the application name is 1023 characters long; a profile holds at most "
+              "1022.\n"},
+        Limit{"KeyTooLong", 1, 5000, 1,
+              "Line 2: the key name is 5000 characters long; a profile holds at most 1022.\n"},
+        Limit{"ValueTooLong", 1, 1, 65535,
+              "Line 2: the value is 65535 characters long; a profile holds at most 65534.\n"},
+        Limit{"EmptyValue", 1, 1, 0, ""},
+        Limit{"EmptyApplication", 0, 1, 1,
+              "Line 2: the application name is empty; a profile entry needs one.\n"},
+        Limit{"EmptyKey", 1, 0, 1, "Line 2: the key name is empty; a profile entry needs one.\n"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct Failure {
+    const char *name;
+    // Prepares the files and returns the two arguments (profile, input).
+    std::function<std::pair<std::string, std::string>(const TempDir &)> setup;
+    // Expected standard output, given the two arguments.
+    std::function<std::string(const std::string &, const std::string &)> out;
+    const char *stderrHas; // "" when standard error stays empty
+};
+
+void PrintTo(const Failure &f, std::ostream *os) {
+    *os << f.name;
+}
+
+class Rc2iniFailure : public ::testing::TestWithParam<Failure> {};
+
+TEST_P(Rc2iniFailure, ReportsWithCodeOneAndExitStatusOne) {
+    TempDir dir;
+    auto [ini, rc] = GetParam().setup(dir);
+    std::string before = fs::exists(ini) ? readFile(ini) : std::string("<none>");
+    RunResult r = rc2ini(ini, rc);
+    EXPECT_EQ(r.out, GetParam().out(ini, rc));
+    EXPECT_EQ(r.status, 1);
+    if (*GetParam().stderrHas == '\0') {
+        EXPECT_EQ(r.err, "");
+    } else {
+        EXPECT_NE(r.err.find(GetParam().stderrHas), std::string::npos) << r.err;
+    }
+    if (before != "<none>") {
+        EXPECT_EQ(readFile(ini), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Rc2iniFailure,
+    ::testing::Values(
+        Failure{"InputMissing",
+                [](const TempDir &d) { return std::pair(d / "out.ini", d / "missing.rc"); },
+                [](const std::string &ini, const std::string &rc) {
+                    (void)ini;
+                    return "Opening input file <" + rc + ">\nCannot open input file " + rc + "\n" +
+                           done(1);
+                },
+                ""},
+        Failure{"OutputDirectoryMissing",
+                [](const TempDir &d) {
+                    writeFile(d / "in.rc", "\"a\" \"b\" \"c\"\n");
+                    return std::pair(d / "nodir/out.ini", d / "in.rc");
+                },
+                [](const std::string &ini, const std::string &rc) {
+                    return opening(rc, ini) + "Cannot open output file " + ini + "\n" + done(1);
+                },
+                "cannot create"},
+        Failure{"DamagedProfile",
+                [](const TempDir &d) {
+                    writeFile(d / "in.rc", "\"a\" \"b\" \"c\"\n");
+                    std::string bad = kEmpty;
+                    bad[4] = 0x30; // first application past the end
+                    writeFile(d / "out.ini", bad);
+                    return std::pair(d / "out.ini", d / "in.rc");
+                },
+                [](const std::string &ini, const std::string &rc) {
+                    return opening(rc, ini) + "Cannot open output file " + ini + "\n" + done(1);
+                },
+                "damaged profile"},
+        Failure{"InputUnreadable",
+                [](const TempDir &d) {
+                    fs::create_directory(d / "dir.rc");
+                    return std::pair(d / "out.ini", d / "dir.rc");
+                },
+                [](const std::string &ini, const std::string &rc) {
+                    return opening(rc, ini) + "Error reading " + rc + "\n" + done(1);
+                },
+                ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A profile that cannot be written whole (here: the file size limit, as on a full disk) is a
+// failure, and the old profile stays as it was with nothing left beside it.
+TEST_F(Rc2ini, WriteFailureAtCloseKeepsTheOldProfile) {
+    // Large old profile, small input: only the profile's new file passes the limit.
+    HINI h = PrfOpenProfile(0, ini.c_str());
+    std::string value(60000, 'o');
+    for (int i = 0; i < 4; ++i)
+        PrfWriteProfileString(h, "Old", ("k" + std::to_string(i)).c_str(), value.c_str());
+    ASSERT_TRUE(PrfCloseProfile(h));
+    std::string before = readFile(ini);
+    writeFile(rc, "\"New\" \"k\" \"v\"\n");
+    RunResult r = rc2ini(ini, rc, [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = {100000, 100000};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+    });
+    std::string tail = "Profile write error.\n" + done(1);
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(ini), before);
+    EXPECT_EQ(strayFiles(dir.path(), {"out.ini", "in.rc"}), std::vector<std::string>{});
+}
+
+// Opening works (the file itself is writable) but no new file can be made beside it.
+TEST_F(Rc2ini, UnwritableDirectoryKeepsTheOldProfile) {
+    const bool root = ::geteuid() == 0;
+    std::string ro = dir / "ro";
+    fs::create_directory(ro);
+    std::string oldIni = ro + "/old.ini";
+    writeFile(rc, "\"Old\" \"k\" \"v\"\n");
+    ASSERT_EQ(rc2ini(oldIni, rc).status, 0);
+    std::string before = readFile(oldIni);
+    writeFile(rc, "\"New\" \"k\" \"v\"\n");
+    ::chmod(dir.path().c_str(), 0755);
+    ::chmod(rc.c_str(), 0644);
+    ::chmod(oldIni.c_str(), 0666);
+    ::chmod(ro.c_str(), 0555);
+    // Root writes anywhere: run as an ordinary user to meet the permission.
+    RunResult r = rc2ini(oldIni, rc, [root] {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
+    });
+    ::chmod(ro.c_str(), 0755);
+    if (r.status == 126 || r.status == 127) GTEST_SKIP() << "cannot run as another user";
+    std::string tail = "Profile write error.\n" + done(1);
+    ASSERT_GE(r.out.size(), tail.size()) << r.out << r.err;
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot create a new file in"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(oldIni), before);
+    EXPECT_EQ(strayFiles(ro, {"old.ini"}), std::vector<std::string>{});
+}
+
+bool hasStray(const std::string &dir, const std::string &ini) {
+    return !strayFiles(dir, {fs::path(ini).filename()}).empty();
+}
+
+// Killed while the new profile is being written: the old one is still there, whole.
+TEST(Rc2iniKill, KillDuringWriteKeepsTheOldProfile) {
+    TempDir dir, inputs;
+    fs::create_directory(dir / "p");
+    std::string ini = dir / "p/big.ini", rc = inputs / "in.rc";
+    writeFile(rc, "\"Old\" \"k\" \"v\"\n");
+    ASSERT_EQ(rc2ini(ini, rc).status, 0);
+    const std::string before = readFile(ini);
+    std::string big;
+    std::string value(60000, 'x');
+    for (int i = 0; i < 200; ++i)
+        big += "\"App" + std::to_string(i % 10) + "\" \"Key" + std::to_string(i) + "\" \"" + value +
+               "\"\n";
+    writeFile(rc, big);
+
+    int killedMidWrite = 0;
+    for (int attempt = 0; attempt < 5 && killedMidWrite == 0; ++attempt) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            std::string prog = program("rc2ini");
+            ::execl(prog.c_str(), prog.c_str(), ini.c_str(), rc.c_str(), (char *)nullptr);
+            ::_exit(127);
+        }
+        int ws = 0;
+        bool exited = false;
+        // The new file appears beside the old one only when the close begins to write.
+        while (!hasStray(dir / "p", ini))
+            if (::waitpid(pid, &ws, WNOHANG) == pid) {
+                exited = true;
+                break;
+            }
+        if (!exited) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &ws, 0);
+            if (WIFSIGNALED(ws)) ++killedMidWrite;
+        }
+        std::string now = readFile(ini);
+        HINI h = PrfOpenProfile(0, ini.c_str());
+        ASSERT_NE(h, NULLHANDLE) << "profile damaged by the kill";
+        char buf[8];
+        bool isOld = PrfQueryProfileString(h, "Old", "k", nullptr, buf, sizeof buf) == 2;
+        PrfCloseProfile(h);
+        if (WIFSIGNALED(ws)) {
+            EXPECT_EQ(now, before);
+        } else {
+            EXPECT_FALSE(isOld); // finished first: the complete new one
+            writeFile(ini, before);
+        }
+        for (auto &name : strayFiles(dir / "p", {"big.ini"}))
+            fs::remove(dir / ("p/" + name));
+    }
+    EXPECT_GT(killedMidWrite, 0);
+}
+
+class Ini2rc : public Rc2ini {};
+
+TEST_F(Ini2rc, RoundTripGivesTheSameFile) {
+    HINI h = PrfOpenProfile(0, ini.c_str());
+    ASSERT_NE(h, NULLHANDLE);
+    for (int a = 0; a < 20; ++a)
+        for (int k = 0; k < 7; ++k) {
+            std::string app = "App " + std::to_string(a), key = "key\t" + std::to_string(k);
+            std::string value = k == 0 ? "" : std::string(size_t(k * 300), char('a' + a));
+            ASSERT_TRUE(PrfWriteProfileString(h, app.c_str(), key.c_str(), value.c_str()));
+        }
+    PrfWriteProfileString(h, "Odd chars", "\\x;=[]", "C:\\DIR\\ with 'quotes' \xC3\xA9 \x7F");
+    ASSERT_TRUE(PrfCloseProfile(h));
+
+    RunResult listed = ini2rc(ini);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    std::string rc2 = dir / "back.rc", ini2 = dir / "back.ini";
+    writeFile(rc2, listed.out);
+    RunResult r = rc2ini(ini2, rc2);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(readFile(ini2), readFile(ini));
+}
+
+TEST_F(Ini2rc, LeavesOutWhatALineCannotCarry) {
+    HINI h = PrfOpenProfile(0, ini.c_str());
+    PrfWriteProfileString(h, "Good", "k", "v");
+    PrfWriteProfileString(h, "Good", "quote", "say \"hi\"");
+    PrfWriteProfileString(h, "Good", "break", "two\nlines");
+    PrfWriteProfileString(h, "Bad\"app", "k", "v");
+    PrfWriteProfileString(h, "Good", "cr\r", "v");
+    PrfWriteProfileData(h, "Good", "binary", "\x01\x02\x03\x04", 4);
+    PrfWriteProfileData(h, "Good", "inner nul", "a\0b", 4);
+    PrfWriteProfileData(h, "Good", "nothing", "", 0);
+    PrfWriteProfileString(h, "Good", "last", "w");
+    ASSERT_TRUE(PrfCloseProfile(h));
+    const std::string before = readFile(ini);
+
+    RunResult r = ini2rc(ini);
+    EXPECT_EQ(r.out, "\"Good\" \"k\" \"v\"\n\"Good\" \"last\" \"w\"\n");
+    EXPECT_EQ(r.status, 1);
+    const char *expected[] = {
+        "application \"Good\", key \"quote\": the value holds a double quote",
+        "application \"Good\", key \"break\": the value holds a line break",
+        "application \"Bad\\x22app\", key \"k\": the application name holds a double quote",
+        "application \"Good\", key \"cr\\x0D\": the key name holds a line break",
+        "key \"binary\": the value is not a NUL-terminated string",
+        "key \"inner nul\": the value holds a NUL before its end",
+        "key \"nothing\": the value is not a NUL-terminated string",
+    };
+    for (const char *e : expected)
+        EXPECT_NE(r.err.find(e), std::string::npos) << e << "\n" << r.err;
+    EXPECT_EQ(readFile(ini), before);
+}
+
+TEST_F(Ini2rc, RefusesDamagedAndMissingProfiles) {
+    std::string bad = kEmpty;
+    bad[8] = 0x40; // claims more bytes than there are
+    writeFile(ini, bad);
+    RunResult r = ini2rc(ini);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("damaged profile: truncated"), std::string::npos) << r.err;
+    r = ini2rc(dir / "missing.ini");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(fs::exists(dir / "missing.ini"));
+    EXPECT_EQ(run(program("ini2rc"), {}).status, 1);
+    EXPECT_EQ(run(program("ini2rc"), {"?"}).status, 0);
+}
+
+} // namespace

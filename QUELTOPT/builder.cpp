@@ -64,6 +64,7 @@ void Append(Build &b, const char *text, size_t n) {
 #else
     if (len + n > outlen) return Fail(b, MSG_NO_STRING_SPACE);
 #endif
+    if (n == 0) return; // also keeps a buffer-less call (outstring null) away from memcpy
     std::memcpy(outstring, text, n);
     outstring += n;
 }

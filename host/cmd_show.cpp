@@ -108,7 +108,7 @@ std::string quoted(const std::string &s, bool json) {
     std::string q = "\"";
     for (unsigned char c : s) {
         char buf[8];
-        if (c == '"' || c == '\\') {
+        if (c == '"' || (json && c == '\\')) {
             q += '\\';
             q += static_cast<char>(c);
         } else if (c < 0x20 || c == 0x7F || (!json && c >= 0x80)) {

@@ -49,8 +49,9 @@ void Select(HWND mle, LONG from, LONG to) {
     WinSendMsg(mle, MLM_SETSEL, MPFROMLONG(from), MPFROMLONG(to));
 }
 
-// Copies the characters from..to into buf; the caller keeps to - from below
-// size. The size also goes along, for an editor that can bound the copy.
+// Copies the selection from..to into buf, cut to size. The editor may count
+// a line break as one position and hand it out as CR LF, so a selection of n
+// positions can yield a character more; callers leave room for it.
 void CopyRange(HWND mle, LONG from, LONG to, char *buf, std::size_t size) {
     buf[0] = '\0';
     Select(mle, from, to);
@@ -58,27 +59,40 @@ void CopyRange(HWND mle, LONG from, LONG to, char *buf, std::size_t size) {
     buf[size - 1] = '\0';
 }
 
-// The line break at the end of the characters from..to, if any.
+// The line break that ends the line from..to: CR LF, a lone LF or CR, or
+// none for a last line without one.
 const char *LineBreak(HWND mle, LONG from, LONG to) {
-    char tail[3];
+    char tail[8];
     CopyRange(mle, to - 2 < from ? from : to - 2, to, tail, sizeof tail);
     std::size_t n = std::strlen(tail);
-    if (n == 2 && tail[0] == '\r' && tail[1] == '\n') return "\r\n";
-    if (n >= 1 && (tail[n - 1] == '\n' || tail[n - 1] == '\r'))
-        return tail[n - 1] == '\n' ? "\n" : "\r";
+    if (n >= 2 && tail[n - 2] == '\r' && tail[n - 1] == '\n') return "\r\n";
+    if (n >= 1 && tail[n - 1] == '\n') return "\n";
+    if (n >= 1 && tail[n - 1] == '\r') return "\r";
     return "";
 }
 
+bool EndsWith(const char *text, const char *end) {
+    std::size_t n = std::strlen(text), e = std::strlen(end);
+    return n >= e && std::memcmp(text + n - e, end, e) == 0;
+}
+
+// One editor line into a list entry, with its line break. A line longer
+// than the entry keeps its first characters and its line break, so that the
+// entry is still one line when the list is shown again.
 void ReadLine(HWND mle, LONG from, LONG to, char *entry) {
-    if (to < from) to = from;
-    if (to - from < PREP_ENTRY_SIZE) {
-        CopyRange(mle, from, to, entry, PREP_ENTRY_SIZE);
-        return;
-    }
+    char line[PREP_ENTRY_SIZE + 2];
+    LONG last = to < from ? from : to;
+    if (last - from > PREP_ENTRY_SIZE - 1) last = from + PREP_ENTRY_SIZE - 1;
+    CopyRange(mle, from, last, line, sizeof line);
     const char *brk = LineBreak(mle, from, to);
-    std::size_t room = PREP_ENTRY_SIZE - std::strlen(brk);
-    CopyRange(mle, from, from + static_cast<LONG>(room) - 1, entry, room);
-    std::strcat(entry, brk);
+    std::size_t n = std::strlen(line);
+    if (n > PREP_ENTRY_SIZE - 1 || !EndsWith(line, brk)) {
+        std::size_t room = PREP_ENTRY_SIZE - 1 - std::strlen(brk);
+        if (n > room) n = room;
+        line[n] = '\0';
+        std::strcat(line, brk);
+    }
+    std::memcpy(entry, line, std::strlen(line) + 1);
 }
 
 SHORT Bounded(SHORT count, SHORT capacity) {

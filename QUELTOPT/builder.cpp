@@ -34,6 +34,10 @@ struct Build {
     char *start;    // outstringstart
     uint32_t table; // stringtable, as a byte position in the record
     bool stopped;   // a Fail ended the run
+    // The header as packed so far. The switches that depend on packed fields
+    // read them here, so that a record cut short (basic build) still gives
+    // the right switches.
+    uint8_t header[QUELT_STRING_AREA];
 };
 
 uint32_t StringLength(const Build &b) {
@@ -60,6 +64,7 @@ void Append(Build &b, const char *text, size_t n) {
 #else
     if (len + n > outlen) return Fail(b, MSG_NO_STRING_SPACE);
 #endif
+    if (n == 0) return; // also keeps a buffer-less call (outstring null) away from memcpy
     std::memcpy(outstring, text, n);
     outstring += n;
 }
@@ -108,12 +113,13 @@ int TextNumber(const char *text, size_t size) {
 
 unsigned Get(const Build &b, FieldId id) {
     const Field &f = kFields[id];
-    return ReadBits(b.rec, b.cap, f.byte, f.bit, f.width);
+    return ReadBits(b.header, sizeof b.header, f.byte, f.bit, f.width);
 }
 
 void Set(Build &b, FieldId id, unsigned value) {
     if (b.stopped) return;
     const Field &f = kFields[id];
+    WriteBits(b.header, sizeof b.header, f.byte, f.bit, f.width, value);
     WriteBits(b.rec, b.cap, f.byte, f.bit, f.width, value);
 }
 
@@ -463,7 +469,9 @@ const Step kSteps[] = {Prepare,
 
 void ReturnOutputString(void) {
     using namespace quelt;
-    Build b{ivs, ivs && complen ? *complen : 0u, outstring, QUELT_FIRST_STRING, false};
+    Build b{ivs, ivs && complen ? *complen : 0u, outstring, QUELT_FIRST_STRING, false, {}};
+    for (uint32_t i = 0; i < sizeof b.header; ++i)
+        b.header[i] = ReadByte(b.rec, b.cap, i);
     for (Step step : kSteps) {
         if (b.stopped) break;
         step(b);

@@ -1,7 +1,207 @@
-// cmd_show.cpp - quelt show.
+// cmd_show.cpp - quelt show RECORD [--json]: prints every field of a stored
+// options record by name, with the strings it points at, and the invocation
+// string the library builds from it. The field names and places come from
+// the library's own layout table (record_layout.h); the record is read only
+// within the file's bytes.
 #include "commands.h"
+#include "invocation.h"
+#include "library.h"
+#include "record_layout.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using quelt::FieldKind;
+
+struct ShowField {
+    const char *name;
+    uint8_t byte, bit, width;
+    FieldKind kind;
+    bool fullOnly;
+};
+
+#define QUELT_SHOW_ROW(name, byte, bit, width, kind, step, binding)                                \
+    ShowField{#name, byte, bit, width, FieldKind::kind, false},
+#define QUELT_SHOW_FULL_ROW(name, byte, bit, width, kind, step, binding)                           \
+    ShowField{#name, byte, bit, width, FieldKind::kind, true},
+const ShowField kShowFields[] = {QUELT_RECORD_FIELDS(QUELT_SHOW_ROW, QUELT_SHOW_FULL_ROW)};
+
+// What the values of the multi-bit fields stand for.
+struct Meaning {
+    const char *field;
+    const char *names[8];
+};
+const Meaning kMeanings[] = {
+    {"FloatOption",
+     {"calls with alternate math", "calls with emulator", "calls with 80x87 library",
+      "inline with emulator", "inline with 80x87 library"}},
+    {"MemoryModel", {"small", "medium", "compact", "large", "huge", "custom"}},
+    {"CustModelCode", {"short", "long"}},
+    {"CustModelData", {"near", "far", "huge"}},
+    {"CustModelSetS",
+     {"SS equals DS", "SS differs from DS, DS saved", "SS differs from DS, DS not saved"}},
+    {"ObjectisExe", {"EXE", "DLL"}},
+    {"Prepoutput",
+     {"none", "to a file", "to standard output with #line", "to standard output without #line"}},
+    {"ObjectListReq", {"none", "object listing", "assembly listing", "combined listing"}},
+    {"WarningLevel", {"0", "1", "2", "3"}},
+    {"StructPack", {"byte", "word", "doubleword"}},
+};
+
+const char *meaning(const ShowField &f, unsigned v) {
+    for (const Meaning &m : kMeanings)
+        if (std::string(m.field) == f.name) return v < 8 && m.names[v] ? m.names[v] : "no meaning";
+    return nullptr;
+}
+
+struct Decoded {
+    const ShowField *field = nullptr;
+    unsigned value = 0;
+    bool outside = false;             // a string offset outside the record
+    std::vector<std::string> strings; // Text: one string; List: the entries
+};
+
+// Reads the string at byte at, never past the end; returns the byte after its NUL.
+uint32_t read_string(const std::vector<uint8_t> &r, uint32_t at, std::string &s) {
+    s.clear();
+    for (unsigned c; (c = quelt::ReadByte(r.data(), (uint32_t)r.size(), at)) != 0; ++at)
+        s += static_cast<char>(c);
+    return at + 1;
+}
+
+std::vector<Decoded> decode(const std::vector<uint8_t> &r, bool basic) {
+    std::vector<Decoded> out;
+    const uint32_t cap = static_cast<uint32_t>(r.size());
+    unsigned count = 0;
+    for (const ShowField &f : kShowFields) {
+        if (f.fullOnly && basic) continue;
+        Decoded d;
+        d.field = &f;
+        d.value = quelt::ReadBits(r.data(), cap, f.byte, f.bit, f.width);
+        uint32_t at = QUELT_STRING_AREA + d.value;
+        if (f.kind == FieldKind::Count) count = d.value;
+        if (f.kind == FieldKind::Text) {
+            d.outside = at >= cap;
+            d.strings.emplace_back();
+            read_string(r, at, d.strings.back());
+        } else if (f.kind == FieldKind::List) {
+            d.outside = count != 0 && at >= cap;
+            for (unsigned i = 0; i < count && at < cap; ++i) {
+                d.strings.emplace_back();
+                at = read_string(r, at, d.strings.back());
+            }
+        }
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+unsigned reserved_bits(const std::vector<uint8_t> &r, bool basic) {
+    unsigned from = basic ? 2 : 3;
+    return quelt::ReadBits(r.data(), (uint32_t)r.size(), 6, from, 16 - from);
+}
+
+std::string quoted(const std::string &s, bool json) {
+    std::string q = "\"";
+    for (unsigned char c : s) {
+        char buf[8];
+        if (c == '"' || (json && c == '\\')) {
+            q += '\\';
+            q += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F || (!json && c >= 0x80)) {
+            std::snprintf(buf, sizeof buf, json ? "\\u%04x" : "\\x%02x", c);
+            q += buf;
+        } else {
+            q += static_cast<char>(c);
+        }
+    }
+    return q + "\"";
+}
+
+void print_text(const std::string &path, const std::vector<uint8_t> &r, bool basic,
+                const std::vector<Decoded> &fields, const Invocation &inv) {
+    std::printf("record %s: %zu bytes, %s build\n", path.c_str(), r.size(),
+                basic ? "basic" : "full");
+    int word = -1;
+    for (const Decoded &d : fields) {
+        const ShowField &f = *d.field;
+        if (f.width < 16 && f.byte != word) {
+            word = f.byte;
+            std::printf("word at byte %u: 0x%04x\n", f.byte,
+                        quelt::ReadWord(r.data(), (uint32_t)r.size(), f.byte));
+        } else if (f.width == 16 && word != 8) {
+            std::printf("  %-18s 0x%04x\n", "Reserved", reserved_bits(r, basic));
+            std::printf("words at bytes 8-47\n");
+            word = 8;
+        }
+        std::printf("  %-18s %u", f.name, d.value);
+        if (const char *m = meaning(f, d.value)) std::printf("  %s", m);
+        if (f.kind == FieldKind::Number && f.byte == 30 && d.value == 0)
+            std::printf("  (not set: 31)");
+        if (d.outside) std::printf("  (outside the record)");
+        if (f.kind == FieldKind::Text && d.value != 0 && !d.outside)
+            std::printf("  %s", quoted(d.strings[0], false).c_str());
+        if (f.kind == FieldKind::List)
+            for (const std::string &s : d.strings)
+                std::printf("  %s", quoted(s, false).c_str());
+        std::printf("\n");
+    }
+    std::printf("invocation string: %s\n", inv.text.c_str());
+}
+
+void print_json(const std::string &path, const std::vector<uint8_t> &r, bool basic,
+                const std::vector<Decoded> &fields, const Invocation &inv) {
+    std::printf("{\n  \"record\": %s,\n  \"length\": %zu,\n  \"build\": \"%s\",\n  \"fields\": [\n",
+                quoted(path, true).c_str(), r.size(), basic ? "basic" : "full");
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const Decoded &d = fields[i];
+        const ShowField &f = *d.field;
+        std::printf(
+            "    {\"name\": \"%s\", \"byte\": %u, \"bit\": %u, \"width\": %u, \"value\": %u",
+            f.name, f.byte, f.bit, f.width, d.value);
+        if (const char *m = meaning(f, d.value)) std::printf(", \"meaning\": \"%s\"", m);
+        if (f.kind == FieldKind::Text)
+            std::printf(", \"string\": %s", quoted(d.strings[0], true).c_str());
+        if (f.kind == FieldKind::List) {
+            std::printf(", \"entries\": [");
+            for (size_t k = 0; k < d.strings.size(); ++k)
+                std::printf("%s%s", k ? ", " : "", quoted(d.strings[k], true).c_str());
+            std::printf("]");
+        }
+        if (d.outside) std::printf(", \"outside\": true");
+        std::printf("}%s\n", i + 1 < fields.size() ? "," : "");
+    }
+    std::printf("  ],\n  \"reserved\": %u,\n  \"invocation\": %s\n}\n", reserved_bits(r, basic),
+                quoted(inv.text, true).c_str());
+}
+
+struct ShowArgs {
+    std::string record;
+    bool json = false;
+};
+
+int run_show(const HostOptions &opts, const ShowArgs &a) {
+    std::vector<uint8_t> record;
+    if (!read_record_file(a.record, record)) return 1;
+    Library lib;
+    if (!load_library(opts, lib)) return 1;
+    Invocation inv;
+    if (!build_invocation(lib, record, false, nullptr, inv)) return 1;
+    auto fields = decode(record, lib.basic);
+    (a.json ? print_json : print_text)(a.record, record, lib.basic, fields, inv);
+    return 0;
+}
+
+} // namespace
 
 void add_show_command(CLI::App &app, HostOptions &opts) {
-    auto *sub = app.add_subcommand("show", "(not yet available)");
-    sub->callback([&opts] { opts.exitCode = 1; });
+    auto args = std::make_shared<ShowArgs>();
+    auto *sub =
+        app.add_subcommand("show", "Print the options a record holds and its invocation string");
+    sub->add_option("RECORD", args->record, "The record file")->required();
+    sub->add_flag("--json", args->json, "Print JSON instead of text");
+    sub->callback([&opts, args] { opts.exitCode = run_show(opts, *args); });
 }

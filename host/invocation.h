@@ -1,0 +1,70 @@
+// invocation.h - what quelt cmdline and quelt show share: reading a record
+// file and asking the library for the invocation string without a dialog.
+// Errors are printed to standard error; the functions then return false.
+#pragma once
+
+#include "library.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// Room the library gets for the record it writes back: far more than the
+// longest record it can write, so that only a broken library runs out.
+inline constexpr size_t kRecordRoom = 65536;
+inline constexpr size_t kStringRoom = 65536;
+
+inline bool read_record_file(const std::string &path, std::vector<uint8_t> &bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "quelt: cannot read record %s\n", path.c_str());
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        std::fprintf(stderr, "quelt: cannot read record %s\n", path.c_str());
+        return false;
+    }
+    if (bytes.size() < QUELT_RECORD_MIN) {
+        std::fprintf(stderr, "quelt: %s holds %zu bytes; an options record has at least %u bytes\n",
+                     path.c_str(), bytes.size(), QUELT_RECORD_MIN);
+        return false;
+    }
+    return true;
+}
+
+struct Invocation {
+    int32_t result = 0;
+    std::string text;
+    std::vector<uint8_t> record; // the record the library wrote back, at its reported length
+};
+
+// Runs GETCOMPILEOPTS with bit 1 (and bit 2 when defaults), on a copy of
+// record (may be empty with defaults) and with the source file name or none.
+inline bool build_invocation(const Library &lib, const std::vector<uint8_t> &record, bool defaults,
+                             const std::string *source, Invocation &out) {
+    std::vector<uint8_t> buffer(record.size() > kRecordRoom ? record.size() : kRecordRoom, 0);
+    std::copy(record.begin(), record.end(), buffer.begin());
+    std::vector<char> text(kStringRoom, '\0');
+    std::string file = source ? *source : std::string();
+    char program[16] = {};
+    uint32_t length = static_cast<uint32_t>(buffer.size());
+    uint32_t action = QUELT_ACTION_BUILD | (defaults ? QUELT_ACTION_DEFAULTS : 0u);
+    out.result = lib.getCompileOpts(0, buffer.data(), &length, program, text.data(),
+                                    static_cast<uint32_t>(text.size()), 0, nullptr,
+                                    source ? file.data() : nullptr, &action);
+    if (out.result != QUELT_DONE) {
+        std::fprintf(stderr,
+                     "quelt: the library could not build the invocation string (result %d%s)\n",
+                     out.result, out.result == QUELT_NO_SPACE ? ": no space" : "");
+        return false;
+    }
+    text.back() = '\0';
+    out.text = text.data();
+    if (length > buffer.size()) length = static_cast<uint32_t>(buffer.size());
+    out.record.assign(buffer.begin(), buffer.begin() + length);
+    return true;
+}

@@ -1,0 +1,46 @@
+// make_sample.cpp - writes samples/sample.rec: the record the full build
+// writes for the realistic state of SampleState() (state_util.h).
+//   make-sample FILE          writes the record to FILE
+//   make-sample --check FILE  exits 1 when FILE differs from what the
+//                             library writes today (the record format moved)
+#include "state_util.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+int main(int argc, char **argv) {
+    bool check = argc == 3 && std::string(argv[1]) == "--check";
+    if (argc != 2 && !check) {
+        std::fprintf(stderr, "usage: make-sample [--check] FILE\n");
+        return 2;
+    }
+    const char *path = argv[argc - 1];
+    wbox::SampleState();
+    wbox::BuildRun r = wbox::RunBuilder(4096, 4096, "demo.c");
+    if (r.rc != 0) return 1;
+    std::vector<uint8_t> bytes(r.record.begin(), r.record.begin() + r.reported);
+    std::printf("%s\n", r.text.c_str());
+    if (check) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<uint8_t> old((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+        if (old != bytes) {
+            std::fprintf(stderr, "%s differs from the record the library writes\n", path);
+            return 1;
+        }
+        return 0;
+    }
+    // Written beside the target and renamed, so a failed write leaves the old file.
+    std::string tmp = std::string(path) + ".new";
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out || std::rename(tmp.c_str(), path) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", path);
+        std::remove(tmp.c_str());
+        return 1;
+    }
+    return 0;
+}

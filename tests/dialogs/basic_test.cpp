@@ -1,0 +1,43 @@
+// basic_test.cpp - the General Control dialog of the basic build: no
+// "Use C1L for Pass 1" box, the rest unchanged, and a session's string.
+#include "harness.h"
+#include "queltopt.h"
+
+#include <string>
+
+namespace {
+
+TEST_F(DialogTest, BasicGeneralControlHasNoControl613) {
+    DialogRun run = RunDialog(CTLPROC, DLG_CTL, "expect 600 613 unchecked\n");
+    EXPECT_NE(run.error.find("has no control 613"), std::string::npos) << run.error;
+}
+
+TEST_F(DialogTest, BasicGeneralControlStoresAndDefaultsTheRest) {
+    CtlDebNone = 0;
+    DialogRun run = RunDialog(CTLPROC, DLG_CTL,
+                              "click 600 603\nclick 600 612\ntext 600 608 12\nclick 600 282\n"
+                              "expect 600 602 checked\nexpect 600 612 unchecked\n"
+                              "expect 600 605 checked\nclick 600 603\nclick 600 1\n");
+    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(run.result, 1u);
+    EXPECT_EQ(CtlObjTypeix, 1);
+    EXPECT_EQ(CtlDefLib, 0);
+    EXPECT_EQ(CtlDebNone, 1);
+    EXPECT_STREQ(CtlNameLen, "31");
+}
+
+TEST_F(DialogTest, BasicSessionThroughGeneralControl) {
+    char out[256] = "";
+    char file[] = "f.c";
+    uint8_t record[512] = {};
+    uint32_t length = sizeof record, action = QUELT_ACTION_DEFAULTS;
+    PmLoadScriptText("basic", "click 257 600\nclick 600 612\nclick 600 606\nclick 600 1\n"
+                              "click 257 1\n");
+    int32_t result = GETCOMPILEOPTS(handleTorvex, record, &length, nullptr, out, sizeof out, 0,
+                                    nullptr, file, &action);
+    ASSERT_TRUE(PmEndScript()) << PmScriptError();
+    EXPECT_EQ(result, QUELT_DONE);
+    EXPECT_STREQ(out, "/Od /G2 /Zl /Zd  f.c");
+}
+
+} // namespace

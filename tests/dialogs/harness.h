@@ -1,0 +1,55 @@
+/*
+ * harness.h - runs option dialogs on the headless window system under a
+ * script, and the rows the dialog tables are made of: a working state to
+ * start from, the script (actions and expected control states), the dialog
+ * result and the working state expected afterwards.
+ */
+#ifndef TESTS_DIALOGS_HARNESS_H
+#define TESTS_DIALOGS_HARNESS_H
+
+#include "dialogs.h"
+#include "pmwin.h"
+#include "state.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+struct DialogRun {
+    ULONG result = 0;
+    std::string error; // empty when the script ran to its end without a failed expectation
+};
+
+/* Every variable at its default, no dialog open, a workbench window. */
+void ResetWorkingState();
+
+/* Runs template id with proc under the script; the script must end with the
+ * dialog closed. */
+DialogRun RunDialog(PFNWP proc, ULONG id, const std::string &script);
+
+struct DialogCase {
+    const char *name;
+    void (*setup)();
+    std::string script;
+    ULONG result;
+    void (*check)();
+};
+
+inline void PrintTo(const DialogCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+inline std::string CaseName(const ::testing::TestParamInfo<DialogCase> &info) {
+    return info.param.name;
+}
+
+class DialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ResetWorkingState(); }
+};
+
+/* Runs one row against proc/id. */
+void RunCase(PFNWP proc, ULONG id, const DialogCase &c);
+
+#endif

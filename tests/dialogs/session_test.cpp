@@ -1,0 +1,126 @@
+// session_test.cpp - whole sessions through GETCOMPILEOPTS: the main dialog
+// and one option dialog driven by a script, then the invocation string, and
+// the record it wrote building the same string again without a dialog. Also
+// OK in the main dialog while an option dialog is still open.
+#include "harness.h"
+#include "queltopt.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Session {
+    int32_t result = -1;
+    std::string error;
+    std::string string;
+    std::vector<uint8_t> record = std::vector<uint8_t>(2048);
+    uint32_t length = 0;
+};
+
+char kFile[] = "f.c";
+
+Session Edit(const std::string &script, uint32_t action = QUELT_ACTION_DEFAULTS,
+             std::vector<uint8_t> record = {}) {
+    Session s;
+    if (!record.empty()) std::copy(record.begin(), record.end(), s.record.begin());
+    char out[1024] = "";
+    s.length = static_cast<uint32_t>(s.record.size());
+    PmLoadScriptText("session", script.c_str());
+    s.result = GETCOMPILEOPTS(handleTorvex, s.record.data(), &s.length, nullptr, out, sizeof out, 0,
+                              nullptr, kFile, &action);
+    if (!PmEndScript()) s.error = PmScriptError();
+    s.string = out;
+    return s;
+}
+
+// The string the stored record gives without any dialog.
+std::string Rebuild(const Session &s) {
+    std::vector<uint8_t> record = s.record;
+    uint32_t length = static_cast<uint32_t>(record.size());
+    uint32_t action = QUELT_ACTION_BUILD;
+    char out[1024] = "";
+    EXPECT_EQ(GETCOMPILEOPTS(handleTorvex, record.data(), &length, nullptr, out, sizeof out, 0,
+                             nullptr, kFile, &action),
+              QUELT_DONE);
+    EXPECT_EQ(length, s.length);
+    return out;
+}
+
+struct SessionCase {
+    const char *name;
+    std::string script;
+    const char *string;
+};
+
+void PrintTo(const SessionCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const SessionCase kSessions[] = {
+    {"Defaults", "click 257 1\n", "/Ot /G2 f.c"},
+    {"Optimization", "click 257 356\nclick 356 358\nclick 356 1\nclick 257 1\n", "/Ox /G2s f.c"},
+    {"CodeGeneration",
+     "click 257 400\nclick 400 406\nclick 500 503\nclick 500 506\nclick 500 510\nclick 500 1\n"
+     "click 400 414\nclick 400 418\ntext 400 419 256\nclick 400 412\nclick 400 1\nclick 257 1\n",
+     "/Ot /Gc /G2 /Gt256 /Alfu /FPi87 f.c"},
+    {"GeneralControl",
+     "click 257 600\nclick 600 603\nclick 600 612\nclick 600 613\nclick 600 606\n"
+     "text 600 608 12\ntext 600 609 1.0\ntext 600 611 _TEXT2\nclick 600 1\nclick 257 1\n",
+     "/Od /G2 /DDLL /Zl /B1 C1L.EXE /Zd /H12 /V1.0 /NT_TEXT2 f.c"},
+    {"Preprocessor",
+     "click 257 263\nclick 700 703\nclick 700 705\ntext 700 708 inc\\n\\nlib\\n\n"
+     "text 700 709 X=1\ntext 700 710 Y\\n\nclick 700 1\nclick 257 1\n",
+     "/Ot /G2 /E /C /Iinc /Ilib /DX=1 /UY f.c"},
+    {"OutputFiles",
+     "click 257 258\nclick 800 801\nclick 800 808\ntext 800 805 a.asm\ntext 800 811 p.exe\n"
+     "click 800 1\nclick 257 1\n",
+     "/Ot /G2 /Fs /Faa.asm /Fep.exe f.c"},
+    {"Listing",
+     "click 257 259\nclick 900 905\ntext 900 906 80\ntext 900 908 T\nclick 900 1\nclick 257 1\n",
+     "/Ot /G2 /W3 /Sl80 /StT f.c"},
+    {"SourceCodeControl",
+     "click 257 261\nclick 1000 1008\nclick 1000 1009\nclick 1000 1005\nclick 1000 1\n"
+     "click 257 1\n",
+     "/Ot /G2 /c /J /Zp1 f.c"},
+};
+
+class Sessions : public DialogTest, public ::testing::WithParamInterface<SessionCase> {};
+
+TEST_P(Sessions, StringAndRecord) {
+    Session s = Edit(GetParam().script);
+    ASSERT_EQ(s.error, "");
+    ASSERT_EQ(s.result, QUELT_DONE);
+    EXPECT_EQ(s.string, GetParam().string);
+    EXPECT_EQ(Rebuild(s), GetParam().string);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, Sessions, ::testing::ValuesIn(kSessions),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The main dialog's OK builds from the working state of that moment; what
+// the still open dialog stores afterwards reaches the working state only.
+TEST_F(DialogTest, MainOkWhileAnOptionDialogIsOpen) {
+    Session s = Edit("click 257 400\nclick 400 404\nclick 257 1\nclick 400 1\n");
+    ASSERT_EQ(s.error, "");
+    EXPECT_EQ(s.result, QUELT_DONE);
+    EXPECT_EQ(s.string, "/Ot /G2 f.c");
+    EXPECT_EQ(GenModelix, 3);
+}
+
+// A stored packing of 3 has no button: the dialog's OK keeps it in the record.
+TEST_F(DialogTest, StoredPackingThreeSurvivesTheDialog) {
+    Session first = Edit("click 257 1\n");
+    ASSERT_EQ(first.result, QUELT_DONE);
+    std::vector<uint8_t> record = first.record;
+    record[6] = static_cast<uint8_t>((record[6] & ~3u) | 3u);
+    Session second = Edit("click 257 261\nexpect 1000 1007 unchecked\nexpect 1000 1008 unchecked\n"
+                          "click 1000 1\nclick 257 1\n",
+                          0, record);
+    ASSERT_EQ(second.error, "");
+    EXPECT_EQ(second.string, "/Ot /G2 f.c");
+    EXPECT_EQ(second.record[6] & 3u, 3u);
+}
+
+} // namespace

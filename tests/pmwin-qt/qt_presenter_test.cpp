@@ -65,7 +65,9 @@ BEGIN
 END
 )";
 
-HMODULE module() { return PmRegisterResources(kResources, sizeof kResources - 1); }
+HMODULE module() {
+    return PmRegisterResources(kResources, sizeof kResources - 1);
+}
 
 // What the procedures received: "10 command 11", "10 control 13".
 std::vector<std::string> seen;
@@ -80,7 +82,9 @@ QWidget *widgetOf(HWND h) {
     return nullptr;
 }
 
-QWidget *control(HWND dlg, ULONG id) { return widgetOf(WinWindowFromID(dlg, id)); }
+QWidget *control(HWND dlg, ULONG id) {
+    return widgetOf(WinWindowFromID(dlg, id));
+}
 
 // A click where a person would click: on the indicator of a check box or
 // radio button (their centre can lie beyond a short text).
@@ -287,7 +291,7 @@ TEST_F(QtPresenter, NestedRunsKeepTheMainDialogUsableAndDisableOnlyTheOwner) {
     EXPECT_TRUE(steps.done());
     EXPECT_EQ(result, 1u);
     EXPECT_TRUE(widgetOf(frame)->isEnabled());
-    const std::vector<std::string> expected = {"40 command 41", "40 command 43", "40 command 42",
+    const std::vector<std::string> expected = {"40 command 41", "40 command 43",  "40 command 42",
                                                "40 command 1",  "40 returned 42", "40 returned 41"};
     EXPECT_EQ(seen, expected);
 }

@@ -3,12 +3,9 @@
 // core, buttons never change their own state, typing obeys the core's
 // limits, and nested runs leave the main dialog usable while only the owner
 // is disabled.
-//
-// WinDlgBox blocks inside its run, so each test queues its steps; every step
-// runs from a timer armed before it starts, so that a step which opens a
-// nested run does not hold up the next one.
 #include "pmwin.h"
 #include "presenter.h"
+#include "qt_steps.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +25,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+using namespace qtsteps;
 
 namespace {
 
@@ -65,63 +64,13 @@ BEGIN
 END
 )";
 
-HMODULE module() { return PmRegisterResources(kResources, sizeof kResources - 1); }
+HMODULE module() {
+    return PmRegisterResources(kResources, sizeof kResources - 1);
+}
 
 // What the procedures received: "10 command 11", "10 control 13".
 std::vector<std::string> seen;
 HWND frame = 0;
-
-QWidget *widgetOf(HWND h) {
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top->property("hwnd").toUInt() == h) return top;
-        for (QWidget *w : top->findChildren<QWidget *>())
-            if (w->property("hwnd").toUInt() == h) return w;
-    }
-    return nullptr;
-}
-
-QWidget *control(HWND dlg, ULONG id) { return widgetOf(WinWindowFromID(dlg, id)); }
-
-// A click where a person would click: on the indicator of a check box or
-// radio button (their centre can lie beyond a short text).
-void clickButton(QWidget *w) {
-    QPoint at = w->rect().center();
-    QStyleOptionButton opt;
-    opt.initFrom(w);
-    if (qobject_cast<QCheckBox *>(w))
-        at = w->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, w).center();
-    else if (qobject_cast<QRadioButton *>(w))
-        at = w->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, w).center();
-    QTest::mouseClick(w, Qt::LeftButton, {}, at);
-}
-
-// Runs queued steps one timer tick apart, each armed before the previous
-// one runs. A watchdog ends every run if a test hangs.
-class Steps {
-  public:
-    explicit Steps(std::deque<std::function<void()>> steps) : steps_(std::move(steps)) {
-        QTimer::singleShot(0, &context_, [this] { next(); });
-        watchdog_.setSingleShot(true);
-        QObject::connect(&watchdog_, &QTimer::timeout, [] {
-            ADD_FAILURE() << "a dialog run did not end";
-            QCoreApplication::exit(1);
-        });
-        watchdog_.start(10000);
-    }
-    bool done() const { return steps_.empty(); }
-
-  private:
-    void next() {
-        if (steps_.empty()) return;
-        auto step = std::move(steps_.front());
-        steps_.pop_front();
-        QTimer::singleShot(10, &context_, [this] { next(); });
-        step();
-    }
-    std::deque<std::function<void()>> steps_;
-    QObject context_; // ends the pending ticks with the object
-    QTimer watchdog_;
-};
 
 MRESULT recordingProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     const std::string who = std::to_string(pmwin::state(dlg).templateId);
@@ -156,12 +105,6 @@ MRESULT mainProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     } else if (id == 1) {
         WinDismissDlg(dlg, 1);
     }
-    return 0;
-}
-
-HWND openDialog(ULONG templateId) {
-    for (HWND d : pmwin::openDialogs())
-        if (pmwin::state(d).templateId == templateId) return d;
     return 0;
 }
 
@@ -287,7 +230,7 @@ TEST_F(QtPresenter, NestedRunsKeepTheMainDialogUsableAndDisableOnlyTheOwner) {
     EXPECT_TRUE(steps.done());
     EXPECT_EQ(result, 1u);
     EXPECT_TRUE(widgetOf(frame)->isEnabled());
-    const std::vector<std::string> expected = {"40 command 41", "40 command 43", "40 command 42",
+    const std::vector<std::string> expected = {"40 command 41", "40 command 43",  "40 command 42",
                                                "40 command 1",  "40 returned 42", "40 returned 41"};
     EXPECT_EQ(seen, expected);
 }

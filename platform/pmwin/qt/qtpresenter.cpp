@@ -52,8 +52,9 @@ std::string toCore(const QString &s) {
     return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
 // Button and group captions: '&' is Qt's mnemonic marker, not the system's.
-QString caption(const std::string &s) { return fromCore(s).replace('&', QStringLiteral("&&")); }
-
+QString caption(const std::string &s) {
+    return fromCore(s).replace('&', QStringLiteral("&&"));
+}
 
 void mirrorButton(QWidget *w, const WindowState &s, ULONG what) {
     auto *b = static_cast<QAbstractButton *>(w);
@@ -147,7 +148,7 @@ QWidget *makeEntryField(const ControlTemplate &t, HWND h, QWidget *parent) {
 QWidget *makeEditor(const ControlTemplate &t, HWND h, QWidget *parent) {
     auto *e = new QPlainTextEdit(fromCore(t.text), parent);
     e->setLineWrapMode((t.style & MLS_WORDWRAP) ? QPlainTextEdit::WidgetWidth
-                                                 : QPlainTextEdit::NoWrap);
+                                                : QPlainTextEdit::NoWrap);
     e->setVerticalScrollBarPolicy((t.style & MLS_VSCROLL) ? Qt::ScrollBarAlwaysOn
                                                           : Qt::ScrollBarAlwaysOff);
     e->setFrameShape((t.style & MLS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
@@ -189,7 +190,9 @@ constexpr KindView kViews[] = {
 };
 static_assert(std::size(kViews) == static_cast<size_t>(ControlKind::ListBox) + 1);
 
-const KindView &viewOf(ControlKind k) { return kViews[static_cast<size_t>(k)]; }
+const KindView &viewOf(ControlKind k) {
+    return kViews[static_cast<size_t>(k)];
+}
 
 // An entry field with a margin gets a frame drawn around the text area the
 // template gives, as the system draws it, not inside it.
@@ -422,7 +425,7 @@ bool displayUsable() {
 } // namespace pmqt
 
 extern "C" pmwin::Presenter *PmQtPresenter(void) {
-    static pmwin::Presenter *made = [] () -> pmwin::Presenter * {
+    static pmwin::Presenter *made = []() -> pmwin::Presenter * {
         if (!pmqt::displayUsable()) return nullptr;
         if (!QCoreApplication::instance()) {
             // Lives until the process ends, like the presenter.

@@ -10,7 +10,8 @@
 namespace pmqt {
 
 DialogUnits DialogUnits::of(const QFont &font) {
-    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    static const QString letters =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     QFontMetrics fm(font);
     DialogUnits du;
     du.cx = std::max(1, fm.horizontalAdvance(letters) / 52);
@@ -35,7 +36,9 @@ MirrorRadioButton::MirrorRadioButton(const QString &text, QWidget *parent)
     setAutoExclusive(false);
 }
 
-DialogWindow::DialogWindow() : QDialog(nullptr) { setModal(false); }
+DialogWindow::DialogWindow() : QDialog(nullptr) {
+    setModal(false);
+}
 
 void DialogWindow::reject() {
     if (onEscape) onEscape();
@@ -43,6 +46,8 @@ void DialogWindow::reject() {
 
 FrameWindow::FrameWindow() : QWidget(nullptr) {}
 
-void FrameWindow::closeEvent(QCloseEvent *event) { event->ignore(); }
+void FrameWindow::closeEvent(QCloseEvent *event) {
+    event->ignore();
+}
 
 } // namespace pmqt

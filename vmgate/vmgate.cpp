@@ -1,0 +1,419 @@
+/*
+ * vmgate.cpp - runs a command line in a session of its own through vmexec and
+ * relays the command's output and status as if it were its own.
+ *
+ * vmgate WORD...: the words, joined by single blanks, are the command line;
+ * vmgate takes no options. It creates an empty relay file (8.3 name, ".CTN",
+ * in TMP or the current directory, exclusively, mode 0600), starts vmexec
+ * from its own directory with the tail "RELAYFILE CMDLINE", copies the relay
+ * file to standard output while vmexec appends to it, and ends with the exit
+ * status the status word maps to, once the session has ended.
+ *
+ * Relay file: the command's output, then 0x1A and the status word, low byte
+ * first. The end marker is the 0x1A that starts the last three bytes once the
+ * session has ended; every byte before it is output, 0x1A bytes included.
+ * While the session runs only bytes that may still become that tail are held
+ * back.
+ *
+ * Exit status: see exit_status() and the ExitCode values. VMGATE_STATUS set
+ * to a non-empty value adds one line with the full status word on stderr.
+ *
+ * Signals SIGILL, SIGTERM, SIGQUIT, SIGINT and SIGHUP stop the session, close
+ * and delete the relay file, print the three report lines and end with 8.
+ */
+#include "pmsession.h"
+#include "tail.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <string_view>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t TAIL_LEN = 3;      /* 0x1A, status low byte, status high byte */
+constexpr size_t CHUNK = 64 * 1024; /* one read of the relay file */
+constexpr unsigned char END_MARKER = 0x1A;
+constexpr uint16_t STATUS_NOT_RUN = 0xFFFF;
+constexpr int PASS_MS = 5000;     /* longest wait for news from the session */
+constexpr int SHORT_WAIT_MS = 10; /* the wait when file changes cannot be watched */
+constexpr int NAME_TRIES = 36 * 36;
+
+enum ExitCode {
+    EXIT_NO_HANDLER = 2,   /* a signal handler could not be installed */
+    EXIT_SIGNAL = 8,       /* ended by SIGILL, SIGTERM, SIGQUIT, SIGINT or SIGHUP */
+    EXIT_STDOUT = 122,     /* standard output cannot be written */
+    EXIT_NO_RELAY = 123,   /* the relay file cannot be created */
+    EXIT_NO_SESSION = 124, /* vmexec cannot be started */
+    EXIT_NO_MARKER = 125,  /* the session ended without an end marker */
+    EXIT_ODD_STATUS = 126, /* a status word of an unknown kind */
+    EXIT_NOT_RUN = 127,    /* status word 0xFFFF: no interpreter could be run */
+    EXIT_SIGNALLED = 128,  /* + signal number: the command was ended by a signal */
+};
+
+const int stop_signals[] = {SIGILL, SIGTERM, SIGQUIT, SIGINT, SIGHUP};
+
+} // namespace
+
+/* What the signal handler stops, closes and deletes. */
+ULONG sess_id = 0;
+PID pid = 0;
+char tempfile[PATH_MAX];
+int handle = -1;
+/* Relay buffer: room for a held-back tail in front of each chunk read. */
+unsigned char tmpbuf[TAIL_LEN + CHUNK];
+int rc = 0;
+
+namespace {
+
+/* Writes "LABEL CODE\n" with write(2) only: called from the signal handler. */
+void report(const char *label, long code) {
+    char line[80];
+    size_t n = 0;
+    while (*label && n < 40)
+        line[n++] = *label++;
+    unsigned long v = code < 0 ? 0UL - static_cast<unsigned long>(code) : code;
+    char digits[24];
+    int d = 0;
+    do {
+        digits[d++] = static_cast<char>('0' + v % 10);
+    } while (v /= 10);
+    if (code < 0) line[n++] = '-';
+    while (d)
+        line[n++] = digits[--d];
+    line[n++] = '\n';
+    ssize_t ignored = write(1, line, n);
+    (void)ignored;
+}
+
+extern "C" void handler(int) {
+    report("DosStopSession rc = ", DosStopSession(STOP_SESSION_ALL, sess_id));
+    int closed = handle < 0 ? EBADF : (close(handle) == 0 ? 0 : errno);
+    report("DosClose rc = ", closed);
+    int deleted = tempfile[0] == 0 ? ENOENT : (unlink(tempfile) == 0 ? 0 : errno);
+    report("DosDelete rc = ", deleted);
+    _exit(EXIT_SIGNAL);
+}
+
+/* Only wakes the relay loop's wait when the session's leader ends. */
+extern "C" void child_ended(int) {}
+
+bool install_handlers() {
+    struct sigaction stop = {};
+    stop.sa_handler = handler;
+    sigemptyset(&stop.sa_mask);
+    for (int sig : stop_signals)
+        sigaddset(&stop.sa_mask, sig);
+    sigaddset(&stop.sa_mask, SIGCHLD);
+    for (int sig : stop_signals)
+        if (sigaction(sig, &stop, nullptr) != 0) return false;
+
+    struct sigaction child = {};
+    child.sa_handler = child_ended;
+    child.sa_flags = SA_NOCLDSTOP;
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    /* A closed standard output is handled where it is written. */
+    if (sigaction(SIGCHLD, &child, nullptr) != 0 || sigaction(SIGPIPE, &ignore, nullptr) != 0)
+        return false;
+
+    /* SIGCHLD is taken only inside the relay loop's wait (ppoll). */
+    sigset_t chld;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    return sigprocmask(SIG_BLOCK, &chld, nullptr) == 0;
+}
+
+/* Keeps the handler out while the globals it uses are being changed. */
+void block_stop_signals(sigset_t *old) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : stop_signals)
+        sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, old);
+}
+
+void restore_signals(const sigset_t *old) {
+    sigprocmask(SIG_SETMASK, old, nullptr);
+}
+
+/* The command line: every argument, joined by single blanks, unparsed. */
+std::string get_cmdline(int argc, char **argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+/* vmexec lives in the directory of the running vmgate. */
+std::string vmexec_path(const char *argv0) {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string self = n > 0 ? std::string(buf, static_cast<size_t>(n)) : (argv0 ? argv0 : "");
+    size_t slash = self.rfind('/');
+    return slash == std::string::npos ? "vmexec" : self.substr(0, slash + 1) + "vmexec";
+}
+
+void trim(std::string_view &v) {
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
+        v.remove_prefix(1);
+    while (!v.empty() &&
+           (v.back() == ' ' || v.back() == '\t' || v.back() == '\n' || v.back() == '\r'))
+        v.remove_suffix(1);
+}
+
+/* TMP when it names an existing directory (surrounding blanks and one
+   trailing ';' ignored), else the current directory. */
+std::string tmp_directory() {
+    const char *tmp = getenv("TMP");
+    std::string_view v = tmp ? tmp : "";
+    trim(v);
+    if (!v.empty() && v.back() == ';') v.remove_suffix(1);
+    trim(v);
+    std::string dir(v);
+    struct stat st;
+    if (!dir.empty() && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+    return ".";
+}
+
+/* Name number `k` of this process: six base-36 digits of the process id and
+   two of k, extension ".CTN". */
+std::string relay_name(unsigned long id, int k) {
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    char name[13] = "000000OO.CTN";
+    for (int i = 5; i >= 0; --i, id /= 36)
+        name[i] = digits[id % 36];
+    name[6] = digits[(k / 36) % 36];
+    name[7] = digits[k % 36];
+    return name;
+}
+
+/* Creates the relay file; 0 or the errno of the failure. A name that exists
+   (file, link, anything) is never opened: the next name is tried. */
+int create_relay_file(const std::string &dir) {
+    std::string prefix = dir == "." ? "./" : (dir.back() == '/' ? dir : dir + "/");
+    for (int k = 0; k < NAME_TRIES; ++k) {
+        std::string path = prefix + relay_name(static_cast<unsigned long>(getpid()), k);
+        if (path.size() >= sizeof tempfile) return ENAMETOOLONG;
+        sigset_t old;
+        block_stop_signals(&old);
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int err = errno;
+        if (fd >= 0) {
+            memcpy(tempfile, path.c_str(), path.size() + 1);
+            handle = fd;
+        }
+        restore_signals(&old);
+        if (fd >= 0) {
+            fchmod(fd, 0600); /* a strict umask must not lock vmexec out */
+            return 0;
+        }
+        if (err != EEXIST) return err;
+    }
+    return EEXIST;
+}
+
+/* inotify on the relay file, so that a wait ends as soon as it grows; -1 when
+   that cannot be had (then the loop waits in short steps). */
+int watch_relay_file() {
+    int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) return -1;
+    if (inotify_add_watch(fd, tempfile, IN_MODIFY) < 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/* Waits until the relay file changes or the session's leader ends, at most
+   one pass. */
+void wait_for_change(int notify) {
+    sigset_t mask;
+    sigprocmask(SIG_SETMASK, nullptr, &mask);
+    sigdelset(&mask, SIGCHLD);
+    int ms = notify >= 0 ? PASS_MS : SHORT_WAIT_MS;
+    struct timespec limit = {ms / 1000, (ms % 1000) * 1000000L};
+    struct pollfd pfd = {notify, POLLIN, 0};
+    if (ppoll(&pfd, notify >= 0 ? 1 : 0, &limit, &mask) > 0) {
+        char events[4096];
+        while (read(notify, events, sizeof events) > 0) {
+        }
+    }
+}
+
+bool write_all(int fd, const unsigned char *p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+/* How many bytes at the end of `p` may still be the tail: those from the
+   first 0x1A among the last three on. */
+size_t tail_candidate(const unsigned char *p, size_t len) {
+    for (size_t i = len > TAIL_LEN ? len - TAIL_LEN : 0; i < len; ++i)
+        if (p[i] == END_MARKER) return len - i;
+    return 0;
+}
+
+/* Relays everything the relay file holds now, except a possible tail, which
+   stays in the `held` bytes in front of tmpbuf + TAIL_LEN. False when standard
+   output cannot be written. A failed read counts as one that found nothing. */
+bool ReadData(int fd, size_t &held) {
+    for (;;) {
+        ssize_t n = read(fd, tmpbuf + TAIL_LEN, CHUNK);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return true;
+        unsigned char *stream = tmpbuf + TAIL_LEN - held;
+        size_t len = held + static_cast<size_t>(n);
+        size_t keep = tail_candidate(stream, len);
+        if (!write_all(1, stream, len - keep)) return false;
+        memmove(tmpbuf + TAIL_LEN - keep, stream + len - keep, keep);
+        held = keep;
+    }
+}
+
+/* The exit status for a status word; the full word is only in VMGATE_STATUS's
+   report line. */
+int exit_status(uint16_t word) {
+    unsigned how = word >> 8, code = word & 0xFF;
+    if (word == STATUS_NOT_RUN) return EXIT_NOT_RUN;
+    switch (how) {
+    case 0: /* normal end */
+    case 3: /* stayed resident: still an end with an exit code */
+        return static_cast<int>(code);
+    case 1: /* ended by SIGINT */
+    case 2: /* ended by another signal */
+        return EXIT_SIGNALLED + static_cast<int>(code & 0x7F);
+    default:
+        return EXIT_ODD_STATUS;
+    }
+}
+
+const char *start_error_text(ULONG err) {
+    switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+        return "no such file";
+    case ERROR_ACCESS_DENIED:
+        return "permission denied";
+    case ERROR_NOT_ENOUGH_MEMORY:
+        return "not enough memory";
+    default:
+        return "cannot be run";
+    }
+}
+
+/* The clean-up of every end after the relay file exists: no session process
+   survives, the relay file is closed and deleted. Stop signals stay blocked
+   to the end, so the handler cannot repeat any of it. */
+int finish(int code) {
+    sigset_t old;
+    block_stop_signals(&old);
+    if (sess_id) DosStopSession(STOP_SESSION_SPECIFIED, sess_id);
+    close(handle);
+    handle = -1;
+    unlink(tempfile);
+    tempfile[0] = 0;
+    return code;
+}
+
+/* Runs passes until the session has ended and the relay file is drained;
+   returns the exit status. */
+int relay(int notify) {
+    STATUSDATA statusData = {STATUSDATA_LENGTH, SET_SESSION_UNCHANGED, SET_SESSION_UNCHANGED};
+    size_t held = 0;
+    bool Done = false;
+    while (!Done) {
+        Done = DosSetSession(sess_id, &statusData) != NO_ERROR;
+        if (Done) {
+            /* Whatever the command left running must not write behind the
+               tail, nor outlive vmgate. */
+            sigset_t old;
+            block_stop_signals(&old);
+            DosStopSession(STOP_SESSION_SPECIFIED, sess_id);
+            sess_id = 0;
+            restore_signals(&old);
+        }
+        if (!ReadData(handle, held)) {
+            if (errno != EPIPE)
+                fprintf(stderr, "vmgate: cannot write standard output: %s\n", strerror(errno));
+            return EXIT_STDOUT;
+        }
+        if (!Done) wait_for_change(notify);
+    }
+
+    if (held == TAIL_LEN && tmpbuf[0] == END_MARKER) {
+        uint16_t word = static_cast<uint16_t>(tmpbuf[1] | tmpbuf[2] << 8);
+        int status = exit_status(word);
+        const char *want = getenv("VMGATE_STATUS");
+        if (want && *want)
+            fprintf(stderr, "vmgate: status word %u (0x%04X), exit status %d\n", word, word,
+                    status);
+        return status;
+    }
+    /* No tail: what was held back is output after all. */
+    if (!write_all(1, tmpbuf + TAIL_LEN - held, held)) return EXIT_STDOUT;
+    fputs("vmgate: the session ended without an end marker\n", stderr);
+    return EXIT_NO_MARKER;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (!install_handlers()) return EXIT_NO_HANDLER;
+
+    std::string cmdline = get_cmdline(argc, argv);
+    std::string program = vmexec_path(argc > 0 ? argv[0] : nullptr);
+
+    std::string dir = tmp_directory();
+    if (int err = create_relay_file(dir)) {
+        fprintf(stderr, "vmgate: cannot create a relay file in %s: %s\n", dir.c_str(),
+                strerror(err));
+        return EXIT_NO_RELAY;
+    }
+    std::string inputs = quote_tail_word(tempfile) + " " + cmdline;
+    int notify = watch_relay_file();
+
+    STARTDATA sd = {};
+    sd.Length = STARTDATA_LENGTH_BASIC;
+    sd.Related = SSF_RELATED_CHILD;
+    sd.FgBg = SSF_FGBG_BACK;
+    sd.TraceOpt = SSF_TRACEOPT_NONE;
+    sd.PgmTitle = "Vantor DOS Client";
+    sd.PgmName = program.c_str();
+    sd.PgmInputs = inputs.c_str();
+    sd.TermQ = 0;
+    sd.Environment = nullptr;
+    sd.InheritOpt = SSF_INHERTOPT_PARENT;
+    sd.SessionType = SSF_TYPE_WINDOWEDVDM;
+
+    sigset_t old;
+    block_stop_signals(&old);
+    ULONG started = DosStartSession(&sd, &sess_id, &pid);
+    restore_signals(&old);
+    if (started != NO_ERROR) {
+        fprintf(stderr, "vmgate: cannot start %s: %s\n", program.c_str(),
+                start_error_text(started));
+        rc = EXIT_NO_SESSION;
+    } else {
+        rc = relay(notify);
+    }
+    if (notify >= 0) close(notify);
+    return finish(rc);
+}

@@ -24,6 +24,7 @@
 #include "pmsession.h"
 #include "tail.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -35,7 +36,7 @@
 #include <poll.h>
 #include <string>
 #include <string_view>
-#include <sys/inotify.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,8 +46,9 @@ constexpr size_t TAIL_LEN = 3;      /* 0x1A, status low byte, status high byte *
 constexpr size_t CHUNK = 64 * 1024; /* one read of the relay file */
 constexpr unsigned char END_MARKER = 0x1A;
 constexpr uint16_t STATUS_NOT_RUN = 0xFFFF;
-constexpr int PASS_MS = 5000;     /* longest wait for news from the session */
-constexpr int SHORT_WAIT_MS = 10; /* the wait when file changes cannot be watched */
+/* A pass waits 1 ms after one that relayed something, twice as long as the
+   last after one that did not, at most PASS_MS. */
+constexpr int PASS_MS = 20;
 constexpr int NAME_TRIES = 36 * 36;
 
 enum ExitCode {
@@ -70,8 +72,8 @@ ULONG sess_id = 0;
 PID pid = 0;
 char tempfile[PATH_MAX];
 int handle = -1;
-/* Relay buffer: room for a held-back tail in front of each chunk read. */
-unsigned char tmpbuf[TAIL_LEN + CHUNK];
+/* Read buffer, for a standard output the kernel cannot copy to directly. */
+unsigned char tmpbuf[CHUNK];
 int rc = 0;
 
 namespace {
@@ -225,68 +227,83 @@ int create_relay_file(const std::string &dir) {
     return EEXIST;
 }
 
-/* inotify on the relay file, so that a wait ends as soon as it grows; -1 when
-   that cannot be had (then the loop waits in short steps). */
-int watch_relay_file() {
-    int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0) return -1;
-    if (inotify_add_watch(fd, tempfile, IN_MODIFY) < 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-/* Waits until the relay file changes or the session's leader ends, at most
-   one pass. */
-void wait_for_change(int notify) {
+/* Waits `ms` milliseconds, or less when the session's leader ends first. The
+   relay file is looked at again after each wait: watching it with inotify
+   instead would cost more (its tear-down at exit takes several milliseconds)
+   than these short waits do. */
+void wait_for_change(int ms) {
     sigset_t mask;
     sigprocmask(SIG_SETMASK, nullptr, &mask);
     sigdelset(&mask, SIGCHLD);
-    int ms = notify >= 0 ? PASS_MS : SHORT_WAIT_MS;
     struct timespec limit = {ms / 1000, (ms % 1000) * 1000000L};
-    struct pollfd pfd = {notify, POLLIN, 0};
-    if (ppoll(&pfd, notify >= 0 ? 1 : 0, &limit, &mask) > 0) {
-        char events[4096];
-        while (read(notify, events, sizeof events) > 0) {
-        }
-    }
+    ppoll(nullptr, 0, &limit, &mask);
 }
 
-bool write_all(int fd, const unsigned char *p, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
+/* Waits until standard output takes data again (it may be non-blocking). */
+bool wait_writable(int fd) {
+    struct pollfd pfd = {fd, POLLOUT, 0};
+    while (poll(&pfd, 1, -1) < 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+/* Copies relay-file bytes [*from, end) to standard output through tmpbuf. */
+bool copy_by_read(int fd, off_t *from, off_t end) {
+    while (*from < end) {
+        size_t want = static_cast<size_t>(std::min<off_t>(end - *from, CHUNK));
+        ssize_t n = pread(fd, tmpbuf, want, *from);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return true; /* a failed read delivers nothing */
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(1, tmpbuf + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0 && errno == EAGAIN && wait_writable(1)) continue;
+            if (w <= 0) return false;
+            done += w;
+        }
+        *from += n;
     }
     return true;
 }
 
-/* How many bytes at the end of `p` may still be the tail: those from the
-   first 0x1A among the last three on. */
-size_t tail_candidate(const unsigned char *p, size_t len) {
-    for (size_t i = len > TAIL_LEN ? len - TAIL_LEN : 0; i < len; ++i)
-        if (p[i] == END_MARKER) return len - i;
-    return 0;
+/* Copies relay-file bytes [*from, end) to standard output, in the kernel
+   where standard output allows it. False when standard output fails. */
+bool copy_out(int fd, off_t *from, off_t end) {
+    while (*from < end) {
+        size_t want = static_cast<size_t>(std::min<off_t>(end - *from, 1 << 30));
+        ssize_t n = sendfile(1, fd, from, want);
+        if (n > 0) continue;
+        if (n == 0) return true; /* the file is shorter than it was */
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN && wait_writable(1)) continue;
+        if (errno == EINVAL || errno == ENOSYS) return copy_by_read(fd, from, end);
+        return false;
+    }
+    return true;
 }
 
-/* Relays everything the relay file holds now, except a possible tail, which
-   stays in the `held` bytes in front of tmpbuf + TAIL_LEN. False when standard
-   output cannot be written. A failed read counts as one that found nothing. */
-bool ReadData(int fd, size_t &held) {
-    for (;;) {
-        ssize_t n = read(fd, tmpbuf + TAIL_LEN, CHUNK);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return true;
-        unsigned char *stream = tmpbuf + TAIL_LEN - held;
-        size_t len = held + static_cast<size_t>(n);
-        size_t keep = tail_candidate(stream, len);
-        if (!write_all(1, stream, len - keep)) return false;
-        memmove(tmpbuf + TAIL_LEN - keep, stream + len - keep, keep);
-        held = keep;
-    }
+/* Where the bytes that may still be the tail begin in [sent, size): at the
+   first 0x1A among the last three bytes; `size` when there is none. */
+off_t tail_candidate(int fd, off_t sent, off_t size) {
+    off_t from = std::max<off_t>(sent, size - static_cast<off_t>(TAIL_LEN));
+    unsigned char last[TAIL_LEN];
+    ssize_t n = pread(fd, last, static_cast<size_t>(size - from), from);
+    for (ssize_t i = 0; i < n; ++i)
+        if (last[i] == END_MARKER) return from + i;
+    return size;
+}
+
+/* Relays everything the relay file holds now beyond offset `sent`, except a
+   possible tail. False when standard output cannot be written. */
+bool ReadData(int fd, off_t &sent) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size <= sent) return true;
+    return copy_out(fd, &sent, tail_candidate(fd, sent, st.st_size));
+}
+
+/* The next pass's wait. */
+int next_wait(int ms, bool relayed) {
+    return relayed ? 1 : std::min(2 * ms, PASS_MS);
 }
 
 /* The exit status for a status word; the full word is only in VMGATE_STATUS's
@@ -335,9 +352,10 @@ int finish(int code) {
 
 /* Runs passes until the session has ended and the relay file is drained;
    returns the exit status. */
-int relay(int notify) {
+int relay() {
     STATUSDATA statusData = {STATUSDATA_LENGTH, SET_SESSION_UNCHANGED, SET_SESSION_UNCHANGED};
-    size_t held = 0;
+    off_t sent = 0; /* relay-file bytes written to standard output */
+    int wait_ms = 1;
     bool Done = false;
     while (!Done) {
         Done = DosSetSession(sess_id, &statusData) != NO_ERROR;
@@ -350,16 +368,24 @@ int relay(int notify) {
             sess_id = 0;
             restore_signals(&old);
         }
-        if (!ReadData(handle, held)) {
+        off_t before = sent;
+        if (!ReadData(handle, sent)) {
             if (errno != EPIPE)
                 fprintf(stderr, "vmgate: cannot write standard output: %s\n", strerror(errno));
             return EXIT_STDOUT;
         }
-        if (!Done) wait_for_change(notify);
+        wait_ms = next_wait(wait_ms, sent != before);
+        if (!Done) wait_for_change(wait_ms);
     }
 
-    if (held == TAIL_LEN && tmpbuf[0] == END_MARKER) {
-        uint16_t word = static_cast<uint16_t>(tmpbuf[1] | tmpbuf[2] << 8);
+    /* What is left is the tail, or output after all when it is none. */
+    struct stat st;
+    off_t size = fstat(handle, &st) == 0 ? st.st_size : sent;
+    unsigned char tail[TAIL_LEN];
+    if (size - sent == static_cast<off_t>(TAIL_LEN) &&
+        pread(handle, tail, TAIL_LEN, sent) == static_cast<ssize_t>(TAIL_LEN) &&
+        tail[0] == END_MARKER) {
+        uint16_t word = static_cast<uint16_t>(tail[1] | tail[2] << 8);
         int status = exit_status(word);
         const char *want = getenv("VMGATE_STATUS");
         if (want && *want)
@@ -367,8 +393,7 @@ int relay(int notify) {
                     status);
         return status;
     }
-    /* No tail: what was held back is output after all. */
-    if (!write_all(1, tmpbuf + TAIL_LEN - held, held)) return EXIT_STDOUT;
+    if (!copy_out(handle, &sent, size)) return EXIT_STDOUT;
     fputs("vmgate: the session ended without an end marker\n", stderr);
     return EXIT_NO_MARKER;
 }
@@ -388,7 +413,6 @@ int main(int argc, char **argv) {
         return EXIT_NO_RELAY;
     }
     std::string inputs = quote_tail_word(tempfile) + " " + cmdline;
-    int notify = watch_relay_file();
 
     STARTDATA sd = {};
     sd.Length = STARTDATA_LENGTH_BASIC;
@@ -412,8 +436,7 @@ int main(int argc, char **argv) {
                 start_error_text(started));
         rc = EXIT_NO_SESSION;
     } else {
-        rc = relay(notify);
+        rc = relay();
     }
-    if (notify >= 0) close(notify);
     return finish(rc);
 }

@@ -21,7 +21,10 @@
  *   none is left running. It is async-signal-safe, so a signal handler may
  *   call it at any moment, also before any session was started.
  * - Sessions are related children of the caller: each one is also killed by
- *   the kernel when the caller dies, whatever the cause.
+ *   the kernel when the caller dies, whatever the cause. The caller becomes
+ *   the subreaper of its sessions (orphans of a session become its children
+ *   and are reaped by DosStopSession), which lets DosStopSession see at once
+ *   that an ended session left nothing behind.
  * - Only ids this library handed out are accepted; at most SESSION_MAX
  *   sessions exist at a time. One thread uses the library.
  */

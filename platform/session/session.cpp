@@ -110,7 +110,7 @@ long parse_long(const char *&p) {
 }
 
 /* Fields of /proc/PID/stat behind the command name: state, ppid, pgrp, session. */
-bool read_stat(const char *name, char &state, long &session) {
+bool read_stat(const char *name, char &state, long &ppid, long &session) {
     char path[64] = "/proc/";
     size_t len = 6;
     while (*name && len < sizeof path - 6)
@@ -135,10 +135,13 @@ bool read_stat(const char *name, char &state, long &session) {
     if (!p || p[0] != ' ' || !p[1]) return false;
     state = p[1];
     p += 2;
-    for (int field = 0; field < 3; ++field) {
+    long fields[3];
+    for (long &field : fields) {
         if (*p++ != ' ') return false;
-        session = parse_long(p);
+        field = parse_long(p);
     }
+    ppid = fields[0];
+    session = fields[2];
     return true;
 }
 
@@ -147,6 +150,7 @@ int kill_members(pid_t sid) {
     int dir = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return 0;
     int found = 0;
+    long self = getpid();
     alignas(8) char buf[4096];
     long n;
     while ((n = syscall(SYS_getdents64, dir, buf, sizeof buf)) > 0) {
@@ -161,9 +165,13 @@ int kill_members(pid_t sid) {
             long pid = parse_long(q);
             if (*q) continue;
             char state = 0;
-            long session = 0;
-            if (!read_stat(name, state, session) || session != sid) continue;
-            if (state == 'Z' || state == 'X' || state == 'x') continue;
+            long ppid = 0, session = 0;
+            if (!read_stat(name, state, ppid, session) || session != sid) continue;
+            if (state == 'Z' || state == 'X' || state == 'x') {
+                /* an orphan of the session handed to us as its subreaper */
+                if (ppid == self && pid != sid) waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
+                continue;
+            }
             kill(static_cast<pid_t>(pid), SIGKILL);
             ++found;
         }
@@ -172,9 +180,22 @@ int kill_members(pid_t sid) {
     return found;
 }
 
+/* True when the caller has no child process at all, not even a zombie. As
+   the subreaper of its sessions it then has no session process left anywhere:
+   every one of them is a descendant. */
+bool no_children() {
+    siginfo_t info;
+    return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD;
+}
+
 void stop_one(Session &s) {
     pid_t sid = s.leader.load();
     if (sid <= 0) return;
+    if (s.ended.load() && no_children()) {
+        s.ended.store(0);
+        s.leader.store(0);
+        return;
+    }
     for (int round = 0; round < SWEEP_ROUNDS; ++round) {
         kill(-sid, SIGKILL);
         if (kill_members(sid) == 0) break;
@@ -197,6 +218,10 @@ extern "C" ULONG DosStartSession(const STARTDATA *psd, ULONG *pidSession, PID *p
             break;
         }
     if (!slot) return ERROR_SMG_TOO_MANY_SESSIONS;
+
+    /* Orphans of a session come back to the caller instead of init, so that
+       they stay within reach of DosStopSession. */
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
 
     /* A signal handler that stops sessions must never see a child that is
        not yet in the table. */

@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <poll.h>
 #include <string>
 #include <string_view>
@@ -50,6 +51,7 @@ constexpr uint16_t STATUS_NOT_RUN = 0xFFFF;
    last after one that did not, at most PASS_MS. */
 constexpr int PASS_MS = 20;
 constexpr int NAME_TRIES = 36 * 36;
+constexpr off_t FREE_STEP = 1 << 20;
 
 enum ExitCode {
     EXIT_NO_HANDLER = 2,   /* a signal handler could not be installed */
@@ -293,12 +295,31 @@ off_t tail_candidate(int fd, off_t sent, off_t size) {
     return size;
 }
 
-/* Relays everything the relay file holds now beyond offset `sent`, except a
+/* How far the relay file has been relayed, and how much of that has been
+   given back to the file system. */
+struct RelayPos {
+    off_t sent = 0;
+    off_t freed = 0;
+};
+
+/* Relayed bytes are not needed again: freeing them in steps of FREE_STEP keeps
+   a long output from filling TMP and lets the writer reuse warm pages. File
+   systems without holes simply keep the bytes. */
+void free_relayed(int fd, RelayPos &pos) {
+    off_t upto = pos.sent - pos.sent % FREE_STEP;
+    if (upto <= pos.freed) return;
+    fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, pos.freed, upto - pos.freed);
+    pos.freed = upto;
+}
+
+/* Relays everything the relay file holds now beyond what was sent, except a
    possible tail. False when standard output cannot be written. */
-bool ReadData(int fd, off_t &sent) {
+bool ReadData(int fd, RelayPos &pos) {
     struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_size <= sent) return true;
-    return copy_out(fd, &sent, tail_candidate(fd, sent, st.st_size));
+    if (fstat(fd, &st) != 0 || st.st_size <= pos.sent) return true;
+    bool written = copy_out(fd, &pos.sent, tail_candidate(fd, pos.sent, st.st_size));
+    free_relayed(fd, pos);
+    return written;
 }
 
 /* The next pass's wait. */
@@ -354,7 +375,7 @@ int finish(int code) {
    returns the exit status. */
 int relay() {
     STATUSDATA statusData = {STATUSDATA_LENGTH, SET_SESSION_UNCHANGED, SET_SESSION_UNCHANGED};
-    off_t sent = 0; /* relay-file bytes written to standard output */
+    RelayPos pos;
     int wait_ms = 1;
     bool Done = false;
     while (!Done) {
@@ -368,22 +389,22 @@ int relay() {
             sess_id = 0;
             restore_signals(&old);
         }
-        off_t before = sent;
-        if (!ReadData(handle, sent)) {
+        off_t before = pos.sent;
+        if (!ReadData(handle, pos)) {
             if (errno != EPIPE)
                 fprintf(stderr, "vmgate: cannot write standard output: %s\n", strerror(errno));
             return EXIT_STDOUT;
         }
-        wait_ms = next_wait(wait_ms, sent != before);
+        wait_ms = next_wait(wait_ms, pos.sent != before);
         if (!Done) wait_for_change(wait_ms);
     }
 
     /* What is left is the tail, or output after all when it is none. */
     struct stat st;
-    off_t size = fstat(handle, &st) == 0 ? st.st_size : sent;
+    off_t size = fstat(handle, &st) == 0 ? st.st_size : pos.sent;
     unsigned char tail[TAIL_LEN];
-    if (size - sent == static_cast<off_t>(TAIL_LEN) &&
-        pread(handle, tail, TAIL_LEN, sent) == static_cast<ssize_t>(TAIL_LEN) &&
+    if (size - pos.sent == static_cast<off_t>(TAIL_LEN) &&
+        pread(handle, tail, TAIL_LEN, pos.sent) == static_cast<ssize_t>(TAIL_LEN) &&
         tail[0] == END_MARKER) {
         uint16_t word = static_cast<uint16_t>(tail[1] | tail[2] << 8);
         int status = exit_status(word);
@@ -393,7 +414,7 @@ int relay() {
                     status);
         return status;
     }
-    if (!copy_out(handle, &sent, size)) return EXIT_STDOUT;
+    if (!copy_out(handle, &pos.sent, size)) return EXIT_STDOUT;
     fputs("vmgate: the session ended without an end marker\n", stderr);
     return EXIT_NO_MARKER;
 }

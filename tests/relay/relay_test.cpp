@@ -55,13 +55,17 @@ struct Child {
    `hold`, the child waits before exec until release() (so that its process id
    is known in advance). */
 Child spawn(const std::vector<std::string> &argv, const Env &env, const std::string &cwd,
-            bool hold = false) {
+            bool hold = false, const std::string &append_to = "") {
     int out[2], err[2], gate[2];
     if (pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC) || pipe2(gate, O_CLOEXEC)) abort();
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], 1);
         dup2(err[1], 2);
+        if (!append_to.empty()) {
+            int fd = open(append_to.c_str(), O_WRONLY | O_APPEND);
+            if (fd < 0 || dup2(fd, 1) < 0) _exit(202);
+        }
         if (hold) {
             char c;
             close(gate[1]);
@@ -281,6 +285,35 @@ TEST_F(Relay, ExitCodesAndSignalsMapToTheExitStatus) {
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(status_line(c.word)), std::string::npos) << r.err;
     }
+}
+
+TEST_F(Relay, OutputAppendedToAFile) {
+    /* Standard output the kernel will not copy to directly. */
+    std::string data = pattern(200000);
+    write_file(work / "data", data);
+    write_file(work / "log", "head\n");
+    Child c = spawn({VMGATE, "cat data"}, env, work.string(), false, (work / "log").string());
+    Result r = collect(c);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(read_file(work / "log") == "head\n" + data);
+}
+
+TEST_F(Relay, OutputArrivesWhileTheCommandRuns) {
+    /* Only the 0x1A that may still start the tail is held back. */
+    Child c = spawn({VMGATE, "printf 'ab\\032'; exec sleep 60"}, env, work.string());
+    std::string seen;
+    struct pollfd pfd = {c.out, POLLIN, 0};
+    while (seen.size() < 2 && poll(&pfd, 1, 10000) > 0) {
+        char buf[16];
+        ssize_t n = read(c.out, buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(seen, "ab");
+    kill(c.pid, SIGTERM);
+    Result r = collect(c);
+    EXPECT_EQ(r.code, 8);
+    EXPECT_EQ(seen + r.out, "abDosStopSession rc = 0\nDosClose rc = 0\nDosDelete rc = 0\n");
 }
 
 TEST_F(Relay, StatusReportOnlyWhenAskedFor) {

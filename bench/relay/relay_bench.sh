@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times vmgate against running the same command directly, output to /dev/null:
 #   1. start-up: `vmgate true` against `sh -c true`
-#   2. throughput: relaying 100 MB of output against `sh -c 'cat FILE'`
+#   2. throughput: relaying 100 MB of output against `sh -c 'cat FILE'`, with
+#      `cat FILE > NEWFILE` beside them: the cost of writing the output into
+#      any file, which a relay through a file cannot go below
 # Usage: bench/relay/relay_bench.sh [BIN_DIR] [SIZE_MB]   (BIN_DIR: build/bin)
 # Needs hyperfine; the relay file goes to TMP (default: a fresh directory in /tmp).
 set -euo pipefail
@@ -20,8 +22,8 @@ hyperfine -N --warmup 20 --min-runs 200 --output=null \
     --export-markdown "$work/latency.md" \
     "$bin/vmgate true" "sh -c true"
 hyperfine -N --warmup 2 --min-runs 15 --output=null \
-    --export-markdown "$work/throughput.md" \
-    "$bin/vmgate cat $data" "sh -c 'cat $data'"
+    --prepare "rm -f $work/copy" --export-markdown "$work/throughput.md" \
+    "$bin/vmgate cat $data" "sh -c 'cat $data'" "sh -c 'cat $data > $work/copy'"
 
 echo
 echo "start-up:"; cat "$work/latency.md"

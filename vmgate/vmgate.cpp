@@ -352,6 +352,8 @@ const char *start_error_text(ULONG err) {
         return "permission denied";
     case ERROR_NOT_ENOUGH_MEMORY:
         return "not enough memory";
+    case ERROR_INVALID_PARAMETER:
+        return "the command line is too long";
     default:
         return "cannot be run";
     }

@@ -49,6 +49,8 @@ ULONG start_error(int err) {
     case ENOMEM:
     case EAGAIN:
         return ERROR_NOT_ENOUGH_MEMORY;
+    case E2BIG:
+        return ERROR_INVALID_PARAMETER; /* the input string is too long */
     default:
         return ERROR_SMG_START_FAILED;
     }

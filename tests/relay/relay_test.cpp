@@ -414,6 +414,15 @@ TEST_F(Relay, SessionThatCannotStartOrGivesNoMarker) {
     }
 }
 
+TEST_F(Relay, CommandLineTooLongForTheSession) {
+    /* Each word fits in an argument, the joined command line does not. */
+    std::vector<std::string> words(40, "echo " + std::string(4000, 'w'));
+    Result r = gate(words);
+    EXPECT_EQ(r.code, 124);
+    EXPECT_NE(r.err.find("the command line is too long"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
 TEST_F(Relay, RelayFileThatCannotBeCreated) {
     env["TMP"] = "/proc";
     Result r = gate({"touch", "ran"});

@@ -151,6 +151,20 @@ void restore_signals(const sigset_t *old) {
     sigprocmask(SIG_SETMASK, old, nullptr);
 }
 
+/* Standard handles that are closed get a read-only /dev/null: no file of
+   ours may become standard output, and writes to a closed standard output
+   still fail. */
+void reserve_standard_handles() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            int null = open("/dev/null", O_RDONLY);
+            if (null >= 0 && null != fd) {
+                dup2(null, fd);
+                close(null);
+            }
+        }
+}
+
 /* The command line: every argument, joined by single blanks, unparsed. */
 std::string get_cmdline(int argc, char **argv) {
     std::string line;
@@ -425,6 +439,7 @@ int relay() {
 
 int main(int argc, char **argv) {
     if (!install_handlers()) return EXIT_NO_HANDLER;
+    reserve_standard_handles();
 
     std::string cmdline = get_cmdline(argc, argv);
     std::string program = vmexec_path(argc > 0 ? argv[0] : nullptr);

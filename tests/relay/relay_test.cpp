@@ -53,17 +53,20 @@ struct Child {
 
 /* Starts argv[0] with `env` applied to this process's environment. With
    `hold`, the child waits before exec until release() (so that its process id
-   is known in advance). */
+   is known in advance). Standard output is a pipe, or closed (`stdout_to`
+   "-"), or appended to the file `stdout_to`. */
 Child spawn(const std::vector<std::string> &argv, const Env &env, const std::string &cwd,
-            bool hold = false, const std::string &append_to = "") {
+            bool hold = false, const std::string &stdout_to = "") {
     int out[2], err[2], gate[2];
     if (pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC) || pipe2(gate, O_CLOEXEC)) abort();
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], 1);
         dup2(err[1], 2);
-        if (!append_to.empty()) {
-            int fd = open(append_to.c_str(), O_WRONLY | O_APPEND);
+        if (stdout_to == "-") {
+            close(1);
+        } else if (!stdout_to.empty()) {
+            int fd = open(stdout_to.c_str(), O_WRONLY | O_APPEND);
             if (fd < 0 || dup2(fd, 1) < 0) _exit(202);
         }
         if (hold) {
@@ -296,6 +299,13 @@ TEST_F(Relay, OutputAppendedToAFile) {
     Result r = collect(c);
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(read_file(work / "log") == "head\n" + data);
+}
+
+TEST_F(Relay, ClosedStandardOutputIsAnError) {
+    Child c = spawn({VMGATE, "echo lost"}, env, work.string(), false, "-");
+    Result r = collect(c);
+    EXPECT_EQ(r.code, 122);
+    EXPECT_NE(r.err.find("cannot write standard output"), std::string::npos) << r.err;
 }
 
 TEST_F(Relay, OutputArrivesWhileTheCommandRuns) {

@@ -308,6 +308,20 @@ TEST_F(Relay, ClosedStandardOutputIsAnError) {
     EXPECT_NE(r.err.find("cannot write standard output"), std::string::npos) << r.err;
 }
 
+TEST_F(Relay, ReaderGoneStopsTheCommand) {
+    Child c = spawn({VMGATE, "echo $$ > pids; exec yes"}, env, work.string());
+    char buf[4096];
+    ASSERT_GT(read(c.out, buf, sizeof buf), 0);
+    close(c.out);
+    c.out = open("/dev/null", O_RDONLY);
+    Result r = collect(c);
+    EXPECT_EQ(r.code, 122);
+    EXPECT_EQ(r.err, ""); /* a closed pipe is no news to the reader that closed it */
+    std::vector<pid_t> pids = wait_for_pids(work / "pids", 1);
+    ASSERT_EQ(pids.size(), 1u);
+    EXPECT_TRUE(gone(pids[0]));
+}
+
 TEST_F(Relay, OutputArrivesWhileTheCommandRuns) {
     /* Only the 0x1A that may still start the tail is held back. */
     Child c = spawn({VMGATE, "printf 'ab\\032'; exec sleep 60"}, env, work.string());

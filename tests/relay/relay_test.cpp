@@ -1,0 +1,564 @@
+/*
+ * relay_test.cpp - vmgate and vmexec run as real processes.
+ *
+ * Every test gets a directory of its own with a TMP directory and a working
+ * directory; the fixture checks that no relay file is left in either. The
+ * commands run through /bin/sh unless COMSPEC is set.
+ */
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <poll.h>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string BIN = RELAY_BIN_DIR;
+const std::string VMGATE = BIN + "/vmgate";
+const std::string VMEXEC = BIN + "/vmexec";
+const std::string VMEXEC_NOSHELL = RELAY_NOSHELL_VMEXEC;
+
+using Env = std::map<std::string, std::optional<std::string>>; /* nullopt: unset */
+
+struct Result {
+    int code = -1; /* exit status, or 1000 + signal number */
+    std::string out, err;
+};
+
+struct Child {
+    pid_t pid = -1;
+    int out = -1, err = -1, hold = -1;
+};
+
+/* Starts argv[0] with `env` applied to this process's environment. With
+   `hold`, the child waits before exec until release() (so that its process id
+   is known in advance). Standard output is a pipe, or closed (`stdout_to`
+   "-"), or appended to the file `stdout_to`. */
+Child spawn(const std::vector<std::string> &argv, const Env &env, const std::string &cwd,
+            bool hold = false, const std::string &stdout_to = "") {
+    int out[2], err[2], gate[2];
+    if (pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC) || pipe2(gate, O_CLOEXEC)) abort();
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        if (stdout_to == "-") {
+            close(1);
+        } else if (!stdout_to.empty()) {
+            int fd = open(stdout_to.c_str(), O_WRONLY | O_APPEND);
+            if (fd < 0 || dup2(fd, 1) < 0) _exit(202);
+        }
+        if (hold) {
+            char c;
+            close(gate[1]);
+            while (read(gate[0], &c, 1) < 0 && errno == EINTR) {
+            }
+        }
+        if (chdir(cwd.c_str()) != 0) _exit(200);
+        for (const auto &[name, value] : env) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        std::vector<char *> args;
+        for (const std::string &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(201);
+    }
+    close(out[1]);
+    close(err[1]);
+    close(gate[0]);
+    Child c{pid, out[0], err[0], gate[1]};
+    if (!hold) {
+        close(c.hold);
+        c.hold = -1;
+    }
+    return c;
+}
+
+void release(Child &c) {
+    close(c.hold);
+    c.hold = -1;
+}
+
+Result collect(Child &c) {
+    Result r;
+    struct pollfd fds[2] = {{c.out, POLLIN, 0}, {c.err, POLLIN, 0}};
+    std::string *into[2] = {&r.out, &r.err};
+    int open_fds = 2;
+    while (open_fds > 0) {
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buf[65536];
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                into[i]->append(buf, static_cast<size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_fds;
+            }
+        }
+    }
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return r;
+}
+
+std::string read_file(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path &p, const std::string &data) {
+    std::ofstream(p, std::ios::binary) << data;
+}
+
+/* A process is gone once it has no entry or only a zombie's. */
+bool gone(pid_t pid) {
+    for (int i = 0; i < 300; ++i) {
+        std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+        size_t paren = stat.rfind(')');
+        if (stat.empty() || paren == std::string::npos || stat[paren + 2] == 'Z') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+std::vector<pid_t> wait_for_pids(const fs::path &file, size_t count) {
+    for (int i = 0; i < 1000; ++i) {
+        std::vector<pid_t> pids;
+        std::istringstream in(read_file(file));
+        for (long p; in >> p;)
+            pids.push_back(static_cast<pid_t>(p));
+        if (pids.size() >= count) return pids;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
+/* The first relay-file name vmgate with process id `pid` tries. */
+std::string first_relay_name(pid_t pid) {
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string name = "00000000.CTN";
+    unsigned long id = static_cast<unsigned long>(pid);
+    for (int i = 5; i >= 0; --i, id /= 36)
+        name[i] = digits[id % 36];
+    return name;
+}
+
+std::string pattern(size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>((i * 7 + i / 251) % 256);
+    return s;
+}
+
+class Relay : public ::testing::Test {
+  protected:
+    fs::path root, tmp, work;
+    Env env;
+
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "relaytest.XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        root = templ;
+        tmp = root / "tmp";
+        work = root / "work";
+        fs::create_directories(tmp);
+        fs::create_directories(work);
+        env = {{"TMP", tmp.string()}, {"COMSPEC", std::nullopt}, {"VMGATE_STATUS", "1"}};
+    }
+
+    void TearDown() override {
+        for (const fs::path &dir : {tmp, work})
+            for (const auto &entry : fs::directory_iterator(dir))
+                EXPECT_NE(entry.path().extension(), ".CTN") << "left behind: " << entry.path();
+        fs::remove_all(root);
+    }
+
+    Result gate(const std::vector<std::string> &words, const std::string &program = VMGATE) {
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), words.begin(), words.end());
+        Child c = spawn(argv, env, work.string());
+        return collect(c);
+    }
+
+    /* A directory holding a copy of vmgate and, if given, `vmexec` as its
+       vmexec. */
+    std::string gate_copy(const std::optional<fs::path> &vmexec) {
+        fs::path dir = root / "bin";
+        fs::create_directories(dir);
+        fs::copy_file(VMGATE, dir / "vmgate", fs::copy_options::overwrite_existing);
+        if (vmexec) fs::copy_file(*vmexec, dir / "vmexec", fs::copy_options::overwrite_existing);
+        return (dir / "vmgate").string();
+    }
+
+    fs::path script(const std::string &name, const std::string &body) {
+        fs::path p = work / name;
+        write_file(p, "#!/bin/sh\n" + body);
+        fs::permissions(p, fs::perms::owner_all);
+        return p;
+    }
+};
+
+std::string status_line(unsigned word) {
+    char buf[64];
+    snprintf(buf, sizeof buf, "status word %u (0x%04X)", word, word);
+    return buf;
+}
+
+TEST_F(Relay, OutputIsRelayedWholeAtEverySize) {
+    /* The pattern holds 0x1A bytes; sizes around the tail's split points at
+       the start and at the read-chunk boundary, and many chunks. */
+    for (size_t size :
+         {0, 1, 2, 3, 4, 254, 255, 256, 257, 65533, 65534, 65535, 65536, 65537, (1 << 22) + 5}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        std::string data = pattern(size);
+        write_file(work / "data", data);
+        Result r = gate({"cat data"});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE(r.out == data) << "output of " << r.out.size() << " bytes differs";
+        EXPECT_NE(r.err.find(status_line(0)), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Relay, EndMarkerBytesInTheOutputAreOutput) {
+    struct Case {
+        std::string output;
+        int status;
+    } cases[] = {
+        {"a\x1A", 0},
+        {"\x1A", 5},
+        {std::string("\x1A\x01\x00", 3), 3}, /* looks like a tail of its own */
+        {"x\x1A\x1A", 0},
+        {"\x1A\x1A\x1A", 26}, /* status low byte is 0x1A as well */
+        {std::string("text\r\n\x1A\x00\x00\x1A", 10), 255},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.output));
+        write_file(work / "data", c.output);
+        Result r = gate({"cat data; exit " + std::to_string(c.status)});
+        EXPECT_EQ(r.code, c.status);
+        EXPECT_EQ(r.out, c.output);
+    }
+}
+
+TEST_F(Relay, ExitCodesAndSignalsMapToTheExitStatus) {
+    struct Case {
+        std::string command;
+        int code;
+        unsigned word;
+    } cases[] = {
+        {"exit 0", 0, 0x0000},          {"exit 1", 1, 0x0001},
+        {"exit 7", 7, 0x0007},          {"exit 255", 255, 0x00FF},
+        {"kill -INT $$", 130, 0x0102},  {"kill -KILL $$", 137, 0x0209},
+        {"kill -TERM $$", 143, 0x020F},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        Result r = gate({c.command});
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(status_line(c.word)), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Relay, OutputAppendedToAFile) {
+    /* Standard output the kernel will not copy to directly. */
+    std::string data = pattern(200000);
+    write_file(work / "data", data);
+    write_file(work / "log", "head\n");
+    Child c = spawn({VMGATE, "cat data"}, env, work.string(), false, (work / "log").string());
+    Result r = collect(c);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(read_file(work / "log") == "head\n" + data);
+}
+
+TEST_F(Relay, ClosedStandardOutputIsAnError) {
+    Child c = spawn({VMGATE, "echo lost"}, env, work.string(), false, "-");
+    Result r = collect(c);
+    EXPECT_EQ(r.code, 122);
+    EXPECT_NE(r.err.find("cannot write standard output"), std::string::npos) << r.err;
+}
+
+TEST_F(Relay, ReaderGoneStopsTheCommand) {
+    Child c = spawn({VMGATE, "echo $$ > pids; exec yes"}, env, work.string());
+    char buf[4096];
+    ASSERT_GT(read(c.out, buf, sizeof buf), 0);
+    close(c.out);
+    c.out = open("/dev/null", O_RDONLY);
+    Result r = collect(c);
+    EXPECT_EQ(r.code, 122);
+    EXPECT_EQ(r.err, ""); /* a closed pipe is no news to the reader that closed it */
+    std::vector<pid_t> pids = wait_for_pids(work / "pids", 1);
+    ASSERT_EQ(pids.size(), 1u);
+    EXPECT_TRUE(gone(pids[0]));
+}
+
+TEST_F(Relay, OutputArrivesWhileTheCommandRuns) {
+    /* Only the 0x1A that may still start the tail is held back. */
+    Child c = spawn({VMGATE, "printf 'ab\\032'; exec sleep 60"}, env, work.string());
+    std::string seen;
+    struct pollfd pfd = {c.out, POLLIN, 0};
+    while (seen.size() < 2 && poll(&pfd, 1, 10000) > 0) {
+        char buf[16];
+        ssize_t n = read(c.out, buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(seen, "ab");
+    kill(c.pid, SIGTERM);
+    Result r = collect(c);
+    EXPECT_EQ(r.code, 8);
+    EXPECT_EQ(seen + r.out, "abDosStopSession rc = 0\nDosClose rc = 0\nDosDelete rc = 0\n");
+}
+
+TEST_F(Relay, StatusReportOnlyWhenAskedFor) {
+    env["VMGATE_STATUS"] = std::nullopt;
+    Result r = gate({"exit 3"});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Relay, StdoutAndStderrLandInTheOrderWritten) {
+    Result r = gate({"printf a; printf b >&2; printf c; printf d >&2; echo e; echo f >&2"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "abcde\nf\n");
+}
+
+TEST_F(Relay, PrintsWhatTheCommandPrints) {
+    fs::create_directories(root / "tree" / "sub");
+    write_file(root / "tree" / "file", "twelve bytes");
+    fs::create_symlink("file", root / "tree" / "link");
+    std::string tree = (root / "tree").string();
+    Child direct = spawn({"/bin/sh", "-c", "ls -l " + tree}, {}, work.string());
+    Result expected = collect(direct);
+    Result r = gate({"ls", "-l", tree});
+    EXPECT_EQ(r.code, expected.code);
+    EXPECT_EQ(r.out, expected.out);
+}
+
+TEST_F(Relay, CommandLineKeepsItsQuoting) {
+    fs::path echo = script("args", "for a; do printf '[%s]' \"$a\"; done\n");
+    struct Case {
+        std::vector<std::string> words;
+        std::optional<std::string> comspec;
+        std::string out;
+    } cases[] = {
+        {{"copy \"a b.txt\" x"}, echo.string(), "[/c][copy \"a b.txt\" x]"},
+        {{"copy", "\"a b.txt\"", "x"}, echo.string(), "[/c][copy \"a b.txt\" x]"},
+        {{}, echo.string(), "[/c][]"},
+        {{"printf '[%s]' \"a b.txt\"  x"}, std::nullopt, "[a b.txt][x]"},
+        /* COMSPEC that cannot be run: the shell steps in */
+        {{"echo", "ok"}, (work / "missing").string(), "ok\n"},
+        {{"echo", "ok"}, work.string(), "ok\n"},
+        {{"echo", "ok"}, "", "ok\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        env["COMSPEC"] = c.comspec;
+        Result r = gate(c.words);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+TEST_F(Relay, EmptyCommandLine) {
+    Result r = gate({});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(status_line(0)), std::string::npos) << r.err;
+}
+
+TEST_F(Relay, NoInterpreterGivesStatusFFFF) {
+    std::string program = gate_copy(fs::path(VMEXEC_NOSHELL));
+    Result r = gate({"echo", "never"}, program);
+    EXPECT_EQ(r.code, 127);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(status_line(0xFFFF)), std::string::npos) << r.err;
+}
+
+TEST_F(Relay, SessionThatCannotStartOrGivesNoMarker) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> vmexec_body; /* nullopt: no vmexec at all */
+        fs::perms perms;
+        int code;
+        std::string message;
+    } cases[] = {
+        {"missing", std::nullopt, fs::perms::none, 124, "cannot start"},
+        {"not executable", "exit 0\n", fs::perms::owner_read, 124, "cannot start"},
+        {"no marker", "printf partial >&2\nexit 0\n", fs::perms::owner_all, 125,
+         "without an end marker"},
+        {"half a tail", "exec 1>>\"${1%% *}\"\nprintf 'x\\032\\001'\n", fs::perms::owner_all, 125,
+         "without an end marker"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / "bin");
+        std::optional<fs::path> vmexec;
+        if (c.vmexec_body) {
+            vmexec = root / "fake-vmexec";
+            write_file(*vmexec, "#!/bin/sh\n" + *c.vmexec_body);
+            fs::permissions(*vmexec, c.perms);
+        }
+        Result r = gate({"echo", "hi"}, gate_copy(vmexec));
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        if (c.name == "half a tail") {
+            EXPECT_EQ(r.out, "x\x1A\x01");
+        }
+    }
+}
+
+TEST_F(Relay, CommandLineTooLongForTheSession) {
+    /* Each word fits in an argument, the joined command line does not. */
+    std::vector<std::string> words(40, "echo " + std::string(4000, 'w'));
+    Result r = gate(words);
+    EXPECT_EQ(r.code, 124);
+    EXPECT_NE(r.err.find("the command line is too long"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(Relay, RelayFileThatCannotBeCreated) {
+    env["TMP"] = "/proc";
+    Result r = gate({"touch", "ran"});
+    EXPECT_EQ(r.code, 123);
+    EXPECT_NE(r.err.find("cannot create a relay file in /proc"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(work / "ran"));
+}
+
+TEST_F(Relay, SignalsStopEverythingAndCleanUp) {
+    /* The shell, a child of it, and one in a process group of its own. */
+    const std::string command =
+        "echo $$ > pids; sleep 60 & echo $! >> pids; "
+        "python3 -c 'import os,time; os.setpgid(0,0); print(os.getpid(),flush=True); "
+        "time.sleep(60)' >> pids & wait";
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGILL}) {
+        SCOPED_TRACE(strsignal(sig));
+        fs::remove(work / "pids");
+        Child c = spawn({VMGATE, command}, env, work.string());
+        std::vector<pid_t> pids = wait_for_pids(work / "pids", 3);
+        ASSERT_EQ(pids.size(), 3u);
+        kill(c.pid, sig);
+        Result r = collect(c);
+        EXPECT_EQ(r.code, 8);
+        EXPECT_EQ(r.out, "DosStopSession rc = 0\nDosClose rc = 0\nDosDelete rc = 0\n");
+        for (pid_t p : pids)
+            EXPECT_TRUE(gone(p)) << "process " << p << " survived";
+    }
+}
+
+TEST_F(Relay, NothingTheCommandStartedOutlivesANormalEnd) {
+    Result r = gate({"sleep 60 & echo $! > pids; echo done"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "done\n");
+    std::vector<pid_t> pids = wait_for_pids(work / "pids", 1);
+    ASSERT_EQ(pids.size(), 1u);
+    EXPECT_TRUE(gone(pids[0]));
+}
+
+TEST_F(Relay, RelayFileLocationFollowsTmp) {
+    fs::path spaced = root / "t m\"p";
+    fs::create_directories(spaced);
+    write_file(root / "plain", "");
+    struct Case {
+        std::optional<std::string> tmp;
+        fs::path where;
+    } cases[] = {
+        {tmp.string(), tmp},
+        {"  " + tmp.string() + "; ", tmp},
+        {spaced.string(), spaced},
+        {std::nullopt, work},
+        {"", work},
+        {(root / "missing").string(), work},
+        {(root / "plain").string(), work},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.tmp));
+        env["TMP"] = c.tmp;
+        Result r = gate({"cd '" + c.where.string() + "' && stat -c '%a %s %n' *.CTN"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(std::regex_match(r.out, std::regex("600 0 [0-9A-Z]{8}\\.CTN\n"))) << r.out;
+        for (const auto &entry : fs::directory_iterator(spaced))
+            ADD_FAILURE() << "left behind: " << entry.path();
+    }
+}
+
+TEST_F(Relay, ExistingNameIsNeverReused) {
+    fs::path target = work / "target";
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path &)> make;
+    } cases[] = {
+        {"link to a file", [&](const fs::path &p) { fs::create_symlink(target, p); }},
+        {"dangling link", [&](const fs::path &p) { fs::create_symlink(work / "nowhere", p); }},
+        {"plain file", [&](const fs::path &p) { write_file(p, "precious"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(target, "precious");
+        Child child = spawn({VMGATE, "echo ok"}, env, work.string(), true);
+        fs::path taken = tmp / first_relay_name(child.pid);
+        c.make(taken);
+        release(child);
+        Result r = collect(child);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, "ok\n");
+        EXPECT_EQ(read_file(target), "precious");
+        EXPECT_FALSE(fs::exists(work / "nowhere"));
+        EXPECT_TRUE(fs::is_symlink(taken) || fs::exists(taken));
+        if (fs::is_regular_file(fs::symlink_status(taken))) {
+            EXPECT_EQ(read_file(taken), "precious");
+        }
+        fs::remove(taken);
+    }
+}
+
+TEST_F(Relay, VmexecWithoutARelayFile) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    } cases[] = {
+        {{}, 1}, {{""}, 1}, {{"missing.CTN touch ran"}, 2}, {{"."}, 2}, /* a directory */
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::vector<std::string> argv = {VMEXEC};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        Child child = spawn(argv, env, work.string());
+        Result r = collect(child);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_NE(r.err.find("vmexec: "), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(work / "ran"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,480 @@
+/*
+ * vmgate.cpp - runs a command line in a session of its own through vmexec and
+ * relays the command's output and status as if it were its own.
+ *
+ * vmgate WORD...: the words, joined by single blanks, are the command line;
+ * vmgate takes no options. It creates an empty relay file (8.3 name, ".CTN",
+ * in TMP or the current directory, exclusively, mode 0600), starts vmexec
+ * from its own directory with the tail "RELAYFILE CMDLINE", copies the relay
+ * file to standard output while vmexec appends to it, and ends with the exit
+ * status the status word maps to, once the session has ended.
+ *
+ * Relay file: the command's output, then 0x1A and the status word, low byte
+ * first. The end marker is the 0x1A that starts the last three bytes once the
+ * session has ended; every byte before it is output, 0x1A bytes included.
+ * While the session runs only bytes that may still become that tail are held
+ * back.
+ *
+ * Exit status: see exit_status() and the ExitCode values. VMGATE_STATUS set
+ * to a non-empty value adds one line with the full status word on stderr.
+ *
+ * Signals SIGILL, SIGTERM, SIGQUIT, SIGINT and SIGHUP stop the session, close
+ * and delete the relay file, print the three report lines and end with 8.
+ */
+#include "pmsession.h"
+#include "tail.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/falloc.h>
+#include <poll.h>
+#include <string>
+#include <string_view>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t TAIL_LEN = 3;      /* 0x1A, status low byte, status high byte */
+constexpr size_t CHUNK = 64 * 1024; /* one read of the relay file */
+constexpr unsigned char END_MARKER = 0x1A;
+constexpr uint16_t STATUS_NOT_RUN = 0xFFFF;
+/* A pass waits 1 ms after one that relayed something, twice as long as the
+   last after one that did not, at most PASS_MS. */
+constexpr int PASS_MS = 20;
+constexpr int NAME_TRIES = 36 * 36;
+constexpr off_t FREE_STEP = 1 << 20;
+
+enum ExitCode {
+    EXIT_NO_HANDLER = 2,   /* a signal handler could not be installed */
+    EXIT_SIGNAL = 8,       /* ended by SIGILL, SIGTERM, SIGQUIT, SIGINT or SIGHUP */
+    EXIT_STDOUT = 122,     /* standard output cannot be written */
+    EXIT_NO_RELAY = 123,   /* the relay file cannot be created */
+    EXIT_NO_SESSION = 124, /* vmexec cannot be started */
+    EXIT_NO_MARKER = 125,  /* the session ended without an end marker */
+    EXIT_ODD_STATUS = 126, /* a status word of an unknown kind */
+    EXIT_NOT_RUN = 127,    /* status word 0xFFFF: no interpreter could be run */
+    EXIT_SIGNALLED = 128,  /* + signal number: the command was ended by a signal */
+};
+
+const int stop_signals[] = {SIGILL, SIGTERM, SIGQUIT, SIGINT, SIGHUP};
+
+} // namespace
+
+/* What the signal handler stops, closes and deletes. */
+ULONG sess_id = 0;
+PID pid = 0;
+char tempfile[PATH_MAX];
+int handle = -1;
+/* Read buffer, for a standard output the kernel cannot copy to directly. */
+unsigned char tmpbuf[CHUNK];
+int rc = 0;
+
+namespace {
+
+/* Writes "LABEL CODE\n" with write(2) only: called from the signal handler. */
+void report(const char *label, long code) {
+    char line[80];
+    size_t n = 0;
+    while (*label && n < 40)
+        line[n++] = *label++;
+    unsigned long v = code < 0 ? 0UL - static_cast<unsigned long>(code) : code;
+    char digits[24];
+    int d = 0;
+    do {
+        digits[d++] = static_cast<char>('0' + v % 10);
+    } while (v /= 10);
+    if (code < 0) line[n++] = '-';
+    while (d)
+        line[n++] = digits[--d];
+    line[n++] = '\n';
+    ssize_t ignored = write(1, line, n);
+    (void)ignored;
+}
+
+extern "C" void handler(int) {
+    report("DosStopSession rc = ", DosStopSession(STOP_SESSION_ALL, sess_id));
+    int closed = handle < 0 ? EBADF : (close(handle) == 0 ? 0 : errno);
+    report("DosClose rc = ", closed);
+    int deleted = tempfile[0] == 0 ? ENOENT : (unlink(tempfile) == 0 ? 0 : errno);
+    report("DosDelete rc = ", deleted);
+    _exit(EXIT_SIGNAL);
+}
+
+/* Only wakes the relay loop's wait when the session's leader ends. */
+extern "C" void child_ended(int) {}
+
+bool install_handlers() {
+    struct sigaction stop = {};
+    stop.sa_handler = handler;
+    sigemptyset(&stop.sa_mask);
+    for (int sig : stop_signals)
+        sigaddset(&stop.sa_mask, sig);
+    sigaddset(&stop.sa_mask, SIGCHLD);
+    for (int sig : stop_signals)
+        if (sigaction(sig, &stop, nullptr) != 0) return false;
+
+    struct sigaction child = {};
+    child.sa_handler = child_ended;
+    child.sa_flags = SA_NOCLDSTOP;
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    /* A closed standard output is handled where it is written. */
+    if (sigaction(SIGCHLD, &child, nullptr) != 0 || sigaction(SIGPIPE, &ignore, nullptr) != 0)
+        return false;
+
+    /* SIGCHLD is taken only inside the relay loop's wait (ppoll). */
+    sigset_t chld;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    return sigprocmask(SIG_BLOCK, &chld, nullptr) == 0;
+}
+
+/* Keeps the handler out while the globals it uses are being changed. */
+void block_stop_signals(sigset_t *old) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : stop_signals)
+        sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, old);
+}
+
+void restore_signals(const sigset_t *old) {
+    sigprocmask(SIG_SETMASK, old, nullptr);
+}
+
+/* Standard handles that are closed get a read-only /dev/null: no file of
+   ours may become standard output, and writes to a closed standard output
+   still fail. */
+void reserve_standard_handles() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            int null = open("/dev/null", O_RDONLY);
+            if (null >= 0 && null != fd) {
+                dup2(null, fd);
+                close(null);
+            }
+        }
+}
+
+/* The command line: every argument, joined by single blanks, unparsed. */
+std::string get_cmdline(int argc, char **argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+/* vmexec lives in the directory of the running vmgate. */
+std::string vmexec_path(const char *argv0) {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string self = n > 0 ? std::string(buf, static_cast<size_t>(n)) : (argv0 ? argv0 : "");
+    size_t slash = self.rfind('/');
+    return slash == std::string::npos ? "vmexec" : self.substr(0, slash + 1) + "vmexec";
+}
+
+void trim(std::string_view &v) {
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
+        v.remove_prefix(1);
+    while (!v.empty() &&
+           (v.back() == ' ' || v.back() == '\t' || v.back() == '\n' || v.back() == '\r'))
+        v.remove_suffix(1);
+}
+
+/* TMP when it names an existing directory (surrounding blanks and one
+   trailing ';' ignored), else the current directory. */
+std::string tmp_directory() {
+    const char *tmp = getenv("TMP");
+    std::string_view v = tmp ? tmp : "";
+    trim(v);
+    if (!v.empty() && v.back() == ';') v.remove_suffix(1);
+    trim(v);
+    std::string dir(v);
+    struct stat st;
+    if (!dir.empty() && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+    return ".";
+}
+
+/* Name number `k` of this process: six base-36 digits of the process id and
+   two of k, extension ".CTN". */
+std::string relay_name(unsigned long id, int k) {
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    char name[13] = "000000OO.CTN";
+    for (int i = 5; i >= 0; --i, id /= 36)
+        name[i] = digits[id % 36];
+    name[6] = digits[(k / 36) % 36];
+    name[7] = digits[k % 36];
+    return name;
+}
+
+/* Creates the relay file; 0 or the errno of the failure. A name that exists
+   (file, link, anything) is never opened: the next name is tried. */
+int create_relay_file(const std::string &dir) {
+    std::string prefix = dir == "." ? "./" : (dir.back() == '/' ? dir : dir + "/");
+    for (int k = 0; k < NAME_TRIES; ++k) {
+        std::string path = prefix + relay_name(static_cast<unsigned long>(getpid()), k);
+        if (path.size() >= sizeof tempfile) return ENAMETOOLONG;
+        sigset_t old;
+        block_stop_signals(&old);
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int err = errno;
+        if (fd >= 0) {
+            memcpy(tempfile, path.c_str(), path.size() + 1);
+            handle = fd;
+        }
+        restore_signals(&old);
+        if (fd >= 0) {
+            fchmod(fd, 0600); /* a strict umask must not lock vmexec out */
+            return 0;
+        }
+        if (err != EEXIST) return err;
+    }
+    return EEXIST;
+}
+
+/* Waits `ms` milliseconds, or less when the session's leader ends first. The
+   relay file is looked at again after each wait: watching it with inotify
+   instead would cost more (its tear-down at exit takes several milliseconds)
+   than these short waits do. */
+void wait_for_change(int ms) {
+    sigset_t mask;
+    sigprocmask(SIG_SETMASK, nullptr, &mask);
+    sigdelset(&mask, SIGCHLD);
+    struct timespec limit = {ms / 1000, (ms % 1000) * 1000000L};
+    ppoll(nullptr, 0, &limit, &mask);
+}
+
+/* Waits until standard output takes data again (it may be non-blocking). */
+bool wait_writable(int fd) {
+    struct pollfd pfd = {fd, POLLOUT, 0};
+    while (poll(&pfd, 1, -1) < 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+/* Copies relay-file bytes [*from, end) to standard output through tmpbuf. */
+bool copy_by_read(int fd, off_t *from, off_t end) {
+    while (*from < end) {
+        size_t want = static_cast<size_t>(std::min<off_t>(end - *from, CHUNK));
+        ssize_t n = pread(fd, tmpbuf, want, *from);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return true; /* a failed read delivers nothing */
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(1, tmpbuf + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0 && errno == EAGAIN && wait_writable(1)) continue;
+            if (w <= 0) return false;
+            done += w;
+        }
+        *from += n;
+    }
+    return true;
+}
+
+/* Copies relay-file bytes [*from, end) to standard output, in the kernel
+   where standard output allows it. False when standard output fails. */
+bool copy_out(int fd, off_t *from, off_t end) {
+    while (*from < end) {
+        size_t want = static_cast<size_t>(std::min<off_t>(end - *from, 1 << 30));
+        ssize_t n = sendfile(1, fd, from, want);
+        if (n > 0) continue;
+        if (n == 0) return true; /* the file is shorter than it was */
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN && wait_writable(1)) continue;
+        if (errno == EINVAL || errno == ENOSYS) return copy_by_read(fd, from, end);
+        return false;
+    }
+    return true;
+}
+
+/* Where the bytes that may still be the tail begin in [sent, size): at the
+   first 0x1A among the last three bytes; `size` when there is none. */
+off_t tail_candidate(int fd, off_t sent, off_t size) {
+    off_t from = std::max<off_t>(sent, size - static_cast<off_t>(TAIL_LEN));
+    unsigned char last[TAIL_LEN];
+    ssize_t n = pread(fd, last, static_cast<size_t>(size - from), from);
+    for (ssize_t i = 0; i < n; ++i)
+        if (last[i] == END_MARKER) return from + i;
+    return size;
+}
+
+/* How far the relay file has been relayed, and how much of that has been
+   given back to the file system. */
+struct RelayPos {
+    off_t sent = 0;
+    off_t freed = 0;
+};
+
+/* Relayed bytes are not needed again: freeing them in steps of FREE_STEP keeps
+   a long output from filling TMP and lets the writer reuse warm pages. File
+   systems without holes simply keep the bytes. */
+void free_relayed(int fd, RelayPos &pos) {
+    off_t upto = pos.sent - pos.sent % FREE_STEP;
+    if (upto <= pos.freed) return;
+    fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, pos.freed, upto - pos.freed);
+    pos.freed = upto;
+}
+
+/* Relays everything the relay file holds now beyond what was sent, except a
+   possible tail. False when standard output cannot be written. */
+bool ReadData(int fd, RelayPos &pos) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size <= pos.sent) return true;
+    bool written = copy_out(fd, &pos.sent, tail_candidate(fd, pos.sent, st.st_size));
+    free_relayed(fd, pos);
+    return written;
+}
+
+/* The next pass's wait. */
+int next_wait(int ms, bool relayed) {
+    return relayed ? 1 : std::min(2 * ms, PASS_MS);
+}
+
+/* The exit status for a status word; the full word is only in VMGATE_STATUS's
+   report line. */
+int exit_status(uint16_t word) {
+    unsigned how = word >> 8, code = word & 0xFF;
+    if (word == STATUS_NOT_RUN) return EXIT_NOT_RUN;
+    switch (how) {
+    case 0: /* normal end */
+    case 3: /* stayed resident: still an end with an exit code */
+        return static_cast<int>(code);
+    case 1: /* ended by SIGINT */
+    case 2: /* ended by another signal */
+        return EXIT_SIGNALLED + static_cast<int>(code & 0x7F);
+    default:
+        return EXIT_ODD_STATUS;
+    }
+}
+
+const char *start_error_text(ULONG err) {
+    switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+        return "no such file";
+    case ERROR_ACCESS_DENIED:
+        return "permission denied";
+    case ERROR_NOT_ENOUGH_MEMORY:
+        return "not enough memory";
+    case ERROR_INVALID_PARAMETER:
+        return "the command line is too long";
+    default:
+        return "cannot be run";
+    }
+}
+
+/* The clean-up of every end after the relay file exists: no session process
+   survives, the relay file is closed and deleted. Stop signals stay blocked
+   to the end, so the handler cannot repeat any of it. */
+int finish(int code) {
+    sigset_t old;
+    block_stop_signals(&old);
+    if (sess_id) DosStopSession(STOP_SESSION_SPECIFIED, sess_id);
+    close(handle);
+    handle = -1;
+    unlink(tempfile);
+    tempfile[0] = 0;
+    return code;
+}
+
+/* Runs passes until the session has ended and the relay file is drained;
+   returns the exit status. */
+int relay() {
+    STATUSDATA statusData = {STATUSDATA_LENGTH, SET_SESSION_UNCHANGED, SET_SESSION_UNCHANGED};
+    RelayPos pos;
+    int wait_ms = 1;
+    bool Done = false;
+    while (!Done) {
+        Done = DosSetSession(sess_id, &statusData) != NO_ERROR;
+        if (Done) {
+            /* Whatever the command left running must not write behind the
+               tail, nor outlive vmgate. */
+            sigset_t old;
+            block_stop_signals(&old);
+            DosStopSession(STOP_SESSION_SPECIFIED, sess_id);
+            sess_id = 0;
+            restore_signals(&old);
+        }
+        off_t before = pos.sent;
+        if (!ReadData(handle, pos)) {
+            if (errno != EPIPE)
+                fprintf(stderr, "vmgate: cannot write standard output: %s\n", strerror(errno));
+            return EXIT_STDOUT;
+        }
+        wait_ms = next_wait(wait_ms, pos.sent != before);
+        if (!Done) wait_for_change(wait_ms);
+    }
+
+    /* What is left is the tail, or output after all when it is none. */
+    struct stat st;
+    off_t size = fstat(handle, &st) == 0 ? st.st_size : pos.sent;
+    unsigned char tail[TAIL_LEN];
+    if (size - pos.sent == static_cast<off_t>(TAIL_LEN) &&
+        pread(handle, tail, TAIL_LEN, pos.sent) == static_cast<ssize_t>(TAIL_LEN) &&
+        tail[0] == END_MARKER) {
+        uint16_t word = static_cast<uint16_t>(tail[1] | tail[2] << 8);
+        int status = exit_status(word);
+        const char *want = getenv("VMGATE_STATUS");
+        if (want && *want)
+            fprintf(stderr, "vmgate: status word %u (0x%04X), exit status %d\n", word, word,
+                    status);
+        return status;
+    }
+    if (!copy_out(handle, &pos.sent, size)) return EXIT_STDOUT;
+    fputs("vmgate: the session ended without an end marker\n", stderr);
+    return EXIT_NO_MARKER;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (!install_handlers()) return EXIT_NO_HANDLER;
+    reserve_standard_handles();
+
+    std::string cmdline = get_cmdline(argc, argv);
+    std::string program = vmexec_path(argc > 0 ? argv[0] : nullptr);
+
+    std::string dir = tmp_directory();
+    if (int err = create_relay_file(dir)) {
+        fprintf(stderr, "vmgate: cannot create a relay file in %s: %s\n", dir.c_str(),
+                strerror(err));
+        return EXIT_NO_RELAY;
+    }
+    std::string inputs = quote_tail_word(tempfile) + " " + cmdline;
+
+    STARTDATA sd = {};
+    sd.Length = STARTDATA_LENGTH_BASIC;
+    sd.Related = SSF_RELATED_CHILD;
+    sd.FgBg = SSF_FGBG_BACK;
+    sd.TraceOpt = SSF_TRACEOPT_NONE;
+    sd.PgmTitle = "Vantor DOS Client";
+    sd.PgmName = program.c_str();
+    sd.PgmInputs = inputs.c_str();
+    sd.TermQ = 0;
+    sd.Environment = nullptr;
+    sd.InheritOpt = SSF_INHERTOPT_PARENT;
+    sd.SessionType = SSF_TYPE_WINDOWEDVDM;
+
+    sigset_t old;
+    block_stop_signals(&old);
+    ULONG started = DosStartSession(&sd, &sess_id, &pid);
+    restore_signals(&old);
+    if (started != NO_ERROR) {
+        fprintf(stderr, "vmgate: cannot start %s: %s\n", program.c_str(),
+                start_error_text(started));
+        rc = EXIT_NO_SESSION;
+    } else {
+        rc = relay();
+    }
+    return finish(rc);
+}

@@ -353,6 +353,52 @@ TEST_F(Relay, StdoutAndStderrLandInTheOrderWritten) {
     EXPECT_EQ(r.out, "abcde\nf\n");
 }
 
+TEST_F(Relay, WritesThroughDevStdoutAndStderrKeepOrderAndLoseNothing) {
+    /* Each opens standard output or standard error afresh, with truncation. */
+    std::string data = pattern(300000);
+    write_file(work / "data", data);
+    struct Case {
+        std::string command, out;
+    } cases[] = {
+        {"echo a; echo b >/dev/stderr; echo c", "a\nb\nc\n"},
+        {"echo a; echo b >/dev/stdout; echo c >&2; echo d >/dev/stderr; echo e", "a\nb\nc\nd\ne\n"},
+        {"echo a; echo b >>/dev/stdout; echo c 2>/dev/stdout >&2", "a\nb\nc\n"},
+        {"printf a; exec >/dev/stdout 2>/dev/stderr; printf b; printf c >&2", "abc"},
+        {"printf x; cat data >/dev/stdout; printf y >/dev/stderr; cat data >/dev/stderr",
+         "x" + data + "y" + data},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        Result r = gate({c.command});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE(r.out == c.out) << r.out.size() << " bytes instead of " << c.out.size();
+    }
+}
+
+TEST_F(Relay, TheInterpreterEndsTheRunNotItsOutput) {
+    struct Case {
+        std::string command;
+        int code;
+        std::string may_hold; /* the bytes the output may consist of */
+    } cases[] = {
+        /* A process left running keeps writing into the output. */
+        {"yes & echo $! > pids; exit 3", 3, "y\n"},
+        {"yes >/dev/stderr & echo $! > pids; exit 4", 4, "y\n"},
+        /* Output closed long before the interpreter ends. */
+        {"echo $$ > pids; exec >&- 2>&-; sleep 0.1; exit 5", 5, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        fs::remove(work / "pids");
+        Result r = gate({c.command});
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out.find_first_not_of(c.may_hold), std::string::npos) << r.out.substr(0, 80);
+        std::vector<pid_t> pids = wait_for_pids(work / "pids", 1);
+        ASSERT_EQ(pids.size(), 1u);
+        EXPECT_TRUE(gone(pids[0]));
+    }
+}
+
 TEST_F(Relay, PrintsWhatTheCommandPrints) {
     fs::create_directories(root / "tree" / "sub");
     write_file(root / "tree" / "file", "twelve bytes");

@@ -158,8 +158,12 @@ void wait_for_output(int pipefd, const sigset_t *mask) {
     ppoll(&pfd, 1, nullptr, mask);
 }
 
+/* True once the interpreter has ended; `*wstatus` then holds its status
+   (it stays as it is when the interpreter cannot be waited for). */
 bool has_ended(pid_t child, int *wstatus) {
-    pid_t w = waitpid(child, wstatus, WNOHANG);
+    int st = 0;
+    pid_t w = waitpid(child, &st, WNOHANG);
+    if (w == child) *wstatus = st;
     return w == child || (w < 0 && errno == ECHILD);
 }
 

@@ -1,5 +1,471 @@
-// builder.cpp - the invocation-string builder.
+/*
+ * builder.cpp - the invocation-string builder: writes the working state into
+ * the options record at ivs and the compiler switches into the string at
+ * outstring, in one pass of fixed steps.
+ *
+ * Every write goes through three primitives. Append puts text on the string
+ * (outlen bytes with its NUL), Store puts bytes into the record's string area
+ * (*complen bytes), Fail reports an overflow. The full build checks each
+ * write before it is made: a write that does not fit shows message 2002
+ * (string) or 2001 (record), sets returncode to 2 and stops the run, so that
+ * nothing more is written anywhere. The basic build has no messages and no
+ * result for an overflow; it runs to its end and cuts instead: the string
+ * keeps what fits in outlen - 1 characters and is always terminated, record
+ * bytes at or beyond *complen are dropped. Neither build ever writes at or
+ * beyond Outstring + outlen or ivs + *complen.
+ *
+ * The reported record length, *complen on return, is the bytes used plus
+ * one, but never more than the capacity the caller passed.
+ */
 #include "dialogs.h"
+#include "queltopt.h"
+#include "record.h"
 #include "state.h"
 
-void ReturnOutputString(void) {}
+#include <cstdio>
+#include <cstring>
+
+namespace quelt {
+namespace {
+
+struct Build {
+    uint8_t *rec;   // ivs
+    uint32_t cap;   // capacity of the record (*complen on entry)
+    char *start;    // outstringstart
+    uint32_t table; // stringtable, as a byte position in the record
+    bool stopped;   // a Fail ended the run
+};
+
+uint32_t StringLength(const Build &b) {
+    return static_cast<uint32_t>(outstring - b.start);
+}
+unsigned CurrentOffset(const Build &b) {
+    return b.table - QUELT_STRING_AREA;
+}
+
+#ifndef QUELT_BASIC
+void Fail(Build &b, ULONG id) {
+    ShowLibraryMessage(id);
+    returncode = QUELT_NO_SPACE;
+    b.stopped = true;
+}
+#endif
+
+void Append(Build &b, const char *text, size_t n) {
+    if (b.stopped) return;
+    uint32_t len = StringLength(b);
+#ifdef QUELT_BASIC
+    uint32_t room = outlen > len ? outlen - 1 - len : 0; // keep the NUL's byte
+    if (n > room) n = room;
+#else
+    if (len + n > outlen) return Fail(b, MSG_NO_STRING_SPACE);
+#endif
+    std::memcpy(outstring, text, n);
+    outstring += n;
+}
+
+void Append(Build &b, const char *text) {
+    Append(b, text, std::strlen(text));
+}
+void AppendChar(Build &b, char c) {
+    Append(b, &c, 1);
+}
+
+void Store(Build &b, const char *bytes, size_t n) {
+    if (b.stopped) return;
+#ifdef QUELT_BASIC
+    for (size_t i = 0; i < n; ++i)
+        WriteByte(b.rec, b.cap, b.table + i, (uint8_t)bytes[i]);
+#else
+    if (b.table + n > b.cap) return Fail(b, MSG_NO_RECORD_SPACE);
+    std::memcpy(b.rec + b.table, bytes, n);
+#endif
+    b.table += static_cast<uint32_t>(n);
+}
+
+void StoreChar(Build &b, char c) {
+    Store(b, &c, 1);
+}
+
+/* Length of a working-state text, never reading past its field. */
+size_t TextLength(const char *text, size_t size) {
+    return strnlen(text, size);
+}
+
+/* atoi over a bounded text: blanks, a sign, then the leading digits; the
+ * value is kept modulo 2^32 so that no text can overflow it. */
+int TextNumber(const char *text, size_t size) {
+    size_t i = 0;
+    while (i < size && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < size && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    uint32_t v = 0;
+    for (; i < size && text[i] >= '0' && text[i] <= '9'; ++i)
+        v = v * 10u + (text[i] - '0');
+    return static_cast<int>(negative ? 0u - v : v);
+}
+
+unsigned Get(const Build &b, FieldId id) {
+    const Field &f = kFields[id];
+    return ReadBits(b.rec, b.cap, f.byte, f.bit, f.width);
+}
+
+void Set(Build &b, FieldId id, unsigned value) {
+    if (b.stopped) return;
+    const Field &f = kFields[id];
+    WriteBits(b.rec, b.cap, f.byte, f.bit, f.width, value);
+}
+
+/* Packs every flag and index that the given step owns. */
+void PackStep(Build &b, unsigned step) {
+    for (unsigned id = 0; id < FIELD_COUNT; ++id) {
+        const Field &f = kFields[id];
+        if (f.step == step) Set(b, static_cast<FieldId>(id), Var16(f));
+    }
+}
+
+/* A switch appended when a one-bit record field is 1. */
+struct FlagSwitch {
+    FieldId field;
+    const char *text;
+};
+
+template <size_t N> void EmitFlagSwitches(Build &b, const FlagSwitch (&table)[N]) {
+    for (const FlagSwitch &s : table)
+        if (Get(b, s.field) == 1) Append(b, s.text);
+}
+
+/* A name that goes to both buffers one character at a time: each character
+ * is checked against the string first, then against the record. */
+void AppendAndStoreName(Build &b, const char *name, size_t n) {
+    for (size_t i = 0; i < n && !b.stopped; ++i) {
+        AppendChar(b, name[i]);
+        StoreChar(b, name[i]);
+    }
+    StoreChar(b, '\0');
+}
+
+// ---- the steps, in the order they run ----
+
+void Prepare(Build &b) {
+    WriteByte(b.rec, b.cap, QUELT_STRING_AREA, 0);
+    b.table = QUELT_FIRST_STRING;
+}
+
+void Optimization(Build &b) {
+    static const char letters[OPT_OPTIONS_COUNT + 1] = "tlpwsainr"; // optspeed ... optinliner
+    PackStep(b, 2);
+    if (Get(b, F_optmax) == 1) return Append(b, "/Ox ");
+    if (Get(b, F_optnone) == 1) return Append(b, "/Od ");
+    Append(b, "/O");
+    for (unsigned i = 0; i < OPT_OPTIONS_COUNT; ++i)
+        if (Get(b, static_cast<FieldId>(F_optspeed + i)) == 1) AppendChar(b, letters[i]);
+    Append(b, " ");
+}
+
+void CodeGenerationPack(Build &b) {
+    PackStep(b, 3);
+    size_t n = TextLength(Genthreshamount, sizeof Genthreshamount);
+    int amount = (Genthresh != 0 && n != 0) ? TextNumber(Genthreshamount, n) : 0;
+    Set(b, F_DataThreshAmt, static_cast<unsigned>(amount) & 0xFFFFu);
+}
+
+void CodeGenerationSwitches(Build &b) {
+    // Rows 1 to 5 read the working state, rows 6 and 7 the record.
+    if (GenPascal != 0) Append(b, "/Gc ");
+    if (GenPm != 0) Append(b, "/Gw ");
+    Append(b, GenNstack != 0 ? "/G2s " : "/G2 ");
+    if (GenConst != 0) Append(b, "/Gm ");
+    if (Genthresh != 0) {
+        Append(b, "/Gt");
+        if (Get(b, F_DataThreshAmt) != 0)
+            Append(b, Genthreshamount, TextLength(Genthreshamount, sizeof Genthreshamount));
+        Append(b, " ");
+    }
+    static const char *const models[8] = {nullptr, "/AM ",  "/AC ",  "/AL ",
+                                          "/AH ",  nullptr, nullptr, nullptr};
+    unsigned model = Get(b, F_MemoryModel);
+    if (model == 5) {
+        const char custom[] = {'/',
+                               'A',
+                               "sl"[Get(b, F_CustModelCode)],
+                               "nfhh"[Get(b, F_CustModelData)],
+                               "duww"[Get(b, F_CustModelSetS)],
+                               ' ',
+                               '\0'};
+        Append(b, custom);
+    } else if (models[model]) {
+        Append(b, models[model]);
+    }
+    static const char *const floats[8] = {"/FPa ",   "/FPc ", "/FPc87 ", nullptr,
+                                          "/FPi87 ", nullptr, nullptr,   nullptr};
+    if (const char *s = floats[Get(b, F_FloatOption)]) Append(b, s);
+}
+
+void GeneralControl(Build &b) {
+    static const FlagSwitch table[] = {
+        {F_ObjectisExe, "/DDLL "}, {F_RemoveDefLib, "/Zl "},
+#ifndef QUELT_BASIC
+        {F_UseB1, "/B1 C1L.EXE "},
+#endif
+        {F_DebLineNum, "/Zd "},    {F_DebSymDeb, "/Zi "},
+    };
+    PackStep(b, 5);
+    EmitFlagSwitches(b, table);
+    size_t n = TextLength(CtlNameLen, sizeof CtlNameLen);
+    int length = TextNumber(CtlNameLen, n);
+    Set(b, F_ExternNameLgth, static_cast<unsigned>(length) & 0xFFFFu);
+    if (length != 0 && length != 31) {
+        Append(b, "/H");
+        Append(b, CtlNameLen, n);
+        Append(b, " ");
+    }
+}
+
+void NamedStrings(Build &b) {
+    static const struct {
+        const char *text;
+        size_t size;
+        const char *prefix;
+        FieldId field;
+    } names[] = {
+        {CtlVersion, sizeof CtlVersion, "/V", F_VersionStringoff},
+        {CtlDataSeg, sizeof CtlDataSeg, "/ND", F_DsegNameoff},
+        {CtlCodeSeg, sizeof CtlCodeSeg, "/NT", F_CsegNameoff},
+    };
+    for (const auto &s : names) {
+        size_t n = TextLength(s.text, s.size);
+        if (n == 0) {
+            Set(b, s.field, 0);
+            continue;
+        }
+        Append(b, s.prefix);
+        Append(b, s.text, n);
+        Append(b, " ");
+        Set(b, s.field, CurrentOffset(b));
+        // One check for the characters and the NUL; a full field has no NUL.
+        if (b.stopped) return;
+        char stored[CTL_VERSION_SIZE + 1];
+        std::memcpy(stored, s.text, n);
+        stored[n] = '\0';
+        Store(b, stored, n + 1);
+    }
+}
+
+void PreprocessorListing(Build &b) {
+    static const struct {
+        const USHORT *flag;
+        const char *text;
+    } kinds[] = {{&boolLstFile, "/P "}, {&boolListSOWL, "/E "}, {&boolListSONL, "/EP "}};
+    unsigned value = 0;
+    for (unsigned k = 0; k < 3 && value == 0; ++k)
+        if (*kinds[k].flag == 1) {
+            value = k + 1;
+            Set(b, F_Prepoutput, value);
+            Append(b, kinds[k].text);
+        }
+    if (value == 0) Set(b, F_Prepoutput, 0);
+}
+
+void PreprocessorFlags(Build &b) {
+    static const FlagSwitch table[] = {
+        {F_SaveComments, "/C "}, {F_ExcludeStd, "/X "}, {F_UndefineAll, "/x "}};
+    PackStep(b, 8);
+    EmitFlagSwitches(b, table);
+}
+
+void PreprocessorLists(Build &b) {
+    static const struct {
+        FieldId count;
+        FieldId offset;
+        const char *prefix;
+    } lists[] = {
+        {F_NumIncludePaths, F_IncludePathoff, "/I"},
+        {F_NumDefinedMacros, F_DefinedMacrooff, "/D"},
+        {F_NumUnDefinedMacros, F_UnDefinedMacrooff, "/U"},
+    };
+    for (const auto &l : lists) {
+        const Binding &bind = kFields[l.offset].bind;
+        // A count outside the list's slots is taken as the nearest one there is.
+        int count = static_cast<SHORT>(Var16(kFields[l.offset]));
+        if (count < 0) count = 0;
+        if (count > bind.slots) count = bind.slots;
+        Set(b, l.count, static_cast<unsigned>(count));
+        if (count == 0) {
+            Set(b, l.offset, 0);
+            continue;
+        }
+        Set(b, l.offset, CurrentOffset(b));
+        int invcount = 0;
+        for (int i = 0; i < count && !b.stopped; ++i) {
+            const char *entry = bind.text + static_cast<size_t>(i) * bind.size;
+            size_t n = 0;
+            while (n < bind.size && entry[n] != '\0' && entry[n] != '\r')
+                ++n;
+            if (n == 0) {
+                ++invcount;
+                continue;
+            }
+            Append(b, l.prefix);
+            AppendAndStoreName(b, entry, n);
+            Append(b, " ");
+        }
+        Set(b, l.count, static_cast<unsigned>(count - invcount));
+    }
+}
+
+/* A file switch with a name: the switch text, the name to both buffers
+ * (offset 0 for an empty name), then the blank. */
+void FileSwitch(Build &b, const char *text, const char *name, size_t size, FieldId field) {
+    Append(b, text);
+    size_t n = TextLength(name, size);
+    if (n == 0) {
+        Set(b, field, 0);
+    } else {
+        Set(b, field, CurrentOffset(b));
+        AppendAndStoreName(b, name, n);
+    }
+    Append(b, " ");
+}
+
+void OutputFiles(Build &b) {
+    PackStep(b, 10);
+    if (Get(b, F_SrcListRequired) == 1)
+        FileSwitch(b, "/Fs", OutSrcName, sizeof OutSrcName, F_SrcListFileoff);
+    else
+        Set(b, F_SrcListFileoff, 0);
+    if (Get(b, F_MapFileRequired) == 1)
+        FileSwitch(b, "/Fm", OutMapName, sizeof OutMapName, F_MapListFileoff);
+    else
+        Set(b, F_MapListFileoff, 0);
+
+    static const struct {
+        const USHORT *flag;
+        const char *text;
+    } listings[] = {{&OutObjList, "/Fl"}, {&OutAsmList, "/Fa"}, {&OutComList, "/Fc"}};
+    unsigned kind = 0;
+    for (unsigned k = 0; k < 3 && kind == 0; ++k)
+        if (*listings[k].flag == 1) kind = k + 1;
+    Set(b, F_ObjectListReq, kind);
+    if (kind != 0)
+        FileSwitch(b, listings[kind - 1].text, OutObjFname, sizeof OutObjFname, F_ObjListFileoff);
+    else
+        Set(b, F_ObjListFileoff, 0);
+
+    static const struct {
+        const char *name;
+        const char *text;
+        FieldId field;
+    } files[] = {{OutObjName, "/Fo", F_ObjFileNameoff}, {OutExeName, "/Fe", F_ExeFileNameoff}};
+    for (const auto &f : files) {
+        if (TextLength(f.name, OUT_NAME_SIZE) != 0)
+            FileSwitch(b, f.text, f.name, OUT_NAME_SIZE, f.field);
+        else
+            Set(b, f.field, 0);
+    }
+}
+
+void Listing(Build &b) {
+    PackStep(b, 11);
+    if (LstWarnix != 2) {
+        // The text is checked at its real length: an index outside 0..3 would
+        // not fit the four characters of "/W0 ".
+        char text[16];
+        int n = std::snprintf(text, sizeof text, "/W%d ", static_cast<int>(LstWarnix));
+        Append(b, text, static_cast<size_t>(n));
+    }
+    static const struct {
+        const char *text;
+        const char *prefix;
+        FieldId field;
+    } numbers[] = {{LstLine, "/Sl", F_LineWidth}, {LstPage, "/Sp", F_PageLength}};
+    for (const auto &num : numbers) {
+        size_t n = TextLength(num.text, LST_NUM_SIZE);
+        if (n == 0) {
+            Set(b, num.field, 0);
+            continue;
+        }
+        Set(b, num.field, static_cast<unsigned>(TextNumber(num.text, n)) & 0xFFFFu);
+        Append(b, num.prefix);
+        Append(b, num.text, n);
+        Append(b, " ");
+    }
+    static const struct {
+        const char *text;
+        const char *prefix;
+        FieldId field;
+    } titles[] = {{LstTitle, "/St", F_Titlestringoff}, {LstSubTitle, "/Ss", F_SubTitlestringoff}};
+    for (const auto &t : titles) {
+        size_t n = TextLength(t.text, LST_TITLE_SIZE);
+        if (n == 0) {
+            Set(b, t.field, 0);
+            continue;
+        }
+        Append(b, t.prefix);
+        Set(b, t.field, CurrentOffset(b));
+        AppendAndStoreName(b, t.text, n);
+        Append(b, " ");
+    }
+}
+
+void SourceControl(Build &b) {
+    static const FlagSwitch table[] = {
+        {F_CompileOnly, "/c "},   {F_SyntaxCheck, "/Zs "},   {F_GenerateDecl, "/Zg "},
+        {F_DisableExten, "/Za "}, {F_CharisUnsigned, "/J "}, {F_CaseInsensitive, "/Zc "},
+    };
+    PackStep(b, 12);
+    EmitFlagSwitches(b, table);
+    static const char *const packing[4] = {"/Zp1 ", "/Zp2 ", nullptr, nullptr};
+    if (const char *s = packing[Get(b, F_StructPack)]) Append(b, s);
+}
+
+void Finish(Build &b) {
+#ifdef QUELT_BASIC
+    if (outlen != 0) *outstring = '\0';
+    if (saveFilename) {
+        Append(b, " ");
+        Append(b, saveFilename);
+        if (outlen != 0) *outstring = '\0';
+    }
+#else
+    uint32_t len = StringLength(b);
+    if (len + 1 > outlen) return Fail(b, MSG_NO_STRING_SPACE);
+    *outstring = '\0';
+    if (saveFilename) {
+        size_t n = std::strlen(saveFilename);
+        if (len + n + 1 > outlen) return Fail(b, MSG_NO_STRING_SPACE);
+        std::memcpy(outstring, saveFilename, n + 1);
+        outstring += n;
+    }
+#endif
+    uint32_t reported = b.table + 1;
+    if (complen) *complen = reported < b.cap ? reported : b.cap;
+}
+
+using Step = void (*)(Build &);
+const Step kSteps[] = {Prepare,
+                       Optimization,
+                       CodeGenerationPack,
+                       CodeGenerationSwitches,
+                       GeneralControl,
+                       NamedStrings,
+                       PreprocessorListing,
+                       PreprocessorFlags,
+                       PreprocessorLists,
+                       OutputFiles,
+                       Listing,
+                       SourceControl,
+                       Finish};
+
+} // namespace
+} // namespace quelt
+
+void ReturnOutputString(void) {
+    using namespace quelt;
+    Build b{ivs, ivs && complen ? *complen : 0u, outstring, QUELT_FIRST_STRING, false};
+    for (Step step : kSteps) {
+        if (b.stopped) break;
+        step(b);
+    }
+}

@@ -1,12 +1,86 @@
-// dlg_main.cpp - the main options dialog.
+// dlg_main.cpp - MAINPROC, the main options dialog: a panel of buttons that
+// open the seven option dialogs, "Save with Project", OK and CANCEL.
+//
+// The option dialogs run owned by the workbench window, not by this dialog,
+// so this dialog stays usable while they are open; only the button of an
+// open option dialog is disabled, until that dialog's own run returns. OK is
+// the one place where a dialog session writes the record and the string.
 #include "dialogs.h"
+#include "queltopt.h"
 #include "state.h"
 
+namespace {
+
+enum {
+    ID_SAVE_WITH_PROJECT = 266,
+    MAIN_MARGIN = 5, // pixels from the screen's lower-left corner
+};
+
+struct OptionDialog {
+    USHORT button;
+    ULONG templateId;
+    PFNWP proc;
+};
+
+constexpr OptionDialog kOptionDialogs[] = {
+    {600, DLG_CTL, CTLPROC},   {259, DLG_LIST, LISTPROC}, {263, DLG_PREP, PREPPROC},
+    {400, DLG_GEN, GENPROC},   {356, DLG_OPT, OPTPROC},   {258, DLG_OUTF, OUTFPROC},
+    {261, DLG_SCTL, SCTLPROC},
+};
+
+const OptionDialog *optionDialogFor(USHORT button) {
+    for (const auto &d : kOptionDialogs)
+        if (d.button == button) return &d;
+    return nullptr;
+}
+
+void initDialog(HWND hwndDlg) {
+    // The title bar's height is the step by which option dialogs stack.
+    WinQueryWindowRect(WinWindowFromID(hwndDlg, FID_TITLEBAR), &tb);
+    WinSetWindowPos(hwndDlg, HWND_TOP, parent.xLeft + MAIN_MARGIN, parent.yBottom + MAIN_MARGIN, 0,
+                    0, SWP_MOVE | SWP_SHOW);
+}
+
+void accept(HWND hwndDlg) {
+    // A failed build has shown its message; the dialog still closes as confirmed.
+    ReturnOutputString();
+    ULONG save = static_cast<ULONG>(
+        WinSendMsg(WinWindowFromID(hwndDlg, ID_SAVE_WITH_PROJECT), BM_QUERYCHECK, 0, 0));
+    if (SaveAction) *SaveAction |= save ? QUELT_ACTION_SAVE : 0u;
+    WinDismissDlg(hwndDlg, 1);
+}
+
+void runOptionDialog(HWND hwndDlg, const OptionDialog &d) {
+    HWND button = WinWindowFromID(hwndDlg, d.button);
+    WinEnableWindow(button, FALSE);
+    WinDlgBox(HWND_DESKTOP, handleTorvex, d.proc, ResourceModule(), d.templateId, nullptr);
+    WinEnableWindow(button, TRUE);
+}
+
+} // namespace
+
 MRESULT MAINPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_COMMAND) {
+    switch (msg) {
+    case WM_INITDLG:
+        initDialog(hwndDlg);
+        return 0;
+    case WM_COMMAND: {
+        // Never passed on: the default procedure would close on any command.
         USHORT cmd = SHORT1FROMMP(mp1);
-        if (cmd == BTN_OK || cmd == BTN_CANCEL) WinDismissDlg(hwndDlg, cmd == BTN_OK ? 1 : 0);
+        if (cmd == BTN_OK) {
+            accept(hwndDlg);
+        } else if (cmd == BTN_CANCEL) {
+#ifdef QUELT_BASIC
+            WinDismissDlg(hwndDlg, 1); // the basic build reports CANCEL as done
+#else
+            WinDismissDlg(hwndDlg, 0);
+#endif
+        } else if (const OptionDialog *d = optionDialogFor(cmd)) {
+            runOptionDialog(hwndDlg, *d);
+        }
         return 0;
     }
-    return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+    default:
+        return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+    }
 }

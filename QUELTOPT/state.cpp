@@ -73,9 +73,7 @@ SHORT SctlPackix;
 uint8_t *ivs;
 ULONG *complen;
 PSZ outstring;
-#ifndef QUELT_BASIC
 ULONG outlen;
-#endif
 PSZ saveFilename;
 HWND handleTorvex;
 USHORT handleDLL;
@@ -106,7 +104,8 @@ HWND hwndDebSym;
 void LoadDefaults(void) {
     OptNone = 0;
     Optall = 0;
-    for (auto &o : OptOptions) o = 0;
+    for (auto &o : OptOptions)
+        o = 0;
     OptOptions[0] = 1;
 
     GenModelix = 0;

@@ -8,7 +8,8 @@
  * them. Flags are 16-bit values holding 0 or 1, indexes signed 16-bit, texts
  * NUL-terminated arrays of the size given (the longest text is one less).
  *
- * The basic build (QUELT_BASIC) has no CtlUseB1, returncode or outlen.
+ * The basic build (QUELT_BASIC) has no CtlUseB1 and no returncode. It keeps
+ * outlen, though only as the bound its builder never writes past.
  */
 #ifndef QUELTOPT_STATE_H
 #define QUELTOPT_STATE_H
@@ -111,9 +112,7 @@ extern SHORT SctlPackix;
 extern uint8_t *ivs;
 extern ULONG *complen;
 extern PSZ outstring;
-#ifndef QUELT_BASIC
 extern ULONG outlen;
-#endif
 extern PSZ saveFilename;
 extern HWND handleTorvex;
 extern USHORT handleDLL;

@@ -73,6 +73,25 @@ typedef struct _RECTL {
 #define HWND_DESKTOP ((HWND)1)
 #define HWND_TOP ((HWND)3)
 #define FID_TITLEBAR 0x8002u
+#define FID_CLIENT 0x8008u /* a workbench frame's line of text */
+
+/* Window and frame styles (template styles of the resource script). */
+#define WS_VISIBLE 0x80000000u
+#define WS_DISABLED 0x40000000u
+#define WS_GROUP 0x00010000u /* starts a group (radio groups, tab groups) */
+#define WS_TABSTOP 0x00020000u
+#define FCF_TITLEBAR 0x0001u
+#define FCF_SYSMENU 0x0002u
+#define FCF_SIZEBORDER 0x0008u
+#define FCF_DLGBORDER 0x0200u /* FS_DLGBORDER */
+#define FS_DLGBORDER FCF_DLGBORDER
+#define BS_DEFAULT 0x0400u /* default push button */
+#define BS_HELP 0x0100u    /* push button that sends WM_HELP instead of WM_COMMAND */
+#define ES_AUTOSCROLL 0x0004u
+#define ES_MARGIN 0x0008u
+#define MLS_WORDWRAP 0x0001u
+#define MLS_BORDER 0x0002u
+#define MLS_VSCROLL 0x0004u
 
 /* Dialog results and command ids. */
 #define DID_OK 1u
@@ -93,7 +112,8 @@ typedef struct _RECTL {
 #define BN_CLICKED 1u
 
 /* Button messages. */
-#define BM_QUERYCHECKINDEX 0x0123u /* 1-based index of the checked button, counted from the group's head */
+#define BM_QUERYCHECKINDEX                                                                         \
+    0x0123u /* 1-based index of the checked button, counted from the group's head */
 #define BM_QUERYCHECK 0x0124u
 #define BM_SETCHECK 0x0125u
 
@@ -101,12 +121,16 @@ typedef struct _RECTL {
 #define EM_SETTEXTLIMIT 0x0143u
 
 /* Multi-line editor messages. Positions are character offsets into the text. */
-#define MLM_SETSEL 0x01B5u        /* mp1 anchor, mp2 cursor */
-#define MLM_INSERT 0x01BBu        /* mp1 text; replaces the selection, returns characters inserted */
+#define MLM_SETSEL 0x01B5u /* mp1 anchor, mp2 cursor */
+#define MLM_INSERT 0x01BBu /* mp1 text; replaces the selection, returns characters inserted */
 #define MLM_QUERYLINECOUNT 0x01C0u
-#define MLM_CHARFROMLINE 0x01C1u  /* mp1 line (-1: cursor line); line == count gives the text length */
-#define MLM_QUERYSELTEXT 0x01C6u  /* mp1 buffer; copies the selection, NUL-terminated; returns its length */
-#define MLM_CLEAR 0x01C8u         /* deletes the selection */
+#define MLM_CHARFROMLINE                                                                           \
+    0x01C1u /* mp1 line (-1: cursor line); line == count gives the text length */
+#define MLM_QUERYSELTEXT                                                                           \
+    0x01C6u               /* mp1 buffer; copies the selection, NUL-terminated; returns its length */
+#define MLM_CLEAR 0x01C8u /* deletes the selection */
+/* MLM_QUERYSELTEXT: line breaks are copied as CR LF; a nonzero mp2 is the
+ * buffer's size with the NUL, and the copy is cut to fit (kit extension). */
 #define MLM_QUERYTEXTLENGTH 0x01D0u
 #define MLM_SETTEXTLIMIT 0x01D1u
 
@@ -120,6 +144,11 @@ typedef struct _RECTL {
 #define LM_QUERYITEMHANDLE 0x016Au /* mp1 index; returns the handle */
 #define LM_SEARCHSTRING 0x016Bu    /* mp1 flags (low 16) and start (high 16), mp2 text */
 #define LM_DELETEALL 0x016Eu
+#define LM_DELETEITEM 0x0163u          /* mp1 index; returns the items left */
+#define LM_SETITEMTEXT 0x0166u         /* mp1 index, mp2 text */
+#define LM_QUERYITEMTEXTLENGTH 0x0168u /* mp1 index; LIT_ERROR when out of range */
+#define LSS_SUBSTRING 1u
+#define LSS_PREFIX 2u
 
 #define LIT_END (-1)
 #define LIT_FIRST (-1)
@@ -183,8 +212,28 @@ PMAPI HMODULE PmRegisterResources(const char *script, size_t length);
 PMAPI HWND PmCreateFrameWindow(PCSZ pszTitle, PCSZ pszText);
 PMAPI BOOL PmDestroyWindow(HWND hwnd);
 
-/* A list window owned by hwndOwner (may be 0), driven by the LM_ messages. */
+/* A list window owned by hwndOwner (may be 0), driven by the LM_ messages.
+ * An exact case-sensitive LM_SEARCHSTRING from LIT_FIRST is answered from an
+ * index, not by a scan. Destroy it with PmDestroyWindow. */
 PMAPI HWND PmCreateListWindow(HWND hwndOwner, ULONG id);
+
+/* Test aid: after okCalls more messages msg to the list hwndList, every
+ * further msg returns result and changes nothing (a list that reports an
+ * error). msg 0 clears the fault. */
+PMAPI BOOL PmSetListFault(HWND hwndList, ULONG msg, ULONG okCalls, LONG result);
+
+/* Scripts (docs/scripts.md): drive dialog runs without a person. While a
+ * script is loaded, every modal run takes its input from it. A failure (a
+ * failed expectation, an action on a dialog that is not open, the script's
+ * end with dialogs open) dismisses every open dialog with DID_ERROR and is
+ * kept for PmScriptError. QUELT_SCRIPT names a script loaded at the first
+ * WinDlgBox when none was loaded. */
+PMAPI BOOL PmLoadScript(PCSZ pszPath);                   /* FALSE: unreadable or malformed */
+PMAPI BOOL PmLoadScriptText(PCSZ pszName, PCSZ pszText); /* name used in messages */
+PMAPI PCSZ PmScriptError(void);                          /* NULL while nothing failed */
+/* Ends the script: FALSE (and PmScriptError set) when it failed or lines
+ * are left over that no dialog took. Unloads it either way. */
+PMAPI BOOL PmEndScript(void);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,90 @@
+/*
+ * core.h - the behaviour core's window table (internal to libpmwin).
+ *
+ * Every window the system knows is one Window in one table, indexed by its
+ * handle; handles are never reused within a process, so a stale handle finds
+ * nothing instead of a stranger's window. The table is the window system's
+ * whole state; presenters read it only through state() (presenter.h).
+ */
+#ifndef PMWIN_CORE_H
+#define PMWIN_CORE_H
+
+#include "presenter.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace pmwin {
+
+struct ListItem {
+    std::string text;
+    ULONG handle = 0;
+};
+
+/* A list window's items. index maps a text to its positions, ascending;
+ * it is rebuilt lazily after an insertion or deletion that shifts items
+ * (appends keep it current). */
+struct ListData {
+    std::vector<ListItem> items;
+    LONG selected = LIT_NONE;
+    std::unordered_map<std::string, std::vector<ULONG>> index;
+    bool indexStale = false;
+    ULONG faultMsg = 0;
+    ULONG faultOkCalls = 0;
+    LONG faultResult = 0;
+};
+
+struct Window {
+    HWND hwnd = 0;
+    WindowKind kind = WindowKind::Control;
+    ControlKind control = ControlKind::Label;
+    ULONG id = 0;
+    HWND parent = 0;
+    HWND owner = 0;
+    ULONG style = 0;
+    std::string text; // editors: '\n' line breaks
+    bool enabled = true;
+    bool visible = false;
+    bool checked = false;
+    LONG textLimit = -1;
+    LONG selAnchor = 0, selCursor = 0;
+    RECTL rect{}; // frames and dialogs: screen pixels (lower-left origin)
+
+    // Dialogs.
+    PFNWP proc = nullptr;
+    const DialogTemplate *tmpl = nullptr;
+    std::vector<HWND> children; // tab order; the title bar is not among them
+    HWND titleBar = 0;
+    bool dismissed = false;
+    ULONG result = 0;
+
+    std::unique_ptr<ListData> list; // ListBox controls and list windows
+};
+
+Window *findWindow(HWND hwnd);
+Window &createWindow(WindowKind kind);
+/* Removes the window and its children from the table (no notification). */
+void eraseWindow(HWND hwnd);
+
+/* Sets a field and tells the presenter when it changed. */
+void notify(Window &w, ULONG what);
+
+MRESULT listMessage(Window &w, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT controlMessage(Window &w, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+/* Editors keep '\n'; text crossing the interface has CR LF. */
+std::string editorImport(std::string_view text);
+std::string editorExport(std::string_view text);
+
+/* The script engine (script.cpp). */
+bool scriptLoaded();
+/* Runs script lines until dlg is dismissed (or the script fails). */
+void scriptRun(HWND dlg);
+/* Dismisses every open dialog with DID_ERROR (a failed run unwinds). */
+void dismissAllDialogs();
+
+} // namespace pmwin
+
+#endif

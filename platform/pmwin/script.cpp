@@ -1,0 +1,321 @@
+// script.cpp - scripts that drive dialog runs without a person
+// (docs/scripts.md).
+//
+// A script is read whole and checked line by line when it is loaded, so a
+// misspelt verb is reported before any dialog opens. While it is loaded,
+// every modal run takes its input from the next lines; a line acts on the
+// open dialog with the given template id through the same actions a
+// presenter uses. The first failure is sticky: it dismisses every open
+// dialog (each WinDlgBox returns DID_ERROR), and later runs fail at once
+// until the script is ended or another is loaded.
+#include "core.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace pmwin {
+namespace {
+
+enum class Verb { Click, Text, Escape, Expect };
+enum class Property { Checked, Unchecked, Enabled, Disabled, Text };
+
+struct Step {
+    size_t line = 0;
+    Verb verb = Verb::Click;
+    ULONG dlg = 0, ctl = 0;
+    Property prop = Property::Checked;
+    std::string text;
+};
+
+struct Script {
+    std::string name;
+    std::vector<Step> steps;
+    size_t next = 0;
+    size_t lastLine = 0;
+    std::string error;
+};
+
+std::optional<Script> &current() {
+    static std::optional<Script> s;
+    return s;
+}
+
+std::string &loadError() {
+    static std::string e;
+    return e;
+}
+
+bool envTried = false;
+
+std::string where(const Script &s, size_t line) {
+    return s.name + ":" + std::to_string(line) + ": ";
+}
+
+/* The text argument: \n a line break, \\ a backslash; nothing else. */
+bool unescape(std::string_view in, std::string &out, std::string &error) {
+    out.clear();
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '\\') {
+            out += in[i];
+            continue;
+        }
+        if (i + 1 < in.size() && (in[i + 1] == 'n' || in[i + 1] == '\\')) {
+            out += in[i + 1] == 'n' ? '\n' : '\\';
+            ++i;
+            continue;
+        }
+        error = "unknown escape '\\" + std::string(in.substr(i + 1, 1)) +
+                "' in the text (write \\\\ for a backslash, \\n for a line break)";
+        return false;
+    }
+    return true;
+}
+
+/* Splits off the next blank-separated word; rest keeps what follows the
+ * single blank after it. */
+std::string_view word(std::string_view &rest) {
+    size_t b = rest.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return rest = {}, std::string_view{};
+    rest.remove_prefix(b);
+    size_t e = rest.find_first_of(" \t");
+    std::string_view w = rest.substr(0, e);
+    rest = e == std::string_view::npos ? std::string_view{} : rest.substr(e + 1);
+    return w;
+}
+
+std::optional<ULONG> number(std::string_view w) {
+    if (w.empty() || w.size() > 9) return std::nullopt;
+    ULONG v = 0;
+    for (char c : w) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        v = v * 10 + static_cast<ULONG>(c - '0');
+    }
+    return v;
+}
+
+/* One line into a step; error names what is wrong. */
+bool parseLine(std::string_view rest, Step &st, std::string &error) {
+    std::string_view verb = word(rest);
+    if (verb == "click")
+        st.verb = Verb::Click;
+    else if (verb == "text")
+        st.verb = Verb::Text;
+    else if (verb == "escape")
+        st.verb = Verb::Escape;
+    else if (verb == "expect")
+        st.verb = Verb::Expect;
+    else
+        return error = "unknown action '" + std::string(verb) + "' (click, text, escape, expect)",
+               false;
+
+    auto dlg = number(word(rest));
+    if (!dlg) return error = std::string(verb) + ": expected a dialog template id", false;
+    st.dlg = *dlg;
+    if (st.verb == Verb::Escape) {
+        if (!word(rest).empty())
+            return error = "escape: expected nothing after the dialog id", false;
+        return true;
+    }
+    auto ctl = number(word(rest));
+    if (!ctl)
+        return error = std::string(verb) + ": expected a control id after the dialog id", false;
+    st.ctl = *ctl;
+    if (st.verb == Verb::Click) {
+        if (!word(rest).empty())
+            return error = "click: expected nothing after the control id", false;
+        return true;
+    }
+    if (st.verb == Verb::Text) return unescape(rest, st.text, error);
+
+    std::string_view prop = word(rest);
+    static const std::pair<const char *, Property> props[] = {
+        {"checked", Property::Checked}, {"unchecked", Property::Unchecked},
+        {"enabled", Property::Enabled}, {"disabled", Property::Disabled},
+        {"text", Property::Text},
+    };
+    for (const auto &[name, p] : props)
+        if (prop == name) st.prop = p;
+    if (prop.empty() || (st.prop == Property::Checked && prop != "checked"))
+        return error = "expect: expected checked, unchecked, enabled, disabled or text TEXT", false;
+    if (st.prop == Property::Text) return unescape(rest, st.text, error);
+    if (!word(rest).empty())
+        return error = "expect: expected nothing after '" + std::string(prop) + "'", false;
+    return true;
+}
+
+bool load(const std::string &name, std::string_view text) {
+    current().reset();
+    loadError().clear();
+    Script s;
+    s.name = name;
+    size_t lineNo = 0, start = 0;
+    while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        std::string_view l = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
+        start = nl == std::string_view::npos ? text.size() : nl + 1;
+        ++lineNo;
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        size_t first = l.find_first_not_of(" \t");
+        if (first == std::string_view::npos || l[first] == '#') continue;
+        Step st;
+        st.line = lineNo;
+        std::string error;
+        if (!parseLine(l, st, error)) {
+            loadError() = where(s, lineNo) + error;
+            s.error = loadError();
+            s.steps.clear();
+            current() = std::move(s);
+            return false;
+        }
+        s.steps.push_back(std::move(st));
+    }
+    s.lastLine = lineNo;
+    current() = std::move(s);
+    return true;
+}
+
+HWND dialogById(ULONG tmplId) {
+    auto open = openDialogs();
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if (state(*it).templateId == tmplId) return *it;
+    return 0;
+}
+
+const char *checkName(bool on) {
+    return on ? "checked" : "unchecked";
+}
+
+std::string quoted(const std::string &t) {
+    std::string out = "\"";
+    for (char c : t)
+        out += c == '\n' ? std::string("\\n") : c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out + "\"";
+}
+
+std::string expectation(HWND ctl, const Step &st) {
+    WindowState s = state(ctl);
+    std::string who = "control " + std::to_string(st.ctl) + " of dialog " + std::to_string(st.dlg);
+    switch (st.prop) {
+    case Property::Checked:
+    case Property::Unchecked: {
+        bool want = st.prop == Property::Checked;
+        if (s.checked == want) return {};
+        return who + " is " + checkName(s.checked) + ", expected " + checkName(want);
+    }
+    case Property::Enabled:
+    case Property::Disabled: {
+        bool want = st.prop == Property::Enabled;
+        if (s.enabled == want) return {};
+        return who + " is " + (s.enabled ? "enabled" : "disabled") + ", expected " +
+               (want ? "enabled" : "disabled");
+    }
+    case Property::Text:
+        if (s.text == st.text) return {};
+        return who + " has text " + quoted(s.text) + ", expected " + quoted(st.text);
+    }
+    return {};
+}
+
+/* Runs one step; returns why it failed, or empty. */
+std::string perform(const Step &st) {
+    HWND dlg = dialogById(st.dlg);
+    if (!dlg) return "dialog " + std::to_string(st.dlg) + " is not open";
+    if (st.verb == Verb::Escape) return escape(dlg);
+    HWND ctl = WinWindowFromID(dlg, st.ctl);
+    if (!ctl || st.ctl == FID_TITLEBAR)
+        return "dialog " + std::to_string(st.dlg) + " has no control " + std::to_string(st.ctl);
+    switch (st.verb) {
+    case Verb::Click:
+        return click(ctl);
+    case Verb::Text:
+        return type(ctl, st.text);
+    case Verb::Expect:
+        return expectation(ctl, st);
+    default:
+        return {};
+    }
+}
+
+void fail(Script &s, std::string message) {
+    if (s.error.empty()) s.error = std::move(message);
+    dismissAllDialogs();
+}
+
+} // namespace
+
+bool scriptLoaded() {
+    if (!current() && !envTried) {
+        envTried = true;
+        if (const char *path = std::getenv("QUELT_SCRIPT"); path && *path) PmLoadScript(path);
+    }
+    return current().has_value();
+}
+
+void scriptRun(HWND dlg) {
+    Script &s = *current();
+    while (!isDismissed(dlg)) {
+        if (!s.error.empty()) return fail(s, s.error);
+        if (s.next >= s.steps.size()) {
+            std::string open;
+            for (HWND d : openDialogs())
+                open += " " + std::to_string(state(d).templateId);
+            return fail(s, where(s, s.lastLine) +
+                               "the script ends while dialogs are still open:" + open);
+        }
+        // The step may open a nested run that takes later lines.
+        size_t i = s.next++;
+        std::string why = perform(s.steps[i]);
+        presenter().scriptStepDone();
+        if (!why.empty()) return fail(s, where(s, s.steps[i].line) + why);
+    }
+}
+
+} // namespace pmwin
+
+using namespace pmwin;
+
+extern "C" {
+
+BOOL PmLoadScript(PCSZ path) {
+    envTried = true;
+    if (!path) return FALSE;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    if (!in) {
+        current().reset();
+        Script s;
+        s.name = path;
+        s.error = std::string(path) + ": cannot read the script";
+        loadError() = s.error;
+        current() = std::move(s);
+        return FALSE;
+    }
+    return load(path, text.str());
+}
+
+BOOL PmLoadScriptText(PCSZ name, PCSZ text) {
+    envTried = true;
+    return load(name ? name : "script", text ? text : "");
+}
+
+PCSZ PmScriptError(void) {
+    if (!current()) return loadError().empty() ? nullptr : loadError().c_str();
+    return current()->error.empty() ? nullptr : current()->error.c_str();
+}
+
+BOOL PmEndScript(void) {
+    if (!current()) return loadError().empty();
+    Script &s = *current();
+    if (s.error.empty() && s.next < s.steps.size())
+        s.error = where(s, s.steps[s.next].line) + "no dialog took this line (dialog " +
+                  std::to_string(s.steps[s.next].dlg) + " is not open)";
+    bool ok = s.error.empty();
+    loadError() = s.error;
+    current().reset();
+    return ok;
+}
+}

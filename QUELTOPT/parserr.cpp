@@ -163,7 +163,7 @@ int16_t ParseError(uint32_t hwndErrorBox, uint16_t *usStartline, uint16_t *usEnd
     LONG sIndex = LONGFROMMR(WinSendMsg(hwndErrorBox, LM_QUERYSELECTION, MPVOID, MPVOID));
     if (sIndex < 0) return 1;
     LONG sCount = LONGFROMMR(WinSendMsg(hwndErrorBox, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
-    // Lines the 16-bit messages and outputs cannot address are not guessed at.
+    // A list longer than the list messages can address is refused, not handled in part.
     if (sIndex >= sCount || sCount > PARSE_LIST_MAX) return 1;
 
     Lists lists{hwndErrorBox, hwndFilenames, {}};

@@ -12,9 +12,9 @@ constexpr unsigned PARSE_LINE_MAX = PARSE_BUFFER - 1;
 // Positions in the file-name list that a tag's 8-bit file number can hold.
 constexpr uint32_t TAG_FILE_LIMIT = 256;
 
-// Largest error list the 16-bit list messages and outputs can address: line
-// indexes 0 to PARSE_LIST_MAX - 1, so that the line count fits *usEndline.
-constexpr int32_t PARSE_LIST_MAX = 65535;
+// Largest error list the parser handles: list messages carry a line index as
+// a signed 16-bit number, so lines past index 32766 cannot be read or tagged.
+constexpr int32_t PARSE_LIST_MAX = 32767;
 
 // The TAGPARAM value stored as a line's item handle: the line number in bits
 // 0-15, offset (always 0) in bits 16-23, the low 8 bits of the file's

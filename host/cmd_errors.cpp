@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -41,53 +43,51 @@ struct ErrorsArgs {
     bool json = false;
 };
 
-// The whole input, its line breaks (LF or CR LF) replaced by terminators, and
-// the start of each line.
-struct Lines {
-    std::string text;
-    std::vector<char *> at;
-};
-
-bool readAll(const std::string &path, std::string &text) {
+// Hands each line of the input to take(line), its line break (LF or CR LF)
+// replaced by the terminator. The input is read in pieces, so a log of any
+// size costs one buffer. False when the input cannot be read or take refuses
+// a line.
+template <class Take> bool forEachLine(const std::string &path, Take take) {
     int fd = path == "-" ? 0 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) text.reserve(size_t(st.st_size) + 1);
-    char chunk[1 << 16];
+    std::vector<char> buf(1 << 20);
+    size_t kept = 0; // bytes of an unfinished line at the start of buf
     bool ok = true;
     for (;;) {
-        ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
+        if (kept == buf.size()) buf.resize(buf.size() * 2); // a line longer than buf
+        ssize_t n = read(fd, buf.data() + kept, buf.size() - kept);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
             break;
         }
-        text.append(chunk, size_t(n));
+        char *p = buf.data();
+        char *end = p + kept + size_t(n);
+        for (char *nl; (nl = static_cast<char *>(std::memchr(p, '\n', size_t(end - p))));) {
+            *nl = '\0';
+            if (nl > p && nl[-1] == '\r') nl[-1] = '\0';
+            if (!take(static_cast<const char *>(p))) {
+                ok = false;
+                break;
+            }
+            p = nl + 1;
+        }
+        if (!ok) break;
+        kept = size_t(end - p);
+        std::memmove(buf.data(), p, kept);
+    }
+    if (ok && kept > 0) { // the last line has no line break
+        buf.resize(kept + 1);
+        buf[kept] = '\0';
+        ok = take(static_cast<const char *>(buf.data()));
     }
     if (fd != 0) close(fd);
     return ok;
 }
 
-bool readLines(const std::string &path, Lines &lines) {
-    if (!readAll(path, lines.text)) return false;
-    char *p = lines.text.data();
-    char *end = p + lines.text.size();
-    while (p < end) {
-        lines.at.push_back(p);
-        char *nl = static_cast<char *>(std::memchr(p, '\n', size_t(end - p)));
-        if (nl == nullptr) break; // the last line has no line break: text ends with '\0'
-        *nl = '\0';
-        if (nl > p && nl[-1] == '\r') nl[-1] = '\0';
-        p = nl + 1;
-    }
-    return true;
-}
-
-bool cannotRead(const std::string &path) {
+void cannotRead(const std::string &path) {
     std::fprintf(stderr, "quelt errors: cannot read %s: %s\n",
                  path == "-" ? "standard input" : path.c_str(), std::strerror(errno));
-    return false;
 }
 
 // The default selection: the first line whose text before its first "("
@@ -98,12 +98,6 @@ bool namesExistingFile(const char *line) {
     std::string name(line, size_t(open - line));
     struct stat st;
     return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-size_t defaultSelection(const Lines &lines) {
-    for (size_t i = 0; i < lines.at.size(); ++i)
-        if (namesExistingFile(lines.at[i])) return i;
-    return 0;
 }
 
 LONG send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -121,29 +115,38 @@ struct Block {
     size_t count = 0;
 };
 
-bool fillBlocks(const Lines &lines, std::vector<Block> &blocks) {
-    for (size_t base = 0; base < lines.at.size(); base += LIST_LINES) {
-        Block b{PmCreateListWindow(0, ULONG(blocks.size() + 1)), base,
-                std::min(LIST_LINES, lines.at.size() - base)};
-        if (b.list == 0) return false;
-        for (size_t i = 0; i < b.count; ++i) {
-            if (!append(b.list, lines.at[base + i])) return false;
-            send(b.list, LM_SETITEMHANDLE, MPFROMSHORT(i), MPFROMLONG(NO_TAG));
-        }
-        blocks.push_back(b);
+// The log in error list windows, with the line a workbench user would pick.
+struct Log {
+    std::vector<Block> blocks;
+    size_t lines = 0;
+    size_t firstNamingFile = SIZE_MAX;
+    bool listFailed = false;
+};
+
+bool addLine(Log &log, const char *line) {
+    if (log.lines % LIST_LINES == 0) {
+        HWND list = PmCreateListWindow(0, ULONG(log.blocks.size() + 1));
+        if (list == 0) return !(log.listFailed = true);
+        log.blocks.push_back(Block{list, log.lines, 0});
     }
+    Block &b = log.blocks.back();
+    if (!append(b.list, line)) return !(log.listFailed = true);
+    send(b.list, LM_SETITEMHANDLE, MPFROMSHORT(b.count), MPFROMLONG(NO_TAG));
+    if (log.firstNamingFile == SIZE_MAX && namesExistingFile(line)) log.firstNamingFile = log.lines;
+    ++b.count;
+    ++log.lines;
     return true;
 }
 
 bool seedFiles(const std::string &path, HWND files) {
-    Lines names;
-    if (!readLines(path, names)) return cannotRead(path);
-    for (char *name : names.at)
-        if (!append(files, name)) {
-            std::fprintf(stderr, "quelt errors: the file-name list refused \"%s\"\n", name);
-            return false;
-        }
-    return true;
+    bool refused = false;
+    bool ok = forEachLine(path, [&](const char *name) {
+        if (append(files, name)) return true;
+        std::fprintf(stderr, "quelt errors: the file-name list refused \"%s\"\n", name);
+        return !(refused = true);
+    });
+    if (!ok && !refused) cannotRead(path);
+    return ok;
 }
 
 // What one PARSEERROR call gave back.
@@ -269,15 +272,20 @@ class Out {
     std::string buf_;
 };
 
-void printLocations(Out &out, const Lines &lines, const std::vector<Block> &blocks,
+// Prints "FILE:LINE: TEXT" for each tagged line, TEXT read back from the
+// list (cut to the 16-bit buffer size of LM_QUERYITEMTEXT).
+void printLocations(Out &out, const std::vector<Block> &blocks,
                     const std::vector<std::string> &names) {
+    std::vector<char> line(0xFFFF);
     for (const Block &b : blocks)
         for (size_t i = 0; i < b.count; ++i) {
             ULONG tag = tagOf(b, i);
             if (tag == NO_TAG || (tag >> 24) >= names.size()) continue;
-            const char *line = lines.at[b.base + i];
+            line[0] = '\0';
+            send(b.list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, line.size()), MPFROMP(line.data()));
+            line.back() = '\0';
             out << names[tag >> 24] << ":" << (long long)(tag & 0xFFFFu) << ": "
-                << messageText(line) << "\n";
+                << messageText(line.data()) << "\n";
         }
 }
 
@@ -349,8 +357,8 @@ void printJson(Out &out, const Outcome &o, const std::vector<Block> &blocks,
     out << "]}\n";
 }
 
-const char *failure(const Lines &lines, const Outcome &o) {
-    if (lines.at.empty()) return "the log is empty: no line to select";
+const char *failure(const Log &log, const Outcome &o) {
+    if (log.lines == 0) return "the log is empty: no line to select";
     if (o.start < 0) return "the selected line is not a message naming an existing file";
     return "the parser stopped early: the file-name list reported an error";
 }
@@ -365,45 +373,47 @@ int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
                      lib.path.c_str());
         return EXIT_CANNOT_RUN;
     }
-    Lines lines;
-    if (!readLines(args.log, lines)) {
-        cannotRead(args.log);
-        return EXIT_CANNOT_RUN;
-    }
-    if (args.select >= 0 && size_t(args.select) >= lines.at.size()) {
-        std::fprintf(stderr, "quelt errors: --select %lld: the log has %zu lines\n", args.select,
-                     lines.at.size());
-        return EXIT_CANNOT_RUN;
-    }
     WinInitialize(0);
+    Log log;
+    if (!forEachLine(args.log, [&log](const char *line) { return addLine(log, line); })) {
+        if (log.listFailed)
+            std::fprintf(stderr, "quelt errors: the error list refused line %zu\n", log.lines);
+        else
+            cannotRead(args.log);
+        return EXIT_CANNOT_RUN;
+    }
+    if (args.select >= 0 && size_t(args.select) >= log.lines) {
+        std::fprintf(stderr, "quelt errors: --select %lld: the log has %zu lines\n", args.select,
+                     log.lines);
+        return EXIT_CANNOT_RUN;
+    }
     HWND files = PmCreateListWindow(0, 0);
-    std::vector<Block> blocks;
-    if (files == 0 || !fillBlocks(lines, blocks)) {
-        std::fprintf(stderr, "quelt errors: cannot create the list windows\n");
+    if (files == 0) {
+        std::fprintf(stderr, "quelt errors: cannot create the file-name list\n");
         return EXIT_CANNOT_RUN;
     }
     if (!args.files.empty() && !seedFiles(args.files, files)) return EXIT_CANNOT_RUN;
 
-    Outcome o;
-    if (lines.at.empty()) {
-        o.result = 1; // an empty list has no selected line
-    } else {
-        size_t selected = args.select >= 0 ? size_t(args.select) : defaultSelection(lines);
-        o = runParser(lib, blocks, selected, files);
+    Outcome o; // an empty log has no selected line: result 1
+    if (log.lines > 0) {
+        size_t selected = args.select >= 0                  ? size_t(args.select)
+                          : log.firstNamingFile != SIZE_MAX ? log.firstNamingFile
+                                                            : 0;
+        o = runParser(lib, log.blocks, selected, files);
     }
     std::vector<std::string> names = fileNames(files);
     {
         Out out;
         if (args.json)
-            printJson(out, o, blocks, names);
+            printJson(out, o, log.blocks, names);
         else
-            printLocations(out, lines, blocks, names);
+            printLocations(out, log.blocks, names);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "quelt errors: cannot write the output: %s\n", std::strerror(errno));
         return EXIT_CANNOT_RUN;
     }
-    if (o.result != 0) std::fprintf(stderr, "quelt errors: %s\n", failure(lines, o));
+    if (o.result != 0) std::fprintf(stderr, "quelt errors: %s\n", failure(log, o));
     return o.result == 0 ? EXIT_DONE : EXIT_NOT_RECOGNISED;
 }
 
@@ -422,5 +432,11 @@ void add_errors_command(CLI::App &app, HostOptions &opts) {
     sub->add_option("--files", args->files, "Seed the file-name list with the names in FILE");
     sub->add_flag("--json", args->json,
                   "Print result, start, end, current, files and tags as one JSON object");
-    sub->callback([&opts, args] { opts.exitCode = runErrors(opts, *args); });
+    sub->callback([args, &opts] {
+        int status = runErrors(opts, *args);
+        // The windows die with the process: freeing a large log's lines one
+        // by one would take as long as parsing them. Everything is written.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    });
 }

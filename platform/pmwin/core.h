@@ -31,6 +31,7 @@ struct ListData {
     LONG selected = LIT_NONE;
     std::unordered_map<std::string, std::vector<ULONG>> index;
     bool indexStale = false;
+    size_t indexed = 0; // items [0, indexed) are in index
     ULONG faultMsg = 0;
     ULONG faultOkCalls = 0;
     LONG faultResult = 0;

@@ -24,8 +24,8 @@ struct ListItem {
 };
 
 /* A list window's items. index maps a text to its positions, ascending;
- * it is rebuilt lazily after an insertion or deletion that shifts items
- * (appends keep it current). */
+ * it is rebuilt lazily after an insertion or deletion that shifts items,
+ * and appended items join it at the next exact search. */
 struct ListData {
     std::vector<ListItem> items;
     LONG selected = LIT_NONE;

@@ -1,0 +1,438 @@
+// qtpresenter.cpp - the Qt 6 Widgets presenter of the window system
+// (libpmwin-qt.so, loaded by the core when a display is there).
+//
+// One real top-level window per dialog and per workbench frame, controls
+// placed from the template. The presenter keeps no state of its own beyond
+// widgets mirroring the core: every notification re-reads the core's state,
+// and every input becomes one of the core's actions (click, type, escape,
+// selectText), the same ones a script performs. Owner disabling is the
+// core's: a dialog is never Qt-modal and never a Qt child of its owner, so
+// disabling one window never disables another.
+//
+// Widgets carry their handle in the property "hwnd" and are named
+// "dlg-<template id>", "ctl-<control id>" and "frame", for tests and tools.
+#include "presenter.h"
+#include "widgets.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTextBlock>
+#include <QWindow>
+
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <unordered_map>
+
+namespace pmqt {
+namespace {
+
+using pmwin::ControlKind;
+using pmwin::ControlTemplate;
+using pmwin::WindowKind;
+using pmwin::WindowState;
+
+// The core's texts are 8-bit characters, one per byte, so that text limits
+// count what a person sees.
+QString fromCore(const std::string &s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string toCore(const QString &s) {
+    QByteArray b = s.toLatin1();
+    return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+// Button and group captions: '&' is Qt's mnemonic marker, not the system's.
+QString caption(const std::string &s) { return fromCore(s).replace('&', QStringLiteral("&&")); }
+
+
+void mirrorButton(QWidget *w, const WindowState &s, ULONG what) {
+    auto *b = static_cast<QAbstractButton *>(w);
+    if (what & pmwin::CHG_TEXT) b->setText(caption(s.text));
+    if (what & pmwin::CHG_CHECK) b->setChecked(s.checked);
+}
+
+void mirrorGroup(QWidget *w, const WindowState &s, ULONG what) {
+    if (what & pmwin::CHG_TEXT) static_cast<QGroupBox *>(w)->setTitle(caption(s.text));
+}
+
+void mirrorLabel(QWidget *w, const WindowState &s, ULONG what) {
+    if (what & pmwin::CHG_TEXT) static_cast<QLabel *>(w)->setText(fromCore(s.text));
+}
+
+void mirrorEntry(QWidget *w, const WindowState &s, ULONG what) {
+    auto *e = static_cast<QLineEdit *>(w);
+    const QSignalBlocker quiet(e);
+    if (what & pmwin::CHG_LIMIT)
+        e->setMaxLength(s.textLimit >= 0 ? static_cast<int>(s.textLimit) : 32767);
+    const QString text = fromCore(s.text);
+    if ((what & pmwin::CHG_TEXT) && e->text() != text) {
+        const int at = e->cursorPosition();
+        e->setText(text);
+        e->setCursorPosition(std::min(at, static_cast<int>(text.size())));
+    }
+}
+
+void mirrorEditor(QWidget *w, const WindowState &s, ULONG what) {
+    auto *e = static_cast<QPlainTextEdit *>(w);
+    const QSignalBlocker quiet(e);
+    const QString text = fromCore(s.text);
+    if ((what & pmwin::CHG_TEXT) && e->toPlainText() != text) e->setPlainText(text);
+    QTextCursor c = e->textCursor();
+    if ((what & (pmwin::CHG_SELECTION | pmwin::CHG_TEXT)) &&
+        (c.anchor() != s.selAnchor || c.position() != s.selCursor)) {
+        const int end = static_cast<int>(text.size());
+        c.setPosition(std::clamp(static_cast<int>(s.selAnchor), 0, end));
+        c.setPosition(std::clamp(static_cast<int>(s.selCursor), 0, end), QTextCursor::KeepAnchor);
+        e->setTextCursor(c);
+    }
+}
+
+void mirrorNothing(QWidget *, const WindowState &, ULONG) {}
+
+QWidget *makePushButton(const ControlTemplate &t, HWND h, QWidget *parent) {
+    auto *b = new QPushButton(caption(t.text), parent);
+    b->setAutoDefault(false);
+    b->setDefault(t.style & BS_DEFAULT);
+    QObject::connect(b, &QAbstractButton::clicked, [h] { pmwin::click(h); });
+    return b;
+}
+
+// Check boxes and radio buttons of every kind only report the click; the
+// core toggles or selects and reports the new state back.
+QWidget *makeCheckBox(const ControlTemplate &t, HWND h, QWidget *parent) {
+    auto *b = new MirrorCheckBox(caption(t.text), parent);
+    QObject::connect(b, &QAbstractButton::clicked, [h] { pmwin::click(h); });
+    return b;
+}
+
+QWidget *makeRadioButton(const ControlTemplate &t, HWND h, QWidget *parent) {
+    auto *b = new MirrorRadioButton(caption(t.text), parent);
+    QObject::connect(b, &QAbstractButton::clicked, [h] { pmwin::click(h); });
+    return b;
+}
+
+QWidget *makeGroupBox(const ControlTemplate &t, HWND, QWidget *parent) {
+    return new QGroupBox(caption(t.text), parent);
+}
+
+QWidget *makeLabel(const ControlTemplate &t, HWND, QWidget *parent) {
+    auto *l = new QLabel(fromCore(t.text), parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return l;
+}
+
+QWidget *makeEntryField(const ControlTemplate &t, HWND h, QWidget *parent) {
+    auto *e = new QLineEdit(fromCore(t.text), parent);
+    e->setFrame(t.style & ES_MARGIN);
+    e->setTextMargins(1, 0, 1, 0);
+    QObject::connect(e, &QLineEdit::textEdited, [e, h](const QString &text) {
+        pmwin::type(h, toCore(text));
+        // The core may have refused or cut the text: show what it kept.
+        mirrorEntry(e, pmwin::state(h), pmwin::CHG_TEXT);
+    });
+    return e;
+}
+
+QWidget *makeEditor(const ControlTemplate &t, HWND h, QWidget *parent) {
+    auto *e = new QPlainTextEdit(fromCore(t.text), parent);
+    e->setLineWrapMode((t.style & MLS_WORDWRAP) ? QPlainTextEdit::WidgetWidth
+                                                 : QPlainTextEdit::NoWrap);
+    e->setVerticalScrollBarPolicy((t.style & MLS_VSCROLL) ? Qt::ScrollBarAlwaysOn
+                                                          : Qt::ScrollBarAlwaysOff);
+    e->setFrameShape((t.style & MLS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
+    e->setTabChangesFocus(true);
+    QObject::connect(e, &QPlainTextEdit::textChanged, [e, h] {
+        pmwin::type(h, toCore(e->toPlainText()));
+        QTextCursor c = e->textCursor();
+        pmwin::selectText(h, c.anchor(), c.position());
+        mirrorEditor(e, pmwin::state(h), pmwin::CHG_TEXT | pmwin::CHG_SELECTION);
+    });
+    QObject::connect(e, &QPlainTextEdit::cursorPositionChanged, [e, h] {
+        QTextCursor c = e->textCursor();
+        pmwin::selectText(h, c.anchor(), c.position());
+    });
+    return e;
+}
+
+QWidget *makeListBox(const ControlTemplate &, HWND, QWidget *parent) {
+    return new QListWidget(parent);
+}
+
+// How each kind of control is made and how it shows the core's state.
+struct KindView {
+    QWidget *(*make)(const ControlTemplate &, HWND, QWidget *);
+    void (*mirror)(QWidget *, const WindowState &, ULONG);
+    bool behind; // drawn below the other controls (frames around them)
+};
+constexpr KindView kViews[] = {
+    /* PushButton      */ {makePushButton, mirrorButton, false},
+    /* CheckBox        */ {makeCheckBox, mirrorButton, false},
+    /* AutoCheckBox    */ {makeCheckBox, mirrorButton, false},
+    /* RadioButton     */ {makeRadioButton, mirrorButton, false},
+    /* AutoRadioButton */ {makeRadioButton, mirrorButton, false},
+    /* GroupBox        */ {makeGroupBox, mirrorGroup, true},
+    /* Label           */ {makeLabel, mirrorLabel, false},
+    /* EntryField      */ {makeEntryField, mirrorEntry, false},
+    /* Editor          */ {makeEditor, mirrorEditor, false},
+    /* ListBox         */ {makeListBox, mirrorNothing, false},
+};
+static_assert(std::size(kViews) == static_cast<size_t>(ControlKind::ListBox) + 1);
+
+const KindView &viewOf(ControlKind k) { return kViews[static_cast<size_t>(k)]; }
+
+// An entry field with a margin gets a frame drawn around the text area the
+// template gives, as the system draws it, not inside it.
+constexpr int kEntryMargin = 3;
+
+QRect controlRect(const DialogUnits &du, const ControlTemplate &c, LONG dlgHeight) {
+    QRect r = du.place(c.x, c.y, c.cx, c.cy, dlgHeight);
+    if (c.kind == ControlKind::EntryField && (c.style & ES_MARGIN))
+        r.adjust(-kEntryMargin, -kEntryMargin, kEntryMargin, kEntryMargin);
+    return r;
+}
+
+class QtPresenter final : public pmwin::Presenter {
+  public:
+    QtPresenter() : font_(dialogFont()), du_(DialogUnits::of(font_)) {}
+
+    const char *name() const override { return "qt"; }
+
+    pmwin::Size screenSize() override {
+        const QRect g = screen()->geometry();
+        return {g.width(), g.height()};
+    }
+
+    // The window manager's title bar once a decorated window has been seen,
+    // else the style's (offscreen windows have none).
+    LONG titleBarHeight() override {
+        if (measuredTitleBar_ > 0) return measuredTitleBar_;
+        return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    }
+
+    pmwin::Size dialogSize(const pmwin::DialogTemplate &t) override {
+        return {du_.width(t.cx), du_.height(t.cy) + titleBarHeight()};
+    }
+
+    void dialogCreated(HWND dlg, HWND owner, const pmwin::DialogTemplate &t,
+                       const std::vector<HWND> &controls) override {
+        auto *win = new DialogWindow();
+        name(win, dlg, QStringLiteral("dlg-%1").arg(t.id));
+        win->setFont(font_);
+        win->setWindowTitle(fromCore(t.title));
+        win->resize(du_.width(t.cx), du_.height(t.cy));
+        win->onEscape = [dlg] { pmwin::escape(dlg); };
+        views_[dlg] = {win, ControlKind::Label, false, {}};
+        std::vector<QWidget *> behind;
+        for (size_t i = 0; i < t.controls.size() && i < controls.size(); ++i) {
+            const ControlTemplate &c = t.controls[i];
+            const KindView &v = viewOf(c.kind);
+            QWidget *w = v.make(c, controls[i], win);
+            name(w, controls[i], QStringLiteral("ctl-%1").arg(c.id));
+            w->setGeometry(controlRect(du_, c, t.cy));
+            if (v.behind) behind.push_back(w);
+            views_[controls[i]] = {w, c.kind, true, {}};
+            views_[dlg].children.push_back(controls[i]);
+            mirror(controls[i], ~ULONG{0});
+        }
+        for (QWidget *w : behind)
+            w->lower();
+        ownBy(win, owner);
+        placeWindow(dlg);
+    }
+
+    void frameCreated(HWND frame, const std::string &title, HWND client) override {
+        auto *win = new FrameWindow();
+        name(win, frame, QStringLiteral("frame"));
+        win->setFont(font_);
+        win->setWindowTitle(fromCore(title));
+        auto *label = new QLabel(win);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setWordWrap(true);
+        label->setMargin(8);
+        name(label, client, QStringLiteral("ctl-client"));
+        views_[frame] = {win, ControlKind::Label, false, {client}};
+        views_[client] = {label, ControlKind::Label, true, {}};
+        placeWindow(frame);
+        label->setGeometry(win->rect());
+        mirror(client, ~ULONG{0});
+        mirror(frame, pmwin::CHG_VISIBLE | pmwin::CHG_ENABLED);
+    }
+
+    void windowDestroyed(HWND hwnd) override {
+        auto it = views_.find(hwnd);
+        if (it == views_.end()) return;
+        QWidget *w = it->second.widget;
+        for (HWND c : it->second.children)
+            views_.erase(c);
+        views_.erase(it);
+        endRun(hwnd);
+        w->hide();
+        // A destroyed dialog may still be on the call stack of its own
+        // input handler; let the event loop delete it.
+        w->deleteLater();
+    }
+
+    void changed(HWND hwnd, ULONG what) override {
+        mirror(hwnd, what);
+        if ((what & pmwin::CHG_VISIBLE) && pmwin::isDismissed(hwnd)) endRun(hwnd);
+    }
+
+    bool canRunDialogs() override { return true; }
+
+    // A local loop per run; runs nest on the stack, so an outer run asked to
+    // end returns only when the runs above it have returned.
+    void runModal(HWND dlg) override {
+        if (pmwin::isDismissed(dlg)) return;
+        QEventLoop loop;
+        loops_[dlg] = &loop;
+        loop.exec(QEventLoop::DialogExec);
+        loops_.erase(dlg);
+    }
+
+    ULONG messageBox(HWND owner, const std::string &text, const std::string &title, ULONG,
+                     ULONG style) override {
+        QMessageBox box((style & MB_ICONHAND) ? QMessageBox::Critical : QMessageBox::NoIcon,
+                        fromCore(title), fromCore(text), QMessageBox::Ok);
+        box.setFont(font_);
+        box.setObjectName(QStringLiteral("messagebox"));
+        ownBy(&box, owner);
+        // Modal to its owner only, like the dialogs; other windows stay usable.
+        box.setWindowModality(Qt::WindowModal);
+        box.exec();
+        return MBID_OK;
+    }
+
+    void scriptStepDone() override { QCoreApplication::processEvents(); }
+
+  private:
+    struct View {
+        QWidget *widget = nullptr;
+        ControlKind kind = ControlKind::Label;
+        bool control = false;
+        std::vector<HWND> children;
+    };
+
+    static QScreen *screen() { return QGuiApplication::primaryScreen(); }
+
+    static void name(QWidget *w, HWND h, const QString &objectName) {
+        w->setObjectName(objectName);
+        w->setProperty("hwnd", static_cast<uint>(h));
+    }
+
+    void ownBy(QWidget *win, HWND owner) {
+        auto it = views_.find(owner);
+        if (it == views_.end() || it->second.control) return;
+        win->winId();
+        it->second.widget->winId();
+        win->windowHandle()->setTransientParent(it->second.widget->windowHandle());
+    }
+
+    // Frames and dialogs: the core's rectangle is the whole frame in screen
+    // pixels from the lower-left corner; Qt places the frame's top-left.
+    void placeWindow(HWND hwnd) {
+        auto it = views_.find(hwnd);
+        if (it == views_.end()) return;
+        const WindowState s = pmwin::state(hwnd);
+        const QRect g = screen()->geometry();
+        QWidget *w = it->second.widget;
+        if (s.kind == WindowKind::Frame)
+            w->resize(s.rect.xRight - s.rect.xLeft,
+                      std::max<LONG>(1, s.rect.yTop - s.rect.yBottom - titleBarHeight()));
+        w->move(g.left() + s.rect.xLeft, g.top() + g.height() - s.rect.yTop);
+    }
+
+    void mirror(HWND hwnd, ULONG what) {
+        auto it = views_.find(hwnd);
+        if (it == views_.end()) return;
+        const View &v = it->second;
+        const WindowState s = pmwin::state(hwnd);
+        QWidget *w = v.widget;
+        if (what & pmwin::CHG_ENABLED) w->setEnabled(s.enabled);
+        if (!v.control) {
+            if (what & pmwin::CHG_TEXT) w->setWindowTitle(fromCore(s.text));
+            if (what & pmwin::CHG_POSITION) placeWindow(hwnd);
+            if (what & pmwin::CHG_VISIBLE) showWindow(w, s.visible);
+            return;
+        }
+        viewOf(v.kind).mirror(w, s, what);
+        if (what & pmwin::CHG_VISIBLE) w->setVisible(s.visible);
+    }
+
+    void showWindow(QWidget *w, bool visible) {
+        if (!visible) return w->hide();
+        w->show();
+        const QMargins m = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+        if (m.top() - m.bottom() > 0) measuredTitleBar_ = m.top() - m.bottom();
+    }
+
+    void endRun(HWND dlg) {
+        auto it = loops_.find(dlg);
+        if (it != loops_.end()) it->second->exit(0);
+    }
+
+    QFont font_;
+    DialogUnits du_;
+    LONG measuredTitleBar_ = 0;
+    std::unordered_map<HWND, View> views_;
+    std::unordered_map<HWND, QEventLoop *> loops_;
+};
+
+// Qt aborts the process when it cannot reach the display it was told to
+// use, so an X display named by DISPLAY is tried first, without Qt.
+bool xDisplayReachable() {
+    void *xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!xcb) return false;
+    using Connect = void *(*)(const char *, int *);
+    using HasError = int (*)(void *);
+    using Disconnect = void (*)(void *);
+    auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
+    auto hasError = reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
+    auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
+    bool ok = false;
+    if (connect && hasError && disconnect) {
+        void *c = connect(nullptr, nullptr);
+        ok = c && hasError(c) == 0;
+        if (c) disconnect(c);
+    }
+    dlclose(xcb);
+    return ok;
+}
+
+bool displayUsable() {
+    if (QCoreApplication::instance()) return true;
+    const char *platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) return true;
+    const char *display = std::getenv("DISPLAY");
+    return display && *display && xDisplayReachable();
+}
+
+} // namespace
+} // namespace pmqt
+
+extern "C" pmwin::Presenter *PmQtPresenter(void) {
+    static pmwin::Presenter *made = [] () -> pmwin::Presenter * {
+        if (!pmqt::displayUsable()) return nullptr;
+        if (!QCoreApplication::instance()) {
+            // Lives until the process ends, like the presenter.
+            static int argc = 1;
+            static char arg0[] = "quelt";
+            static char *argv[] = {arg0, nullptr};
+            new QApplication(argc, argv);
+        }
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return nullptr;
+        return new pmqt::QtPresenter();
+    }();
+    return made;
+}

@@ -1,0 +1,48 @@
+// widgets.cpp - the mirror widgets and dialog-unit arithmetic of the Qt
+// presenter.
+#include "widgets.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+
+#include <algorithm>
+
+namespace pmqt {
+
+DialogUnits DialogUnits::of(const QFont &font) {
+    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    QFontMetrics fm(font);
+    DialogUnits du;
+    du.cx = std::max(1, fm.horizontalAdvance(letters) / 52);
+    du.cy = std::max(1, fm.height());
+    return du;
+}
+
+QRect DialogUnits::place(int x, int y, int w, int h, int dlgHeight) const {
+    const int left = width(x);
+    const int top = height(dlgHeight) - height(y + h);
+    return QRect(left, top, width(w), height(h));
+}
+
+QFont dialogFont() {
+    QFont font(QStringLiteral("DejaVu Sans"), 9);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+MirrorRadioButton::MirrorRadioButton(const QString &text, QWidget *parent)
+    : QRadioButton(text, parent) {
+    setAutoExclusive(false);
+}
+
+DialogWindow::DialogWindow() : QDialog(nullptr) { setModal(false); }
+
+void DialogWindow::reject() {
+    if (onEscape) onEscape();
+}
+
+FrameWindow::FrameWindow() : QWidget(nullptr) {}
+
+void FrameWindow::closeEvent(QCloseEvent *event) { event->ignore(); }
+
+} // namespace pmqt

@@ -1,0 +1,83 @@
+// widgets.h - Qt widgets that mirror the window-system core's controls.
+//
+// Every widget here only shows state the core owns: buttons never change
+// their own check state (the core decides what a click does and sends the
+// new state back), dialogs never close themselves (Escape and the close box
+// become the core's escape action), and a modal run is a local event loop
+// that the core ends by dismissing the dialog.
+#ifndef PMWIN_QT_WIDGETS_H
+#define PMWIN_QT_WIDGETS_H
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFont>
+#include <QRadioButton>
+#include <QRect>
+
+#include <functional>
+
+namespace pmqt {
+
+// Dialog units of a font: cx is the average width of the 52 letters A-Z a-z,
+// cy the font height. Templates measure from the lower-left corner of the
+// dialog, so a control's top edge is the dialog height minus its top in
+// dialog units.
+struct DialogUnits {
+    int cx = 7;
+    int cy = 14;
+
+    static DialogUnits of(const QFont &font);
+    int width(int du) const { return du * cx / 4; }
+    int height(int du) const { return du * cy / 8; }
+    // Pixel rectangle (top-left origin) of a control at (x, y, w, h) in a
+    // dialog dlgHeight dialog units high.
+    QRect place(int x, int y, int w, int h, int dlgHeight) const;
+};
+
+// The font the dialog-unit metrics are pinned to.
+QFont dialogFont();
+
+// A check box whose state only the core sets: mouse, click() and the space
+// key still emit clicked(), but the check mark does not move by itself.
+class MirrorCheckBox : public QCheckBox {
+  public:
+    using QCheckBox::QCheckBox;
+
+  protected:
+    void nextCheckState() override {}
+};
+
+// A radio button that neither checks itself nor unchecks its siblings: the
+// core owns the groups and their exclusivity.
+class MirrorRadioButton : public QRadioButton {
+  public:
+    explicit MirrorRadioButton(const QString &text, QWidget *parent = nullptr);
+
+  protected:
+    void nextCheckState() override {}
+};
+
+// A top-level dialog window. reject() (Escape, the close box) calls onEscape
+// instead of hiding the window; the core answers by dismissing the dialog.
+class DialogWindow : public QDialog {
+  public:
+    DialogWindow();
+
+    std::function<void()> onEscape;
+
+    void reject() override;
+};
+
+// The workbench's frame window: a title and one line of text. Its life is
+// the host's business, so the close box does nothing.
+class FrameWindow : public QWidget {
+  public:
+    FrameWindow();
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
+};
+
+} // namespace pmqt
+
+#endif

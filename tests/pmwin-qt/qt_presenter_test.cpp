@@ -1,0 +1,319 @@
+// qt_presenter_test.cpp - the Qt presenter under Qt's offscreen platform:
+// real input on real widgets reaches the dialog procedures through the
+// core, buttons never change their own state, typing obeys the core's
+// limits, and nested runs leave the main dialog usable while only the owner
+// is disabled.
+//
+// WinDlgBox blocks inside its run, so each test queues its steps; every step
+// runs from a timer armed before it starts, so that a step which opens a
+// nested run does not hold up the next one.
+#include "pmwin.h"
+#include "presenter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kResources[] = R"(
+DLGTEMPLATE 10
+DIALOG "Kinds", 0, 0, 200, 100, FCF_TITLEBAR
+BEGIN
+    CONTROL 1, PUSHBUTTON, "OK", 8, 7, 35, 13, BS_DEFAULT
+    CONTROL 11, PUSHBUTTON, "Push", 50, 7, 35, 13
+    CONTROL 12, AUTOCHECKBOX, "Automatic box", 5, 80, 90, 10
+    CONTROL 13, CHECKBOX, "Plain box", 5, 68, 90, 10
+    CONTROL 20, GROUPBOX, "Group", 100, 40, 90, 55
+    CONTROL 21, AUTORADIOBUTTON, "First", 105, 75, 60, 10
+    CONTROL 22, AUTORADIOBUTTON, "Second", 105, 62, 60, 10
+    CONTROL 14, ENTRYFIELD, "", 5, 50, 80, 8, ES_MARGIN
+    CONTROL 15, MLE, "", 5, 24, 80, 20, MLS_BORDER | MLS_VSCROLL
+END
+DLGTEMPLATE 40
+DIALOG "Main", 0, 0, 120, 80, FCF_TITLEBAR
+BEGIN
+    CONTROL 1, PUSHBUTTON, "OK", 8, 7, 35, 13, BS_DEFAULT
+    CONTROL 41, PUSHBUTTON, "Open A", 8, 60, 50, 13
+    CONTROL 42, PUSHBUTTON, "Open B", 8, 44, 50, 13
+    CONTROL 43, PUSHBUTTON, "Count", 8, 28, 50, 13
+END
+DLGTEMPLATE 50
+DIALOG "Sub A", 0, 0, 100, 50, FCF_TITLEBAR
+BEGIN
+    CONTROL 1, PUSHBUTTON, "OK", 8, 7, 35, 13, BS_DEFAULT
+END
+DLGTEMPLATE 51
+DIALOG "Sub B", 0, 0, 100, 50, FCF_TITLEBAR
+BEGIN
+    CONTROL 1, PUSHBUTTON, "OK", 8, 7, 35, 13, BS_DEFAULT
+END
+)";
+
+HMODULE module() { return PmRegisterResources(kResources, sizeof kResources - 1); }
+
+// What the procedures received: "10 command 11", "10 control 13".
+std::vector<std::string> seen;
+HWND frame = 0;
+
+QWidget *widgetOf(HWND h) {
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->property("hwnd").toUInt() == h) return top;
+        for (QWidget *w : top->findChildren<QWidget *>())
+            if (w->property("hwnd").toUInt() == h) return w;
+    }
+    return nullptr;
+}
+
+QWidget *control(HWND dlg, ULONG id) { return widgetOf(WinWindowFromID(dlg, id)); }
+
+// A click where a person would click: on the indicator of a check box or
+// radio button (their centre can lie beyond a short text).
+void clickButton(QWidget *w) {
+    QPoint at = w->rect().center();
+    QStyleOptionButton opt;
+    opt.initFrom(w);
+    if (qobject_cast<QCheckBox *>(w))
+        at = w->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, w).center();
+    else if (qobject_cast<QRadioButton *>(w))
+        at = w->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, w).center();
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+}
+
+// Runs queued steps one timer tick apart, each armed before the previous
+// one runs. A watchdog ends every run if a test hangs.
+class Steps {
+  public:
+    explicit Steps(std::deque<std::function<void()>> steps) : steps_(std::move(steps)) {
+        QTimer::singleShot(0, &context_, [this] { next(); });
+        watchdog_.setSingleShot(true);
+        QObject::connect(&watchdog_, &QTimer::timeout, [] {
+            ADD_FAILURE() << "a dialog run did not end";
+            QCoreApplication::exit(1);
+        });
+        watchdog_.start(10000);
+    }
+    bool done() const { return steps_.empty(); }
+
+  private:
+    void next() {
+        if (steps_.empty()) return;
+        auto step = std::move(steps_.front());
+        steps_.pop_front();
+        QTimer::singleShot(10, &context_, [this] { next(); });
+        step();
+    }
+    std::deque<std::function<void()>> steps_;
+    QObject context_; // ends the pending ticks with the object
+    QTimer watchdog_;
+};
+
+MRESULT recordingProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    const std::string who = std::to_string(pmwin::state(dlg).templateId);
+    switch (msg) {
+    case WM_INITDLG:
+        WinSendMsg(WinWindowFromID(dlg, 14), EM_SETTEXTLIMIT, MPFROMSHORT(5), 0);
+        WinSetWindowPos(dlg, HWND_TOP, 5, 5, 0, 0, SWP_MOVE | SWP_SHOW);
+        return 0;
+    case WM_COMMAND:
+        seen.push_back(who + " command " + std::to_string(SHORT1FROMMP(mp1)));
+        if (SHORT1FROMMP(mp1) == 11) return 0;
+        break;
+    case WM_CONTROL:
+        seen.push_back(who + " control " + std::to_string(SHORT1FROMMP(mp1)));
+        return 0;
+    }
+    return WinDefDlgProc(dlg, msg, mp1, mp2);
+}
+
+// Options buttons of the main dialog open sub-dialogs owned by the frame.
+bool mainClosed = false;
+MRESULT mainProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg != WM_COMMAND) return WinDefDlgProc(dlg, msg, mp1, mp2);
+    const USHORT id = SHORT1FROMMP(mp1);
+    seen.push_back("40 command " + std::to_string(id));
+    if (id == 41 || id == 42) {
+        HWND button = WinWindowFromID(dlg, id);
+        WinEnableWindow(button, FALSE);
+        WinDlgBox(HWND_DESKTOP, frame, WinDefDlgProc, module(), id == 41 ? 50 : 51, nullptr);
+        WinEnableWindow(button, TRUE);
+        seen.push_back("40 returned " + std::to_string(id));
+    } else if (id == 1) {
+        WinDismissDlg(dlg, 1);
+    }
+    return 0;
+}
+
+HWND openDialog(ULONG templateId) {
+    for (HWND d : pmwin::openDialogs())
+        if (pmwin::state(d).templateId == templateId) return d;
+    return 0;
+}
+
+class QtPresenter : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        seen.clear();
+        pmwin::Presenter *qt = PmQtPresenter();
+        ASSERT_NE(qt, nullptr);
+        pmwin::setPresenter(qt);
+        if (!frame) frame = PmCreateFrameWindow("Workbench", "project.prj");
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetOf(frame)));
+    }
+    void TearDown() override { pmwin::setPresenter(nullptr); }
+};
+
+TEST_F(QtPresenter, RealInputReachesTheProcedureAndButtonsShowOnlyTheCoresState) {
+    HWND dlg = 0;
+    QWidget *plain = nullptr;
+    Steps steps({
+        [&] {
+            dlg = openDialog(10);
+            ASSERT_NE(dlg, 0u);
+            QWidget *win = widgetOf(dlg);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
+            // Placed where the core put it: 5 pixels from the screen's lower-left corner.
+            const pmwin::WindowState s = pmwin::state(dlg);
+            const QRect screen = QGuiApplication::primaryScreen()->geometry();
+            EXPECT_EQ(win->pos(), QPoint(5, screen.height() - s.rect.yTop));
+            clickButton(control(dlg, 11));
+        },
+        [&] {
+            clickButton(control(dlg, 12));
+            EXPECT_TRUE(WinSendMsg(WinWindowFromID(dlg, 12), BM_QUERYCHECK, 0, 0));
+            EXPECT_TRUE(static_cast<QCheckBox *>(control(dlg, 12))->isChecked());
+        },
+        [&] {
+            plain = control(dlg, 13);
+            clickButton(plain);
+            EXPECT_FALSE(static_cast<QCheckBox *>(plain)->isChecked());
+            EXPECT_FALSE(WinSendMsg(WinWindowFromID(dlg, 13), BM_QUERYCHECK, 0, 0));
+            WinSendMsg(WinWindowFromID(dlg, 13), BM_SETCHECK, MPFROMSHORT(1), 0);
+            EXPECT_TRUE(static_cast<QCheckBox *>(plain)->isChecked());
+            clickButton(plain);
+            EXPECT_TRUE(static_cast<QCheckBox *>(plain)->isChecked());
+        },
+        [&] {
+            // Automatic radio buttons: the core unchecks the rest of the group.
+            clickButton(control(dlg, 21));
+            clickButton(control(dlg, 22));
+            EXPECT_FALSE(static_cast<QAbstractButton *>(control(dlg, 21))->isChecked());
+            EXPECT_TRUE(static_cast<QAbstractButton *>(control(dlg, 22))->isChecked());
+        },
+        [&] {
+            auto *entry = static_cast<QLineEdit *>(control(dlg, 14));
+            QTest::keyClicks(entry, "abcdefgh");
+            char buf[32];
+            WinQueryWindowText(WinWindowFromID(dlg, 14), sizeof buf, buf);
+            EXPECT_STREQ(buf, "abcde");
+            EXPECT_EQ(entry->text(), QStringLiteral("abcde"));
+        },
+        [&] {
+            auto *editor = static_cast<QPlainTextEdit *>(control(dlg, 15));
+            editor->setFocus();
+            QTest::keyClicks(editor, "ab");
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTest::keyClicks(editor, "cd");
+            char buf[32];
+            WinQueryWindowText(WinWindowFromID(dlg, 15), sizeof buf, buf);
+            EXPECT_STREQ(buf, "ab\r\ncd");
+            // Text set by the procedure shows in the widget.
+            WinSetWindowText(WinWindowFromID(dlg, 15), "x\r\ny");
+            EXPECT_EQ(editor->toPlainText(), QStringLiteral("x\ny"));
+        },
+        [&] { QTest::keyClick(widgetOf(dlg), Qt::Key_Escape); },
+    });
+    ULONG result = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, recordingProc, module(), 10, nullptr);
+    EXPECT_TRUE(steps.done());
+    EXPECT_EQ(result, DID_CANCEL);
+    const std::vector<std::string> expected = {"10 command 11", "10 control 12", "10 control 13",
+                                               "10 control 13", "10 control 21", "10 control 22",
+                                               "10 command 2"};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(QtPresenter, NestedRunsKeepTheMainDialogUsableAndDisableOnlyTheOwner) {
+    HWND mainDlg = 0;
+    Steps steps({
+        [&] {
+            mainDlg = openDialog(40);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetOf(mainDlg)));
+            EXPECT_TRUE(widgetOf(frame)->isEnabled());
+            clickButton(control(mainDlg, 41)); // runs Sub A nested in this step
+        },
+        [&] {
+            HWND a = openDialog(50);
+            ASSERT_NE(a, 0u);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(widgetOf(a)));
+            EXPECT_FALSE(widgetOf(frame)->isEnabled());
+            EXPECT_TRUE(widgetOf(mainDlg)->isEnabled());
+            EXPECT_FALSE(control(mainDlg, 41)->isEnabled());
+            clickButton(control(mainDlg, 43)); // the main dialog still takes input
+            clickButton(control(mainDlg, 42)); // a second sub-dialog beside the first
+        },
+        [&] {
+            ASSERT_NE(openDialog(51), 0u);
+            clickButton(control(mainDlg, 1)); // OK on the main dialog with both open
+        },
+        [&] {
+            EXPECT_FALSE(widgetOf(mainDlg)->isVisible());
+            EXPECT_FALSE(mainClosed);
+            clickButton(control(openDialog(51), 1));
+        },
+        [&] {
+            EXPECT_FALSE(mainClosed);
+            EXPECT_FALSE(widgetOf(frame)->isEnabled());
+            QTest::keyClick(widgetOf(openDialog(50)), Qt::Key_Escape);
+        },
+    });
+    mainClosed = false;
+    ULONG result = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, mainProc, module(), 40, nullptr);
+    mainClosed = true;
+    EXPECT_TRUE(steps.done());
+    EXPECT_EQ(result, 1u);
+    EXPECT_TRUE(widgetOf(frame)->isEnabled());
+    const std::vector<std::string> expected = {"40 command 41", "40 command 43", "40 command 42",
+                                               "40 command 1",  "40 returned 42", "40 returned 41"};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(QtPresenter, MessageBoxIsOwnedByItsOwnerAndAnswersOk) {
+    Steps steps({[&] {
+        QWidget *box = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == "messagebox" && top->isVisible()) box = top;
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowHandle()->transientParent(), widgetOf(frame)->windowHandle());
+        auto *msg = static_cast<QMessageBox *>(box);
+        EXPECT_EQ(msg->text(), QStringLiteral("No space"));
+        clickButton(msg->button(QMessageBox::Ok));
+    }});
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, frame, "No space", nullptr, 2001,
+                            MB_OK | MB_ICONHAND | MB_MOVEABLE),
+              MBID_OK);
+    EXPECT_TRUE(steps.done());
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -40,9 +40,12 @@ with open("build.log", "w") as log:
 PY
 echo "log: $(wc -l < build.log) lines, $(du -h build.log | cut -f1)"
 
-hyperfine --warmup 2 --runs 10 --export-markdown "$work/result.md" \
+hyperfine --warmup 2 --runs 10 --export-markdown "$work/fast.md" \
     -n "quelt errors" "'$quelt' errors build.log > out-quelt.txt" \
-    -n "grep -c" "grep -c '(' build.log > out-grep.txt" \
+    -n "grep -c" "grep -c '(' build.log > out-grep.txt"
+# Vim takes seconds a run: fewer runs.
+hyperfine --warmup 1 --runs 3 --export-markdown "$work/vim.md" \
     -n "vim quickfix" "vim -Es -u NONE -c 'set efm=%f(%l)\ :\ %m' -c 'cgetfile build.log' -c q"
-cat "$work/result.md"
+cat "$work/fast.md"
+tail -n 1 "$work/vim.md"
 echo "quelt printed $(wc -l < out-quelt.txt) locations; grep counted $(cat out-grep.txt) lines"

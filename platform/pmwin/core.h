@@ -24,13 +24,14 @@ struct ListItem {
 };
 
 /* A list window's items. index maps a text to its positions, ascending;
- * it is rebuilt lazily after an insertion or deletion that shifts items
- * (appends keep it current). */
+ * it is rebuilt lazily after an insertion or deletion that shifts items,
+ * and appended items join it at the next exact search. */
 struct ListData {
     std::vector<ListItem> items;
     LONG selected = LIT_NONE;
     std::unordered_map<std::string, std::vector<ULONG>> index;
     bool indexStale = false;
+    size_t indexed = 0; // items [0, indexed) are in index
     ULONG faultMsg = 0;
     ULONG faultOkCalls = 0;
     LONG faultResult = 0;

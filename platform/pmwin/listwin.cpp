@@ -22,10 +22,13 @@ LONG asIndex(MPARAM mp) {
 }
 
 void rebuildIndex(ListData &l) {
-    l.index.clear();
-    for (size_t i = 0; i < l.items.size(); ++i)
-        l.index[l.items[i].text].push_back(static_cast<ULONG>(i));
-    l.indexStale = false;
+    if (l.indexStale) {
+        l.index.clear();
+        l.indexed = 0;
+        l.indexStale = false;
+    }
+    for (; l.indexed < l.items.size(); ++l.indexed)
+        l.index[l.items[l.indexed].text].push_back(static_cast<ULONG>(l.indexed));
 }
 
 LONG insertItem(ListData &l, LONG at, const char *text) {
@@ -34,10 +37,7 @@ LONG insertItem(ListData &l, LONG at, const char *text) {
     if (at == LIT_END) at = count;
     if (at < 0 || at > count) return LIT_ERROR;
     l.items.insert(l.items.begin() + at, ListItem{text, 0});
-    if (at == count && !l.indexStale)
-        l.index[l.items.back().text].push_back(static_cast<ULONG>(at));
-    else
-        l.indexStale = true;
+    if (at != count) l.indexStale = true;
     if (l.selected >= at) ++l.selected;
     return at;
 }
@@ -76,7 +76,7 @@ LONG search(ListData &l, ULONG flags, LONG start, const char *text) {
     LONG count = static_cast<LONG>(l.items.size());
     bool exact = !(flags & (LSS_SUBSTRING | LSS_PREFIX));
     if (exact && (flags & LSS_CASESENSITIVE) && start == LIT_FIRST) {
-        if (l.indexStale) rebuildIndex(l);
+        rebuildIndex(l);
         auto it = l.index.find(text);
         return it == l.index.end() || it->second.empty() ? LIT_NONE
                                                          : static_cast<LONG>(it->second.front());
@@ -132,6 +132,7 @@ MRESULT listMessage(Window &w, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case LM_DELETEALL:
         l.items.clear();
         l.index.clear();
+        l.indexed = 0;
         l.indexStale = false;
         l.selected = LIT_NONE;
         return TRUE;

@@ -1,0 +1,184 @@
+// errors_command_test.cpp - `quelt errors` run as a program on logs in a
+// temporary directory: the FILE:LINE: TEXT listing, the JSON object, seeding,
+// selection, exit statuses, the basic build, and logs longer than one list.
+#include "work_dir.h"
+
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+struct Ran {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs quelt in the current directory; args are passed to the shell as given.
+Ran quelt(const std::string &args) {
+    Ran r;
+    std::string cmd = std::string("'") + QUELT_BIN + "' " + args + " 2>stderr.txt";
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[65536];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+        r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.err = slurp("stderr.txt");
+    return r;
+}
+
+const char *const LOG = "Microsoft (R) C Optimizing Compiler Version 6.00A\n"
+                        "cl -c -AL src/main.c\n"
+                        "src/main.c(12) : error C2065: 'x' : undeclared identifier\n"
+                        "src/my util.c(7) : warning C4101: 'i' : unreferenced local variable\n"
+                        "gone.c(3) : fatal error C1083: Cannot open include file\n"
+                        "src/main.c(40): error C2143: syntax error\n";
+
+class ErrorsCommand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir.file("src/main.c");
+        dir.file("src/my util.c");
+        dir.file("build.log", LOG);
+    }
+    WorkDir dir;
+};
+
+TEST_F(ErrorsCommand, ListsEachTaggedLineAsFileLineText) {
+    Ran r = quelt("errors build.log");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "src/main.c:12: error C2065: 'x' : undeclared identifier\n"
+                     "src/my util.c:7: warning C4101: 'i' : unreferenced local variable\n"
+                     "src/main.c:40: error C2143: syntax error\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(ErrorsCommand, JsonShowsWhatTheWorkbenchReceives) {
+    Ran r = quelt("errors --json build.log");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"result\":0,\"start\":0,\"end\":6,\"current\":0,"
+                     "\"files\":[\"src/main.c\",\"src/my util.c\"],"
+                     "\"tags\":[null,null,12,16777223,null,40]}\n");
+}
+
+TEST_F(ErrorsCommand, ReadsStandardInputWithCrLfLineBreaks) {
+    dir.file("dos.log", "src/main.c(1) : a\r\nsrc/main.c(2) : b\r\n");
+    Ran r = quelt("errors - < dos.log");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "src/main.c:1: a\nsrc/main.c:2: b\n");
+}
+
+TEST_F(ErrorsCommand, SeedsTheFileNameList) {
+    dir.file("names.txt", "other.c\nsrc/my util.c\n");
+    Ran r = quelt("errors --json --files names.txt --select 3 build.log");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"result\":0,\"start\":0,\"end\":6,\"current\":1,"
+                     "\"files\":[\"other.c\",\"src/my util.c\",\"src/main.c\"],"
+                     "\"tags\":[null,null,33554444,16777223,null,33554472]}\n");
+}
+
+TEST_F(ErrorsCommand, ExitStatusTellsWhatWentWrong) {
+    struct Case {
+        const char *args;
+        int status;
+        const char *out;
+        const char *err; // part of the message
+    };
+    dir.file("empty.log", "");
+    const Case cases[] = {
+        {"errors --select 4 --json build.log", 1,
+         "{\"result\":1,\"start\":null,\"end\":null,\"current\":null,\"files\":[],"
+         "\"tags\":[null,null,null,null,null,null]}\n",
+         "the selected line is not a message naming an existing file"},
+        {"errors --select 4 build.log", 1, "", "not a message naming an existing file"},
+        {"errors --select 6 build.log", 2, "", "--select 6: the log has 6 lines"},
+        {"errors empty.log", 1, "", "the log is empty"},
+        {"errors missing.log", 2, "", "cannot read missing.log"},
+        {"errors --files missing.txt build.log", 2, "", "cannot read missing.txt"},
+        {"--basic errors build.log", 2, "", "has no error-line parser (PARSEERROR)"},
+    };
+    for (const Case &c : cases) {
+        Ran r = quelt(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_EQ(r.out, c.out) << c.args;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
+    }
+}
+
+TEST_F(ErrorsCommand, EscapesNamesInJson) {
+    dir.file("q\"uote\\d.c");
+    dir.file("lat\xE9.c"); // not UTF-8
+    dir.file("grün.c");
+    dir.file("odd.log", "q\"uote\\d.c(1) : x\nlat\xE9.c(2) : x\ngrün.c(3) : x\n");
+    Ran r = quelt("errors --json odd.log");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"files\":[\"q\\\"uote\\\\d.c\",\"lat\\u00e9.c\",\"grün.c\"]"),
+              std::string::npos)
+        << r.out;
+}
+
+// A log longer than one list window: the lines spread over several lists
+// must come out as one list would give them.
+TEST_F(ErrorsCommand, ALogLongerThanAListIsHandledAsOne) {
+    const size_t count = 70000;
+    std::vector<std::string> lines(count, "other output (none)");
+    struct Named {
+        size_t at;
+        const char *file;
+    };
+    const Named named[] = {{100, "up2.c"},   {32766, "edge.c"}, {32767, "edge2.c"},
+                           {39000, "up1.c"}, {40000, "sel.c"},  {65534, "down1.c"},
+                           {65535, "up1.c"}, {69999, "down2.c"}};
+    for (const Named &n : named) {
+        dir.file(n.file);
+        lines[n.at] = std::string(n.file) + "(" + std::to_string(n.at % 1000) + ") : x";
+    }
+    std::string log;
+    for (const std::string &l : lines)
+        log += l + "\n";
+    dir.file("long.log", log);
+
+    Ran r = quelt("errors --json --select 40000 long.log");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("{\"result\":0,\"start\":0,\"end\":70000,\"current\":0,"
+                         "\"files\":[\"sel.c\",\"up1.c\",\"edge2.c\",\"edge.c\",\"up2.c\","
+                         "\"down1.c\",\"down2.c\"],\"tags\":["),
+              std::string::npos)
+        << r.out.substr(0, 300);
+    // Tags of the named lines, every other line untagged.
+    std::vector<std::string> tags;
+    std::string list = r.out.substr(r.out.find("\"tags\":[") + 8);
+    std::stringstream s(list.substr(0, list.find(']')));
+    for (std::string t; std::getline(s, t, ',');)
+        tags.push_back(t);
+    ASSERT_EQ(tags.size(), count);
+    const unsigned position[] = {4, 3, 2, 1, 0, 5, 1, 6};
+    size_t tagged = 0;
+    for (size_t k = 0; k < std::size(named); ++k) {
+        EXPECT_EQ(tags[named[k].at], std::to_string(named[k].at % 1000 + (position[k] << 24)))
+            << named[k].at;
+    }
+    for (const std::string &t : tags)
+        tagged += t != "null";
+    EXPECT_EQ(tagged, std::size(named));
+
+    Ran text = quelt("errors long.log");
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out.substr(0, 14), "up2.c:100: x\ne");
+}
+
+} // namespace

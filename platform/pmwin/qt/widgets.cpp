@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -29,6 +30,19 @@ QFont dialogFont() {
     QFont font(QStringLiteral("DejaVu Sans"), 9);
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+QPixmap framePicture(QWidget *win, int bar) {
+    const QPixmap client = win->grab();
+    QPixmap out(client.width(), client.height() + bar);
+    out.fill(win->palette().color(QPalette::Window));
+    QPainter p(&out);
+    p.fillRect(0, 0, out.width(), bar, win->palette().color(QPalette::Highlight));
+    p.setPen(win->palette().color(QPalette::HighlightedText));
+    p.setFont(dialogFont());
+    p.drawText(QRect(0, 0, out.width(), bar), Qt::AlignCenter, win->windowTitle());
+    p.drawPixmap(0, bar, client);
+    return out;
 }
 
 MirrorRadioButton::MirrorRadioButton(const QString &text, QWidget *parent)

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFont>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QRect>
 
@@ -36,6 +37,10 @@ struct DialogUnits {
 
 // The font the dialog-unit metrics are pinned to.
 QFont dialogFont();
+
+// A window as a person sees it: a title bar bar pixels high with the
+// window's title above the picture of its client area.
+QPixmap framePicture(QWidget *win, int bar);
 
 // A check box whose state only the core sets: mouse, click() and the space
 // key still emit clicked(), but the check mark does not move by itself.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Screenshots of every dialog in a non-default state: runs `quelt edit`
 # through the Qt presenter with each script of docs/screenshots/sessions/
-# (their snapshot lines write docs/screenshots/session-*.png). The dialogs
+# (their snapshot lines write session-*.png, moved to docs/screenshots/). The dialogs
 # are taken on Qt's offscreen platform; the whole-screen session runs on a
 # 1280x1024 X server (xvfb-run) so that the windows stand where they stand
-# on a real screen. Each session starts from a fresh scratch project.
+# on a real screen. Each session starts from a fresh project, hello.prj,
+# in a scratch directory.
 #   scripts/screenshots.sh [BUILD_DIR]     (default build/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,8 +23,10 @@ export QUELT_UI=qt
 session() { # NAME, then the command that runs quelt
     local name=$1; shift
     echo "== $name"
-    (cd "$shots" && "$@" "$quelt" edit "$scratch/$name.prj" hello.c \
+    mkdir "$scratch/$name"
+    (cd "$scratch/$name" && "$@" "$quelt" edit hello.prj hello.c \
         --script "$shots/sessions/$name.txt")
+    mv "$scratch/$name"/*.png "$shots"/
 }
 
 for script in "$shots"/sessions/*.txt; do

@@ -126,7 +126,7 @@ QWidget *makeRadioButton(const ControlTemplate &t, HWND h, QWidget *parent) {
 }
 
 QWidget *makeGroupBox(const ControlTemplate &t, HWND, QWidget *parent) {
-    return new QGroupBox(caption(t.text), parent);
+    return new GroupFrame(caption(t.text), parent);
 }
 
 QWidget *makeLabel(const ControlTemplate &t, HWND, QWidget *parent) {

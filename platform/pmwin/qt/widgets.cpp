@@ -45,6 +45,21 @@ QPixmap framePicture(QWidget *win, int bar) {
     return out;
 }
 
+void GroupFrame::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    const QFontMetrics fm(font());
+    const int mid = fm.height() / 2;
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(rect().adjusted(0, mid, -1, -1));
+    QString text = title();
+    text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    if (text.isEmpty()) return;
+    const QRect band(6, 0, fm.horizontalAdvance(text) + 6, fm.height());
+    p.fillRect(band, palette().color(QPalette::Window));
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(band, Qt::AlignCenter | Qt::TextSingleLine, text);
+}
+
 MirrorRadioButton::MirrorRadioButton(const QString &text, QWidget *parent)
     : QRadioButton(text, parent) {
     setAutoExclusive(false);

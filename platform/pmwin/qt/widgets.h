@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFont>
+#include <QGroupBox>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QRect>
@@ -60,6 +61,17 @@ class MirrorRadioButton : public QRadioButton {
 
   protected:
     void nextCheckState() override {}
+};
+
+// A group box drawn as the system draws one: the frame's top line runs
+// through the middle of the caption, at the top of the box's rectangle, so
+// that the controls a template places just below that top stay clear of it.
+class GroupFrame : public QGroupBox {
+  public:
+    using QGroupBox::QGroupBox;
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // A top-level dialog window. reject() (Escape, the close box) calls onEscape

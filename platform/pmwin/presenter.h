@@ -164,6 +164,14 @@ class Presenter {
                              ULONG id, ULONG style) = 0;
     /* Called after every script line while a script drives the dialogs. */
     virtual void scriptStepDone() {}
+    /* Writes a PNG picture of dialog dlg, title bar included, to path; dlg 0
+     * pictures the whole screen with every visible window at its place.
+     * Returns why it could not, or an empty string. */
+    virtual std::string snapshot(HWND dlg, const std::string &path) {
+        (void)dlg;
+        (void)path;
+        return "snapshots need the Qt presenter";
+    }
 };
 
 /* ---- The core's side: what a presenter reads and the actions of input. ---- */

@@ -19,13 +19,14 @@
 namespace pmwin {
 namespace {
 
-enum class Verb { Click, Text, Escape, Expect };
+enum class Verb { Click, Text, Escape, Expect, Snapshot };
 enum class Property { Checked, Unchecked, Enabled, Disabled, Text };
 
 struct Step {
     size_t line = 0;
     Verb verb = Verb::Click;
     ULONG dlg = 0, ctl = 0;
+    bool screen = false; // snapshot of the whole screen, not of dialog dlg
     Property prop = Property::Checked;
     std::string text;
 };
@@ -96,6 +97,20 @@ std::optional<ULONG> number(std::string_view w) {
     return v;
 }
 
+/* snapshot DLG|screen FILE: FILE is the rest of the line (same escapes). */
+bool parseSnapshot(std::string_view target, std::string_view rest, Step &st, std::string &error) {
+    st.screen = target == "screen";
+    if (!st.screen) {
+        auto dlg = number(target);
+        if (!dlg) return error = "snapshot: expected a dialog template id or 'screen'", false;
+        st.dlg = *dlg;
+    }
+    if (!unescape(rest, st.text, error)) return false;
+    if (st.text.empty() || st.text.find('\n') != std::string::npos)
+        return error = "snapshot: expected a file name after the dialog id", false;
+    return true;
+}
+
 /* One line into a step; error names what is wrong. */
 bool parseLine(std::string_view rest, Step &st, std::string &error) {
     std::string_view verb = word(rest);
@@ -107,11 +122,16 @@ bool parseLine(std::string_view rest, Step &st, std::string &error) {
         st.verb = Verb::Escape;
     else if (verb == "expect")
         st.verb = Verb::Expect;
+    else if (verb == "snapshot")
+        st.verb = Verb::Snapshot;
     else
-        return error = "unknown action '" + std::string(verb) + "' (click, text, escape, expect)",
+        return error = "unknown action '" + std::string(verb) +
+                       "' (click, text, escape, expect, snapshot)",
                false;
 
-    auto dlg = number(word(rest));
+    std::string_view target = word(rest);
+    if (st.verb == Verb::Snapshot) return parseSnapshot(target, rest, st, error);
+    auto dlg = number(target);
     if (!dlg) return error = std::string(verb) + ": expected a dialog template id", false;
     st.dlg = *dlg;
     if (st.verb == Verb::Escape) {
@@ -221,9 +241,11 @@ std::string expectation(HWND ctl, const Step &st) {
 
 /* Runs one step; returns why it failed, or empty. */
 std::string perform(const Step &st) {
+    if (st.verb == Verb::Snapshot && st.screen) return presenter().snapshot(0, st.text);
     HWND dlg = dialogById(st.dlg);
     if (!dlg) return "dialog " + std::to_string(st.dlg) + " is not open";
     if (st.verb == Verb::Escape) return escape(dlg);
+    if (st.verb == Verb::Snapshot) return presenter().snapshot(dlg, st.text);
     HWND ctl = WinWindowFromID(dlg, st.ctl);
     if (!ctl || st.ctl == FID_TITLEBAR)
         return "dialog " + std::to_string(st.dlg) + " has no control " + std::to_string(st.ctl);

@@ -131,9 +131,10 @@ TEST_F(QtPresenter, RealInputReachesTheProcedureAndButtonsShowOnlyTheCoresState)
             QWidget *win = widgetOf(dlg);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
             // Placed where the core put it: 5 pixels from the screen's lower-left corner.
-            const pmwin::WindowState s = pmwin::state(dlg);
             const QRect screen = QGuiApplication::primaryScreen()->geometry();
-            EXPECT_EQ(win->pos(), QPoint(5, screen.height() - s.rect.yTop));
+            EXPECT_EQ(win->geometry(), clientRect(dlg));
+            EXPECT_EQ(win->geometry().left(), 5);
+            EXPECT_EQ(win->geometry().bottom(), screen.height() - 1 - 5);
             clickButton(control(dlg, 11));
         },
         [&] {

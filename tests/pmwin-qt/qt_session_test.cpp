@@ -16,13 +16,6 @@ using namespace qtsteps;
 
 namespace {
 
-// Top-left of a window's frame on screen as the core placed it.
-QPoint expectedTopLeft(HWND dlg) {
-    const pmwin::WindowState s = pmwin::state(dlg);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    return QPoint(s.rect.xLeft, screen.height() - s.rect.yTop);
-}
-
 TEST(QtSession, OptionDialogsStackBesideTheUsableMainDialogAndOkReturnsTheRecord) {
     pmwin::Presenter *qt = PmQtPresenter();
     ASSERT_NE(qt, nullptr);
@@ -37,7 +30,7 @@ TEST(QtSession, OptionDialogsStackBesideTheUsableMainDialogAndOkReturnsTheRecord
             const pmwin::WindowState s = pmwin::state(mainDlg);
             EXPECT_EQ(s.rect.xLeft, 5);
             EXPECT_EQ(s.rect.yBottom, 5);
-            EXPECT_EQ(widgetOf(mainDlg)->pos(), expectedTopLeft(mainDlg));
+            EXPECT_EQ(widgetOf(mainDlg)->geometry(), clientRect(mainDlg));
             clickButton(control(mainDlg, 266)); // "Save with Project"
             clickButton(control(mainDlg, 356)); // Optimization, a nested run
         },
@@ -46,8 +39,8 @@ TEST(QtSession, OptionDialogsStackBesideTheUsableMainDialogAndOkReturnsTheRecord
             HWND opt = openDialog(356), list = openDialog(900);
             ASSERT_NE(opt, 0u);
             ASSERT_NE(list, 0u);
-            EXPECT_EQ(widgetOf(opt)->pos(), expectedTopLeft(opt));
-            EXPECT_EQ(widgetOf(list)->pos(), expectedTopLeft(list));
+            EXPECT_EQ(widgetOf(opt)->geometry(), clientRect(opt));
+            EXPECT_EQ(widgetOf(list)->geometry(), clientRect(list));
             EXPECT_TRUE(widgetOf(mainDlg)->isEnabled());
             EXPECT_FALSE(control(mainDlg, 356)->isEnabled());
             EXPECT_FALSE(control(mainDlg, 259)->isEnabled());

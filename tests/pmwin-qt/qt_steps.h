@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
@@ -77,6 +78,16 @@ class Steps {
     QObject context_; // ends the pending ticks with the object
     QTimer watchdog_;
 };
+
+// Where a window's client area belongs on screen (Qt's top-left
+// coordinates): the core's frame rectangle less the title bar at its top.
+inline QRect clientRect(HWND hwnd) {
+    const pmwin::WindowState s = pmwin::state(hwnd);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const LONG bar = pmwin::presenter().titleBarHeight();
+    return QRect(QPoint(s.rect.xLeft, screen.height() - s.rect.yTop + bar),
+                 QPoint(s.rect.xRight - 1, screen.height() - s.rect.yBottom - 1));
+}
 
 inline HWND openDialog(ULONG templateId) {
     for (HWND d : pmwin::openDialogs())

@@ -269,6 +269,9 @@ TEST_F(Core, ADisabledOwnerTakesNoInputAndADismissedDialogIsHiddenAtOnce) {
         {"text 10 40 x\nexpect 10 40 text y",
          "t:2: control 40 of dialog 10 has text \"x\", expected \"y\"", DID_ERROR},
         {"click 10 50", "t:1: the script ends while dialogs are still open: 10 11", DID_ERROR},
+        {"snapshot 10 ten.png\nclick 10 1", "t:1: snapshots need the Qt presenter", DID_ERROR},
+        {"snapshot screen all.png\nclick 10 1", "t:1: snapshots need the Qt presenter", DID_ERROR},
+        {"snapshot 11 eleven.png", "t:1: dialog 11 is not open", DID_ERROR},
     };
     for (const auto &[script, error, want] : rows) {
         order.clear();
@@ -294,6 +297,9 @@ TEST_F(Core, ScriptsAreCheckedWhenLoaded) {
         {"text 10 40 C:\\INCLUDE", "s:1: unknown escape '\\I' in the text (write \\\\ for a "
                                    "backslash, \\n for a line break)"},
         {"escape x", "s:1: escape: expected a dialog template id"},
+        {"snapshot all x.png", "s:1: snapshot: expected a dialog template id or 'screen'"},
+        {"snapshot 10", "s:1: snapshot: expected a file name after the dialog id"},
+        {"clik 10 1", "s:1: unknown action 'clik' (click, text, escape, expect, snapshot)"},
     };
     for (const auto &[text, error] : rows) {
         EXPECT_FALSE(PmLoadScriptText("s", text));

@@ -11,7 +11,6 @@
 #include "widgets.h"
 
 #include <QApplication>
-#include <QPainter>
 #include <QPixmap>
 #include <QStyle>
 #include <QTimer>
@@ -33,25 +32,12 @@ QWidget *windowOf(HWND dlg) {
     return nullptr;
 }
 
-QPixmap withTitleBar(QWidget *win) {
-    const QPixmap client = win->grab();
-    const int bar = static_cast<int>(pmwin::presenter().titleBarHeight());
-    QPixmap out(client.width(), client.height() + bar);
-    out.fill(win->palette().color(QPalette::Window));
-    QPainter p(&out);
-    p.fillRect(0, 0, out.width(), bar, win->palette().color(QPalette::Highlight));
-    p.setPen(win->palette().color(QPalette::HighlightedText));
-    p.setFont(pmqt::dialogFont());
-    p.drawText(QRect(0, 0, out.width(), bar), Qt::AlignCenter, win->windowTitle());
-    p.drawPixmap(0, bar, client);
-    return out;
-}
-
 void shoot(HWND dlg) {
     QWidget *win = windowOf(dlg);
     const ULONG id = pmwin::state(dlg).templateId;
     const QString path = QStringLiteral("%1/%2%3.png").arg(outDir, prefix).arg(id);
-    if (!win || !withTitleBar(win).save(path)) {
+    if (!win || !pmqt::framePicture(win, static_cast<int>(pmwin::presenter().titleBarHeight()))
+                     .save(path)) {
         std::fprintf(stderr, "pmshot: cannot write %s\n", qPrintable(path));
         ++failures;
     } else {

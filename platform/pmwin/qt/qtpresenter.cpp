@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -29,6 +31,7 @@
 #include <QTextBlock>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -123,7 +126,7 @@ QWidget *makeRadioButton(const ControlTemplate &t, HWND h, QWidget *parent) {
 }
 
 QWidget *makeGroupBox(const ControlTemplate &t, HWND, QWidget *parent) {
-    return new QGroupBox(caption(t.text), parent);
+    return new GroupFrame(caption(t.text), parent);
 }
 
 QWidget *makeLabel(const ControlTemplate &t, HWND, QWidget *parent) {
@@ -319,6 +322,22 @@ class QtPresenter final : public pmwin::Presenter {
 
     void scriptStepDone() override { QCoreApplication::processEvents(); }
 
+    std::string snapshot(HWND hwnd, const std::string &path) override {
+        QCoreApplication::processEvents();
+        const int bar = static_cast<int>(titleBarHeight());
+        QPixmap picture;
+        if (hwnd == 0) {
+            picture = screenPicture(bar);
+        } else {
+            auto it = views_.find(hwnd);
+            if (it == views_.end() || it->second.control) return "no such dialog";
+            picture = framePicture(it->second.widget, bar);
+        }
+        if (!picture.save(QString::fromLocal8Bit(path.c_str()), "PNG"))
+            return "cannot write the snapshot " + path;
+        return {};
+    }
+
   private:
     struct View {
         QWidget *widget = nullptr;
@@ -342,18 +361,24 @@ class QtPresenter final : public pmwin::Presenter {
         win->windowHandle()->setTransientParent(it->second.widget->windowHandle());
     }
 
-    // Frames and dialogs: the core's rectangle is the whole frame in screen
-    // pixels from the lower-left corner; Qt places the frame's top-left.
+    // Frames and dialogs: the core's rectangle is the whole frame, title bar
+    // included, in screen pixels from the lower-left corner. The client area
+    // goes below the title bar, so that its lower edge is the frame's lower
+    // edge whether or not a window manager draws the title bar (without one,
+    // as under a bare X server or offscreen, the band stays empty).
     void placeWindow(HWND hwnd) {
         auto it = views_.find(hwnd);
         if (it == views_.end()) return;
         const WindowState s = pmwin::state(hwnd);
         const QRect g = screen()->geometry();
+        const LONG bar = titleBarHeight();
         QWidget *w = it->second.widget;
+        QSize size = w->size();
         if (s.kind == WindowKind::Frame)
-            w->resize(s.rect.xRight - s.rect.xLeft,
-                      std::max<LONG>(1, s.rect.yTop - s.rect.yBottom - titleBarHeight()));
-        w->move(g.left() + s.rect.xLeft, g.top() + g.height() - s.rect.yTop);
+            size = QSize(s.rect.xRight - s.rect.xLeft,
+                         std::max<LONG>(1, s.rect.yTop - s.rect.yBottom - bar));
+        w->setGeometry(
+            QRect(QPoint(g.left() + s.rect.xLeft, g.top() + g.height() - s.rect.yTop + bar), size));
     }
 
     void mirror(HWND hwnd, ULONG what) {
@@ -371,6 +396,26 @@ class QtPresenter final : public pmwin::Presenter {
         }
         viewOf(v.kind).mirror(w, s, what);
         if (what & pmwin::CHG_VISIBLE) w->setVisible(s.visible);
+    }
+
+    // The screen as a person sees it: the visible windows in the order they
+    // were opened (later ones on top), each client where Qt put it and a
+    // title bar drawn above it.
+    QPixmap screenPicture(int bar) {
+        const QRect g = screen()->geometry();
+        QPixmap out(g.size());
+        out.fill(QColor(0x40, 0x60, 0x80));
+        QPainter p(&out);
+        std::vector<HWND> windows;
+        for (const auto &[h, v] : views_)
+            if (!v.control && v.widget->isVisible()) windows.push_back(h);
+        std::sort(windows.begin(), windows.end()); // handles grow with each window
+        for (HWND h : windows) {
+            QWidget *w = views_[h].widget;
+            p.drawPixmap(w->geometry().topLeft() - g.topLeft() - QPoint(0, bar),
+                         framePicture(w, bar));
+        }
+        return out;
     }
 
     void showWindow(QWidget *w, bool visible) {

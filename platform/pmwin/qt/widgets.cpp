@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -29,6 +30,34 @@ QFont dialogFont() {
     QFont font(QStringLiteral("DejaVu Sans"), 9);
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+QPixmap framePicture(QWidget *win, int bar) {
+    const QPixmap client = win->grab();
+    QPixmap out(client.width(), client.height() + bar);
+    out.fill(win->palette().color(QPalette::Window));
+    QPainter p(&out);
+    p.fillRect(0, 0, out.width(), bar, win->palette().color(QPalette::Highlight));
+    p.setPen(win->palette().color(QPalette::HighlightedText));
+    p.setFont(dialogFont());
+    p.drawText(QRect(0, 0, out.width(), bar), Qt::AlignCenter, win->windowTitle());
+    p.drawPixmap(0, bar, client);
+    return out;
+}
+
+void GroupFrame::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    const QFontMetrics fm(font());
+    const int mid = fm.height() / 2;
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(rect().adjusted(0, mid, -1, -1));
+    QString text = title();
+    text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    if (text.isEmpty()) return;
+    const QRect band(6, 0, fm.horizontalAdvance(text) + 6, fm.height());
+    p.fillRect(band, palette().color(QPalette::Window));
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(band, Qt::AlignCenter | Qt::TextSingleLine, text);
 }
 
 MirrorRadioButton::MirrorRadioButton(const QString &text, QWidget *parent)

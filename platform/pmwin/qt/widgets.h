@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFont>
+#include <QGroupBox>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QRect>
 
@@ -37,6 +39,10 @@ struct DialogUnits {
 // The font the dialog-unit metrics are pinned to.
 QFont dialogFont();
 
+// A window as a person sees it: a title bar bar pixels high with the
+// window's title above the picture of its client area.
+QPixmap framePicture(QWidget *win, int bar);
+
 // A check box whose state only the core sets: mouse, click() and the space
 // key still emit clicked(), but the check mark does not move by itself.
 class MirrorCheckBox : public QCheckBox {
@@ -55,6 +61,17 @@ class MirrorRadioButton : public QRadioButton {
 
   protected:
     void nextCheckState() override {}
+};
+
+// A group box drawn as the system draws one: the frame's top line runs
+// through the middle of the caption, at the top of the box's rectangle, so
+// that the controls a template places just below that top stay clear of it.
+class GroupFrame : public QGroupBox {
+  public:
+    using QGroupBox::QGroupBox;
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // A top-level dialog window. reject() (Escape, the close box) calls onEscape

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Screenshots of every dialog in a non-default state: runs `quelt edit`
+# through the Qt presenter with each script of docs/screenshots/sessions/
+# (their snapshot lines write session-*.png, moved to docs/screenshots/). The dialogs
+# are taken on Qt's offscreen platform; the whole-screen session runs on a
+# 1280x1024 X server (xvfb-run) so that the windows stand where they stand
+# on a real screen. Each session starts from a fresh project, hello.prj,
+# in a scratch directory.
+#   scripts/screenshots.sh [BUILD_DIR]     (default build/)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+quelt=$build/bin/quelt
+shots=$root/docs/screenshots
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
+    export XDG_RUNTIME_DIR=$scratch/xdg
+    mkdir -m 0700 "$XDG_RUNTIME_DIR"
+fi
+export QUELT_UI=qt
+
+session() { # NAME, then the command that runs quelt
+    local name=$1; shift
+    echo "== $name"
+    mkdir "$scratch/$name"
+    (cd "$scratch/$name" && "$@" "$quelt" edit hello.prj hello.c \
+        --script "$shots/sessions/$name.txt")
+    mv "$scratch/$name"/*.png "$shots"/
+}
+
+for script in "$shots"/sessions/*.txt; do
+    name=$(basename "$script" .txt)
+    [[ $name == screen ]] && continue
+    session "$name" env QT_QPA_PLATFORM=offscreen
+done
+session screen env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24"

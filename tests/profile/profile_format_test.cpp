@@ -362,4 +362,23 @@ TEST_F(ProfileFile, NoFileWhereNoneCanBeCreated) {
     EXPECT_EQ(PrfOpenProfile(0, dir.path().c_str()), NULLHANDLE); // a directory
 }
 
+// Paths that hold no profile file and cannot be given one are refused with their reason, and
+// nothing is created through them.
+TEST_F(ProfileFile, RefusesLinksThatLeadNowhere) {
+    fs::create_symlink("loop.ini", dir / "loop.ini");
+    fs::create_symlink("missing.ini", dir / "dangling.ini");
+    const std::pair<const char *, const char *> cases[] = {
+        {"loop.ini", "symbolic links"},
+        {"dangling.ini", "symbolic link to a missing file"},
+    };
+    for (const auto &[name, reason] : cases) {
+        char why[256] = "";
+        EXPECT_EQ(PmOpenProfile(0, (dir / name).c_str(), PRF_OPEN_WRITE, why, sizeof why),
+                  NULLHANDLE)
+            << name;
+        EXPECT_NE(std::string(why).find(reason), std::string::npos) << why;
+    }
+    EXPECT_FALSE(fs::exists(dir / "missing.ini"));
+}
+
 } // namespace

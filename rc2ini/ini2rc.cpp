@@ -37,14 +37,16 @@ bool query(HINI hini, PCSZ app, PCSZ key, std::string &out) {
     return true;
 }
 
-// Splits a list of NUL-terminated names ended by an empty one.
+// Splits a whole name list: every name followed by its NUL, then one more NUL. The list is
+// split by its size, not at the first empty name, since a name can be empty.
 std::vector<std::string> names(const std::string &list) {
     std::vector<std::string> out;
-    for (size_t pos = 0; pos < list.size() && list[pos] != '\0';) {
-        size_t end = list.find('\0', pos);
-        if (end == std::string::npos) end = list.size();
-        out.emplace_back(list, pos, end - pos);
-        pos = end + 1;
+    size_t end = list.empty() ? 0 : list.size() - 1; // the list's own last NUL
+    for (size_t pos = 0; pos < end;) {
+        size_t stop = list.find('\0', pos);
+        if (stop == std::string::npos || stop > end) stop = end;
+        out.emplace_back(list, pos, stop - pos);
+        pos = stop + 1;
     }
     return out;
 }

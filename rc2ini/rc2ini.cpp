@@ -11,12 +11,16 @@
  *
  * Lines are read whole whatever their length, and fields are kept whole up to
  * what the profile format holds (names 1022 characters, values 65534); a
- * longer field, or an empty name, stops the run with a message naming its
- * line; nothing is cut.
+ * longer field stops the run with a message naming its line; nothing is cut.
+ * Two adjacent quotes are an empty string, in a name as in a value.
+ *
+ * The input is a text file: a CR before the line's LF (a file from DOS) is
+ * part of the line end, as a text-mode read on the system takes it.
  */
 #include "pmprofile.h"
 #include "pmwin.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +42,6 @@ enum Message {
     MsgCannotOpenOutput,
     MsgProcessing,
     MsgFieldTooLong,
-    MsgNameEmpty,
     MsgWriteError,
     MsgReadError,
     MsgCreated,
@@ -53,7 +56,6 @@ const char *const kMessages[] = {
     "Cannot open output file %s\n",
     "Processing this line:",
     "Line %lu: the %s is %lu characters long; a profile holds at most %lu.\n",
-    "Line %lu: the %s is empty; a profile entry needs one.\n",
     "Profile write error.\n",
     "Error reading %s\n",
     "Created file.\n\n",
@@ -117,10 +119,6 @@ bool close_profile(HINI hINI) {
 bool copy_field(const char *line, const size_t quote[6], int k, char *dest, unsigned long lineNo) {
     size_t start = quote[2 * k] + 1;
     size_t len = quote[2 * k + 1] - start;
-    if (len == 0 && k < 2) {
-        std::printf(kMessages[MsgNameEmpty], lineNo, kFields[k].what);
-        return false;
-    }
     if (len + 1 > kFields[k].capacity) {
         std::printf(kMessages[MsgFieldTooLong], lineNo, kFields[k].what,
                     static_cast<unsigned long>(len),
@@ -158,8 +156,20 @@ void write_out_file(const char *inFile, const char *outFile) {
     size_t lineCap = 0;
     unsigned long lineNo = 0;
     bool failed = false;
+    bool writeFailed = false;
+    int readErr = 0;
     while (!failed && !std::feof(ptFile) && !std::ferror(ptFile)) {
-        if (getline(&line, &lineCap, ptFile) < 0) break;
+        errno = 0;
+        ssize_t got = getline(&line, &lineCap, ptFile);
+        if (got < 0) {
+            // Not the end of the input: a read error, or a line too long for memory.
+            if (!std::feof(ptFile)) readErr = errno ? errno : EIO;
+            break;
+        }
+        if (got >= 2 && line[got - 2] == '\r' && line[got - 1] == '\n') {
+            line[got - 2] = '\n';
+            line[got - 1] = '\0';
+        }
         ++lineNo;
         std::puts(line);
         if (get_quote(line, quote) == 1) continue;
@@ -172,14 +182,14 @@ void write_out_file(const char *inFile, const char *outFile) {
             std::puts(f);
         if (!PrfWriteProfileString(hINI, entry.pszApp, entry.pszKey, entry.pszData)) {
             std::printf("%s", kMessages[MsgWriteError]);
-            failed = true;
+            failed = writeFailed = true;
         }
     }
     std::free(line);
     if (failed) {
-        // What was written before the failure is kept.
+        // What was written before the failure is kept, unless the close cannot write it.
         std::fclose(ptFile);
-        close_profile(hINI);
+        if (!close_profile(hINI) && !writeFailed) std::printf("%s", kMessages[MsgWriteError]);
         exit_pgm(1);
     }
 
@@ -188,8 +198,10 @@ void write_out_file(const char *inFile, const char *outFile) {
         std::fclose(ptFile);
         exit_pgm(1);
     }
-    if (std::ferror(ptFile)) {
+    if (readErr || std::ferror(ptFile)) {
         std::printf(kMessages[MsgReadError], inFile);
+        std::fflush(stdout);
+        std::fprintf(stderr, "rc2ini: %s: %s\n", inFile, std::strerror(readErr ? readErr : EIO));
         std::fclose(ptFile);
         exit_pgm(1);
     }

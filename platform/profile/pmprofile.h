@@ -3,9 +3,10 @@
  *
  * C interface named after the profile calls of OS/2. A profile holds
  * applications, each with keys, each key with a value of up to 65535 bytes;
- * names are non-empty NUL-terminated strings shorter than 1024 bytes with
- * their NUL and are compared case-sensitively. Files use the OS/2 binary profile layout, so
- * profiles written here work on OS/2 and the other way round.
+ * names are NUL-terminated strings shorter than 1024 bytes with their NUL
+ * (the empty name included) and are compared case-sensitively. Files use the
+ * OS/2 binary profile layout, so profiles written here work on OS/2 and the
+ * other way round.
  *
  * Contract:
  * - PrfOpenProfile reads an existing profile (following its links only, every
@@ -19,7 +20,9 @@
  * - Handles are 32-bit numbers; an unknown handle is refused with FALSE / 0.
  * - Queries follow the OS/2 conventions: a null application lists every
  *   application name, a null key every key of the application, each name
- *   NUL-terminated and the list ended by one more NUL.
+ *   NUL-terminated and the list ended by one more NUL. An empty name in such
+ *   a list looks like its end: read the list by its size
+ *   (PrfQueryProfileSize), which counts every name's NUL and the last one.
  * - PmOpenProfile and PmCloseProfile are extensions of this kit: they open
  *   read-only when asked and report why an open or a close failed.
  * One thread: the handle table and the profiles are not locked.

@@ -110,9 +110,14 @@ int openFile(const std::string &path, bool readOnly, bool &created, std::string 
         if (fd < 0) err = sysError("cannot open " + path, errno);
         return fd;
     }
+    // Exclusive: a name that turned out to be a link to a missing file is not followed.
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        err = sysError("cannot create " + path, errno);
+        struct stat st {};
+        if (errno == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            err = "cannot create " + path + ": it is a symbolic link to a missing file";
+        else
+            err = sysError("cannot create " + path, errno);
         return -1;
     }
     created = true;

@@ -111,7 +111,7 @@ std::string readKeys(const Reader &r, uint32_t first, App &app,
 } // namespace
 
 bool nameStorable(std::string_view name) {
-    return !name.empty() && name.size() + 1 < 1024 && name.find('\0') == std::string_view::npos;
+    return name.size() + 1 < 1024 && name.find('\0') == std::string_view::npos;
 }
 bool valueStorable(size_t bytes) {
     return bytes <= 0xFFFF;

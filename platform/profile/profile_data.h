@@ -67,8 +67,8 @@ class Profile {
     NameIndex index_; // live applications only
 };
 
-// A name is storable when it is shorter than 1024 bytes with its NUL and holds no NUL.
-// It must not be empty either: name lists end with an empty name, so it could never be listed.
+// A name is storable when it is shorter than 1024 bytes with its NUL and holds no NUL. The
+// empty name is a name too (its NUL alone).
 bool nameStorable(std::string_view name);
 bool valueStorable(size_t bytes);
 

@@ -266,8 +266,6 @@ TEST_F(ProfileFile, StoresUpToTheFormatLimits) {
     EXPECT_FALSE(PrfWriteProfileString(h, tooLong.c_str(), "k", "v"));
     EXPECT_FALSE(PrfWriteProfileString(h, "a", tooLong.c_str(), "v"));
     EXPECT_FALSE(PrfWriteProfileString(h, "a", "k", tooBig.c_str()));
-    EXPECT_FALSE(PrfWriteProfileString(h, "", "k", "v")); // a name list could not show it
-    EXPECT_FALSE(PrfWriteProfileString(h, "a", "", "v"));
     EXPECT_TRUE(PrfWriteProfileData(h, "a", "k", tooBig.data(), 65535)); // data counts no NUL
     ASSERT_TRUE(PrfCloseProfile(h));
     h = PrfOpenProfile(0, ini.c_str());
@@ -276,6 +274,32 @@ TEST_F(ProfileFile, StoresUpToTheFormatLimits) {
     EXPECT_TRUE(PrfQueryProfileSize(h, "a", "k", &size));
     EXPECT_EQ(size, 65535u);
     EXPECT_FALSE(PrfQueryProfileSize(h, tooLong.c_str(), "k", &size));
+    PrfCloseProfile(h);
+}
+
+// An empty name is a name (one NUL byte). Name lists end with an empty name, so a list holding
+// one is read by its size: every name in it is followed by its NUL, the list by one more.
+TEST_F(ProfileFile, EmptyNamesAreStoredAndListedBySize) {
+    HINI h = PrfOpenProfile(0, ini.c_str());
+    ASSERT_TRUE(PrfWriteProfileString(h, "", "k", "v"));
+    ASSERT_TRUE(PrfWriteProfileString(h, "a", "", "w"));
+    ASSERT_TRUE(PrfCloseProfile(h));
+    std::string bytes = readFile(ini);
+    ASSERT_GE(bytes.size(), 0x14u + 21u);
+    EXPECT_EQ(bytes.substr(0x14 + 12, 4), std::string("\1\0\1\0", 4)); // name length 1, twice
+    EXPECT_EQ(bytes[0x14 + 20], '\0');                                 // the name: its NUL alone
+    h = PrfOpenProfile(0, ini.c_str());
+    EXPECT_EQ(str(h, "", "k"), "v");
+    EXPECT_EQ(str(h, "a", ""), "w");
+    char list[16];
+    ULONG size = 0, len = sizeof list;
+    ASSERT_TRUE(PrfQueryProfileSize(h, nullptr, nullptr, &size));
+    ASSERT_TRUE(PrfQueryProfileData(h, nullptr, nullptr, list, &len));
+    EXPECT_EQ(std::string(list, len), std::string("\0a\0\0", 4));
+    EXPECT_EQ(size, 4u);
+    len = sizeof list;
+    ASSERT_TRUE(PrfQueryProfileData(h, "a", nullptr, list, &len));
+    EXPECT_EQ(std::string(list, len), std::string("\0\0", 2));
     PrfCloseProfile(h);
 }
 
@@ -336,6 +360,25 @@ TEST_F(ProfileFile, NoFileWhereNoneCanBeCreated) {
     EXPECT_EQ(PmOpenProfile(0, missing.c_str(), PRF_OPEN_WRITE, why, sizeof why), NULLHANDLE);
     EXPECT_NE(std::string(why).find("cannot create"), std::string::npos) << why;
     EXPECT_EQ(PrfOpenProfile(0, dir.path().c_str()), NULLHANDLE); // a directory
+}
+
+// Paths that hold no profile file and cannot be given one are refused with their reason, and
+// nothing is created through them.
+TEST_F(ProfileFile, RefusesLinksThatLeadNowhere) {
+    fs::create_symlink("loop.ini", dir / "loop.ini");
+    fs::create_symlink("missing.ini", dir / "dangling.ini");
+    const std::pair<const char *, const char *> cases[] = {
+        {"loop.ini", "symbolic links"},
+        {"dangling.ini", "symbolic link to a missing file"},
+    };
+    for (const auto &[name, reason] : cases) {
+        char why[256] = "";
+        EXPECT_EQ(PmOpenProfile(0, (dir / name).c_str(), PRF_OPEN_WRITE, why, sizeof why),
+                  NULLHANDLE)
+            << name;
+        EXPECT_NE(std::string(why).find(reason), std::string::npos) << why;
+    }
+    EXPECT_FALSE(fs::exists(dir / "missing.ini"));
 }
 
 } // namespace

@@ -164,10 +164,52 @@ INSTANTIATE_TEST_SUITE_P(
         Limit{"ValueTooLong", 1, 1, 65535,
               "Line 2: the value is 65535 characters long; a profile holds at most 65534.\n"},
         Limit{"EmptyValue", 1, 1, 0, ""},
-        Limit{"EmptyApplication", 0, 1, 1,
-              "Line 2: the application name is empty; a profile entry needs one.\n"},
-        Limit{"EmptyKey", 1, 0, 1, "Line 2: the key name is empty; a profile entry needs one.\n"}),
+        // Two adjacent quotes are an empty string in every field, names included.
+        Limit{"EmptyApplication", 0, 1, 1, ""}, Limit{"EmptyKey", 1, 0, 1, ""},
+        Limit{"EmptyEverything", 0, 0, 0, ""}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A text file from DOS ends its lines with CR LF; read as text, that is a line end like LF.
+TEST_F(Rc2ini, DosLineEndsAreLineEnds) {
+    const std::string unix = "; paths\n\"Paths\" \"Include\" \"C:\\INC\"\n\"a\" \"b\" \"c\rd\"\n";
+    std::string dos;
+    for (char c : unix)
+        dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    writeFile(rc, unix);
+    RunResult want = rc2ini(ini, rc);
+    ASSERT_EQ(want.status, 0);
+    const std::string wantIni = readFile(ini);
+    fs::remove(ini);
+    writeFile(rc, dos);
+    RunResult got = rc2ini(ini, rc);
+    EXPECT_EQ(got.out, want.out);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(readFile(ini), wantIni); // a CR inside the quotes stays part of the value
+}
+
+// A line too long to be held in memory stops the run as a read error; it is not taken for
+// the end of the input.
+TEST_F(Rc2ini, LineBeyondMemoryIsAReadError) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit stops the sanitizer runtime itself";
+#endif
+    std::string head = "\"First\" \"k\" \"v\"\n";
+    writeFile(rc, head);
+    // 1 GiB of NUL bytes without a line end (a sparse file), then one more entry.
+    fs::resize_file(rc, head.size() + (uintmax_t(1) << 30));
+    {
+        std::ofstream out(rc, std::ios::binary | std::ios::app);
+        out << "\n\"Never\" \"k\" \"v\"\n";
+    }
+    RunResult r = rc2ini(ini, rc, [] {
+        struct rlimit lim = {256u << 20, 256u << 20};
+        ::setrlimit(RLIMIT_AS, &lim);
+    });
+    EXPECT_EQ(r.out, opening(rc, ini) + head + "\nProcessing this line:\nFirst\nk\nv\n" +
+                         "Error reading " + rc + "\n" + done(1));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ini2rc(ini).out, head); // written before the failure, kept
+}
 
 struct Failure {
     const char *name;
@@ -241,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const std::string &ini, const std::string &rc) {
                     return opening(rc, ini) + "Error reading " + rc + "\n" + done(1);
                 },
-                ""}),
+                "Is a directory"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A profile that cannot be written whole (here: the file size limit, as on a full disk) is a
@@ -254,19 +296,29 @@ TEST_F(Rc2ini, WriteFailureAtCloseKeepsTheOldProfile) {
         PrfWriteProfileString(h, "Old", ("k" + std::to_string(i)).c_str(), value.c_str());
     ASSERT_TRUE(PrfCloseProfile(h));
     std::string before = readFile(ini);
-    writeFile(rc, "\"New\" \"k\" \"v\"\n");
-    RunResult r = rc2ini(ini, rc, [] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim = {100000, 100000};
-        ::setrlimit(RLIMIT_FSIZE, &lim);
-    });
-    std::string tail = "Profile write error.\n" + done(1);
-    ASSERT_GE(r.out.size(), tail.size());
-    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
-    EXPECT_EQ(readFile(ini), before);
-    EXPECT_EQ(strayFiles(dir.path(), {"out.ini", "in.rc"}), std::vector<std::string>{});
+    // After a refused line too, the entries before it are only kept if the close succeeds:
+    // its failure is reported as well.
+    const std::pair<std::string, std::string> cases[] = {
+        {"\"New\" \"k\" \"v\"\n", "Profile write error.\n"},
+        {"\"New\" \"k\" \"v\"\n\"New\" \"" + std::string(1023, 'k') + "\" \"v\"\n",
+         "Line 2: the key name is 1023 characters long; a profile holds at most 1022.\n"
+         "Profile write error.\n"},
+    };
+    for (const auto &[input, messages] : cases) {
+        writeFile(rc, input);
+        RunResult r = rc2ini(ini, rc, [] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit lim = {100000, 100000};
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+        });
+        std::string tail = messages + done(1);
+        ASSERT_GE(r.out.size(), tail.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(ini), before);
+        EXPECT_EQ(strayFiles(dir.path(), {"out.ini", "in.rc"}), std::vector<std::string>{});
+    }
 }
 
 // Opening works (the file itself is writable) but no new file can be made beside it.
@@ -359,6 +411,26 @@ TEST(Rc2iniKill, KillDuringWriteKeepsTheOldProfile) {
 }
 
 class Ini2rc : public Rc2ini {};
+
+// An empty name ends the system's name lists, so it must not end ini2rc's listing early.
+TEST_F(Ini2rc, ListsEverythingAroundEmptyNames) {
+    HINI h = PrfOpenProfile(0, ini.c_str());
+    ASSERT_NE(h, NULLHANDLE);
+    ASSERT_TRUE(PrfWriteProfileString(h, "A", "", "empty key"));
+    ASSERT_TRUE(PrfWriteProfileString(h, "A", "k", "v"));
+    ASSERT_TRUE(PrfWriteProfileString(h, "", "k", "empty application"));
+    ASSERT_TRUE(PrfWriteProfileString(h, "", "", ""));
+    ASSERT_TRUE(PrfWriteProfileString(h, "B", "k", "last"));
+    ASSERT_TRUE(PrfCloseProfile(h));
+    RunResult r = ini2rc(ini);
+    EXPECT_EQ(r.out, "\"A\" \"\" \"empty key\"\n\"A\" \"k\" \"v\"\n"
+                     "\"\" \"k\" \"empty application\"\n\"\" \"\" \"\"\n\"B\" \"k\" \"last\"\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string rc2 = dir / "back.rc", ini2 = dir / "back.ini";
+    writeFile(rc2, r.out);
+    ASSERT_EQ(rc2ini(ini2, rc2).status, 0);
+    EXPECT_EQ(readFile(ini2), readFile(ini));
+}
 
 TEST_F(Ini2rc, RoundTripGivesTheSameFile) {
     HINI h = PrfOpenProfile(0, ini.c_str());

@@ -17,21 +17,23 @@ struct Session {
     std::string string;
     std::vector<uint8_t> record = std::vector<uint8_t>(2048);
     uint32_t length = 0;
+    uint32_t action = 0;
 };
 
 char kFile[] = "f.c";
 
 Session Edit(const std::string &script, uint32_t action = QUELT_ACTION_DEFAULTS,
-             std::vector<uint8_t> record = {}) {
+             std::vector<uint8_t> record = {}, uint32_t outSize = 1024) {
     Session s;
     if (!record.empty()) std::copy(record.begin(), record.end(), s.record.begin());
     char out[1024] = "";
     s.length = static_cast<uint32_t>(s.record.size());
     PmLoadScriptText("session", script.c_str());
-    s.result = GETCOMPILEOPTS(handleTorvex, s.record.data(), &s.length, nullptr, out, sizeof out, 0,
+    s.result = GETCOMPILEOPTS(handleTorvex, s.record.data(), &s.length, nullptr, out, outSize, 0,
                               nullptr, kFile, &action);
     if (!PmEndScript()) s.error = PmScriptError();
     s.string = out;
+    s.action = action;
     return s;
 }
 
@@ -107,6 +109,15 @@ TEST_F(DialogTest, MainOkWhileAnOptionDialogIsOpen) {
     EXPECT_EQ(s.result, QUELT_DONE);
     EXPECT_EQ(s.string, "/Ot /G2 f.c");
     EXPECT_EQ(GenModelix, 3);
+}
+
+// A build that fails at OK has shown its message; the dialog still closes
+// as confirmed and "Save with Project" still reaches *Action.
+TEST_F(DialogTest, MainOkWithAFailedBuildStillSavesAndReportsNoSpace) {
+    Session s = Edit("click 257 266\nclick 257 1\n", QUELT_ACTION_DEFAULTS, {}, 4);
+    ASSERT_EQ(s.error, "");
+    EXPECT_EQ(s.result, QUELT_NO_SPACE);
+    EXPECT_EQ(s.action & QUELT_ACTION_SAVE, QUELT_ACTION_SAVE);
 }
 
 // A stored packing of 3 has no button: the dialog's OK keeps it in the record.

@@ -360,9 +360,8 @@ TEST(BuilderOverflow, EveryStringLength) {
                 // (no file name), or at the file name, which is then not
                 // written at all.
                 size_t switches = full.text.size() - (file ? std::strlen(file) : 0);
-                if (len == switches) ASSERT_EQ(r.text, full.text.substr(0, switches)) << len;
-                if (len > switches) {
-                    ASSERT_TRUE(r.terminated) << len;
+                if (len >= switches) {
+                    ASSERT_EQ(r.terminated, len > switches) << len;
                     ASSERT_EQ(r.text, full.text.substr(0, switches)) << len;
                 }
             } else {

@@ -142,6 +142,15 @@ template <size_t N> void EmitFlagSwitches(Build &b, const FlagSwitch (&table)[N]
         if (Get(b, s.field) == 1) Append(b, s.text);
 }
 
+/* The value of a Choice field from its three flags: 1, 2 or 3 for the
+ * first of them that is 1, else 0. */
+unsigned FirstChoice(FieldId id) {
+    const Binding &bind = kFields[id].bind;
+    for (unsigned k = 0; k < 3; ++k)
+        if (*bind.choice[k] == 1) return k + 1;
+    return 0;
+}
+
 /* A name that goes to both buffers one character at a time: each character
  * is checked against the string first, then against the record. */
 void AppendAndStoreName(Build &b, const char *name, size_t n) {
@@ -179,10 +188,16 @@ void CodeGenerationPack(Build &b) {
 
 void CodeGenerationSwitches(Build &b) {
     // Rows 1 to 5 read the working state, rows 6 and 7 the record.
-    if (GenPascal != 0) Append(b, "/Gc ");
-    if (GenPm != 0) Append(b, "/Gw ");
-    Append(b, GenNstack != 0 ? "/G2s " : "/G2 ");
-    if (GenConst != 0) Append(b, "/Gm ");
+    static const struct {
+        const USHORT *flag;
+        const char *set;
+        const char *clear;
+    } flags[] = {{&GenPascal, "/Gc ", ""},
+                 {&GenPm, "/Gw ", ""},
+                 {&GenNstack, "/G2s ", "/G2 "},
+                 {&GenConst, "/Gm ", ""}};
+    for (const auto &f : flags)
+        Append(b, *f.flag != 0 ? f.set : f.clear);
     if (Genthresh != 0) {
         Append(b, "/Gt");
         if (Get(b, F_DataThreshAmt) != 0)
@@ -260,18 +275,10 @@ void NamedStrings(Build &b) {
 }
 
 void PreprocessorListing(Build &b) {
-    static const struct {
-        const USHORT *flag;
-        const char *text;
-    } kinds[] = {{&boolLstFile, "/P "}, {&boolListSOWL, "/E "}, {&boolListSONL, "/EP "}};
-    unsigned value = 0;
-    for (unsigned k = 0; k < 3 && value == 0; ++k)
-        if (*kinds[k].flag == 1) {
-            value = k + 1;
-            Set(b, F_Prepoutput, value);
-            Append(b, kinds[k].text);
-        }
-    if (value == 0) Set(b, F_Prepoutput, 0);
+    static const char *const switches[4] = {nullptr, "/P ", "/E ", "/EP "};
+    unsigned value = FirstChoice(F_Prepoutput);
+    Set(b, F_Prepoutput, value);
+    if (value != 0) Append(b, switches[value]);
 }
 
 void PreprocessorFlags(Build &b) {
@@ -337,25 +344,26 @@ void FileSwitch(Build &b, const char *text, const char *name, size_t size, Field
 
 void OutputFiles(Build &b) {
     PackStep(b, 10);
-    if (Get(b, F_SrcListRequired) == 1)
-        FileSwitch(b, "/Fs", OutSrcName, sizeof OutSrcName, F_SrcListFileoff);
-    else
-        Set(b, F_SrcListFileoff, 0);
-    if (Get(b, F_MapFileRequired) == 1)
-        FileSwitch(b, "/Fm", OutMapName, sizeof OutMapName, F_MapListFileoff);
-    else
-        Set(b, F_MapListFileoff, 0);
-
+    // Rows 1 and 2 read the record, row 3 the working state.
     static const struct {
-        const USHORT *flag;
+        FieldId required;
         const char *text;
-    } listings[] = {{&OutObjList, "/Fl"}, {&OutAsmList, "/Fa"}, {&OutComList, "/Fc"}};
-    unsigned kind = 0;
-    for (unsigned k = 0; k < 3 && kind == 0; ++k)
-        if (*listings[k].flag == 1) kind = k + 1;
+        const char *name;
+        FieldId field;
+    } requested[] = {{F_SrcListRequired, "/Fs", OutSrcName, F_SrcListFileoff},
+                     {F_MapFileRequired, "/Fm", OutMapName, F_MapListFileoff}};
+    for (const auto &r : requested) {
+        if (Get(b, r.required) == 1)
+            FileSwitch(b, r.text, r.name, OUT_NAME_SIZE, r.field);
+        else
+            Set(b, r.field, 0);
+    }
+
+    static const char *const listings[4] = {nullptr, "/Fl", "/Fa", "/Fc"};
+    unsigned kind = FirstChoice(F_ObjectListReq);
     Set(b, F_ObjectListReq, kind);
     if (kind != 0)
-        FileSwitch(b, listings[kind - 1].text, OutObjFname, sizeof OutObjFname, F_ObjListFileoff);
+        FileSwitch(b, listings[kind], OutObjFname, OUT_NAME_SIZE, F_ObjListFileoff);
     else
         Set(b, F_ObjListFileoff, 0);
 

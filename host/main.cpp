@@ -1,6 +1,8 @@
 // main.cpp - quelt, the command-line workbench of the compile-options kit.
 #include "commands.h"
 
+#include <cstdio>
+
 int main(int argc, char **argv) {
     CLI::App app{"quelt - the compiler-options workbench"};
     HostOptions opts;
@@ -11,6 +13,14 @@ int main(int argc, char **argv) {
     add_show_command(app, opts);
     add_edit_command(app, opts);
     add_errors_command(app, opts);
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        // --help prints the help and ends with 0; wrong arguments give one
+        // line on standard error and status 2, like every other quelt error.
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
+        std::fprintf(stderr, "quelt: %s\n", e.what());
+        return 2;
+    }
     return opts.exitCode;
 }

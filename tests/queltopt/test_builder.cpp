@@ -356,6 +356,14 @@ TEST(BuilderOverflow, EveryStringLength) {
                 ASSERT_EQ(r.rc, 2) << len;
                 ASSERT_EQ(err, MessageLine(2002)) << len;
                 ASSERT_EQ(r.reported, 4096u) << len;
+                // Room for every switch: the run fails at the terminating NUL
+                // (no file name), or at the file name, which is then not
+                // written at all.
+                size_t switches = full.text.size() - (file ? std::strlen(file) : 0);
+                if (len >= switches) {
+                    ASSERT_EQ(r.terminated, len > switches) << len;
+                    ASSERT_EQ(r.text, full.text.substr(0, switches)) << len;
+                }
             } else {
                 ASSERT_EQ(r.rc, 0) << len;
                 ASSERT_EQ(r.text, full.text) << len;

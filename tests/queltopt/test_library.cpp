@@ -153,6 +153,20 @@ TEST(Library, StoredRecordComesBackByteForByte) {
         EXPECT_EQ(exact.result, QUELT_DONE);
         EXPECT_EQ(exact.rec(), sample);
         EXPECT_TRUE(exact.guards());
+        // A buffer of only the bytes the strings need: the report stays
+        // within it, and that shorter record comes back the same again.
+        const uint32_t need = static_cast<uint32_t>(sample.size()) - 1;
+        Call tight(sample, need, 4096, 2);
+        tight.run(*lib, "demo.c");
+        EXPECT_EQ(tight.result, QUELT_DONE);
+        EXPECT_EQ(tight.length, need);
+        EXPECT_EQ(tight.rec(), std::vector<uint8_t>(sample.begin(), sample.begin() + need));
+        EXPECT_TRUE(tight.guards());
+        Call again(tight.rec(), need, 4096, 2);
+        again.run(*lib, "demo.c");
+        EXPECT_EQ(again.length, need);
+        EXPECT_EQ(again.rec(), tight.rec());
+        EXPECT_EQ(again.str(), c.str());
     }
 }
 

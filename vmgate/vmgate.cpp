@@ -32,11 +32,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <poll.h>
 #include <string>
 #include <string_view>
+#include <sys/random.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -206,15 +208,37 @@ std::string tmp_directory() {
     return ".";
 }
 
-/* Name number `k` of this process: six base-36 digits of the process id and
-   two of k, extension ".CTN". */
-std::string relay_name(unsigned long id, int k) {
+/* 36^8: the number of eight-character names of 0-9A-Z. */
+constexpr uint64_t NAME_SPACE = 2821109907456ULL;
+
+uint64_t mix(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
+/* The number of name `k`: random, so that nobody else can take the names
+   beforehand. VMGATE_NAME_SEED=N (tests only) makes the names N, N+1, ... */
+uint64_t name_number(int k) {
+    static const char *seed = getenv("VMGATE_NAME_SEED");
+    if (seed && *seed) return (strtoull(seed, nullptr, 10) + static_cast<uint64_t>(k)) % NAME_SPACE;
+    uint64_t r;
+    if (getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r)) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        r = mix(static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+                (static_cast<uint64_t>(getpid()) << 40) ^ static_cast<uint64_t>(k));
+    }
+    return r % NAME_SPACE;
+}
+
+/* Eight base-36 digits of `number`, extension ".CTN". */
+std::string relay_name(uint64_t number) {
     static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    char name[13] = "000000OO.CTN";
-    for (int i = 5; i >= 0; --i, id /= 36)
-        name[i] = digits[id % 36];
-    name[6] = digits[(k / 36) % 36];
-    name[7] = digits[k % 36];
+    char name[13] = "00000000.CTN";
+    for (int i = 7; i >= 0; --i, number /= 36)
+        name[i] = digits[number % 36];
     return name;
 }
 
@@ -223,7 +247,7 @@ std::string relay_name(unsigned long id, int k) {
 int create_relay_file(const std::string &dir) {
     std::string prefix = dir == "." ? "./" : (dir.back() == '/' ? dir : dir + "/");
     for (int k = 0; k < NAME_TRIES; ++k) {
-        std::string path = prefix + relay_name(static_cast<unsigned long>(getpid()), k);
+        std::string path = prefix + relay_name(name_number(k));
         if (path.size() >= sizeof tempfile) return ENAMETOOLONG;
         sigset_t old;
         block_stop_signals(&old);

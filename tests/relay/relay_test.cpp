@@ -559,7 +559,10 @@ TEST_F(Relay, RelayFileLocationFollowsTmp) {
 }
 
 TEST_F(Relay, ExistingNameIsNeverReused) {
+    /* With a seed the names are known: the first is taken, the second used. */
+    env["VMGATE_NAME_SEED"] = "2176782335"; /* 00ZZZZZZ, then 01000000 */
     fs::path target = work / "target";
+    fs::path taken = tmp / "00ZZZZZZ.CTN";
     struct Case {
         std::string name;
         std::function<void(const fs::path &)> make;
@@ -571,13 +574,10 @@ TEST_F(Relay, ExistingNameIsNeverReused) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         write_file(target, "precious");
-        Child child = spawn({VMGATE, "echo ok"}, env, work.string(), true);
-        fs::path taken = tmp / first_relay_name(child.pid);
         c.make(taken);
-        release(child);
-        Result r = collect(child);
+        Result r = gate({"echo ok; cd \"$TMP\" && ls *.CTN"});
         EXPECT_EQ(r.code, 0);
-        EXPECT_EQ(r.out, "ok\n");
+        EXPECT_EQ(r.out, "ok\n00ZZZZZZ.CTN\n01000000.CTN\n");
         EXPECT_EQ(read_file(target), "precious");
         EXPECT_FALSE(fs::exists(work / "nowhere"));
         EXPECT_TRUE(fs::is_symlink(taken) || fs::exists(taken));
@@ -586,6 +586,21 @@ TEST_F(Relay, ExistingNameIsNeverReused) {
         }
         fs::remove(taken);
     }
+}
+
+TEST_F(Relay, NamesFromTheProcessIdCannotBlockARun) {
+    /* Another user of a shared TMP knows the process id vmgate will get. */
+    Child child = spawn({VMGATE, "echo ok"}, env, work.string(), true);
+    std::string stem = first_relay_name(child.pid).substr(0, 6);
+    const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (int k = 0; k < 36 * 36; ++k)
+        write_file(tmp / (stem + digits[k / 36] + digits[k % 36] + ".CTN"), "taken");
+    release(child);
+    Result r = collect(child);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "ok\n");
+    for (const auto &entry : fs::directory_iterator(tmp))
+        if (entry.path().filename().string().rfind(stem, 0) == 0) fs::remove(entry.path());
 }
 
 TEST_F(Relay, VmexecWithoutARelayFile) {

@@ -111,7 +111,8 @@ extern "C" void handler(int) {
     _exit(EXIT_SIGNAL);
 }
 
-/* Only wakes the relay loop's wait when the session's leader ends. */
+/* Only wakes the relay loop's wait when the session's leader ends, or (SIGIO)
+   when a file in the relay file's directory was written. */
 extern "C" void child_ended(int) {}
 
 bool install_handlers() {
@@ -121,6 +122,7 @@ bool install_handlers() {
     for (int sig : stop_signals)
         sigaddset(&stop.sa_mask, sig);
     sigaddset(&stop.sa_mask, SIGCHLD);
+    sigaddset(&stop.sa_mask, SIGIO);
     for (int sig : stop_signals)
         if (sigaction(sig, &stop, nullptr) != 0) return false;
 
@@ -132,12 +134,15 @@ bool install_handlers() {
     /* A closed standard output is handled where it is written. */
     if (sigaction(SIGCHLD, &child, nullptr) != 0 || sigaction(SIGPIPE, &ignore, nullptr) != 0)
         return false;
+    child.sa_flags = 0;
+    if (sigaction(SIGIO, &child, nullptr) != 0) return false;
 
-    /* SIGCHLD is taken only inside the relay loop's wait (ppoll). */
-    sigset_t chld;
-    sigemptyset(&chld);
-    sigaddset(&chld, SIGCHLD);
-    return sigprocmask(SIG_BLOCK, &chld, nullptr) == 0;
+    /* SIGCHLD and SIGIO are taken only inside the relay loop's wait (ppoll). */
+    sigset_t wake;
+    sigemptyset(&wake);
+    sigaddset(&wake, SIGCHLD);
+    sigaddset(&wake, SIGIO);
+    return sigprocmask(SIG_BLOCK, &wake, nullptr) == 0;
 }
 
 /* Keeps the handler out while the globals it uses are being changed. */
@@ -267,14 +272,26 @@ int create_relay_file(const std::string &dir) {
     return EEXIST;
 }
 
-/* Waits `ms` milliseconds, or less when the session's leader ends first. The
-   relay file is looked at again after each wait: watching it with inotify
-   instead would cost more (its tear-down at exit takes several milliseconds)
-   than these short waits do. */
+/* Asks for SIGIO whenever a file in `dir` is written, so that a wait ends as
+   soon as the relay file grows (inotify would do the same, but its tear-down
+   at exit takes several milliseconds). False where the file system cannot
+   tell; the waits are short enough then. The descriptor stays open to the
+   end. */
+bool watch_directory(const std::string &dir) {
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (fcntl(fd, F_NOTIFY, DN_MODIFY | DN_MULTISHOT) == 0) return true;
+    close(fd);
+    return false;
+}
+
+/* Waits `ms` milliseconds, or less when the session's leader ends or the
+   watched directory changes first. */
 void wait_for_change(int ms) {
     sigset_t mask;
     sigprocmask(SIG_SETMASK, nullptr, &mask);
     sigdelset(&mask, SIGCHLD);
+    sigdelset(&mask, SIGIO);
     struct timespec limit = {ms / 1000, (ms % 1000) * 1000000L};
     ppoll(nullptr, 0, &limit, &mask);
 }
@@ -360,8 +377,10 @@ bool ReadData(int fd, RelayPos &pos) {
     return written;
 }
 
-/* The next pass's wait. */
-int next_wait(int ms, bool relayed) {
+/* The next pass's wait: with the directory watched always the longest, as
+   each write ends it anyway. */
+int next_wait(int ms, bool relayed, bool watched) {
+    if (watched) return PASS_MS;
     return relayed ? 1 : std::min(2 * ms, PASS_MS);
 }
 
@@ -413,7 +432,7 @@ int finish(int code) {
 
 /* Runs passes until the session has ended and the relay file is drained;
    returns the exit status. */
-int relay() {
+int relay(bool watched) {
     STATUSDATA statusData = {STATUSDATA_LENGTH, SET_SESSION_UNCHANGED, SET_SESSION_UNCHANGED};
     RelayPos pos;
     int wait_ms = 1;
@@ -435,7 +454,7 @@ int relay() {
                 fprintf(stderr, "vmgate: cannot write standard output: %s\n", strerror(errno));
             return EXIT_STDOUT;
         }
-        wait_ms = next_wait(wait_ms, pos.sent != before);
+        wait_ms = next_wait(wait_ms, pos.sent != before, watched);
         if (!Done) wait_for_change(wait_ms);
     }
 
@@ -474,6 +493,7 @@ int main(int argc, char **argv) {
                 strerror(err));
         return EXIT_NO_RELAY;
     }
+    bool watched = watch_directory(dir);
     std::string inputs = quote_tail_word(tempfile) + " " + cmdline;
 
     STARTDATA sd = {};
@@ -498,7 +518,7 @@ int main(int argc, char **argv) {
                 start_error_text(started));
         rc = EXIT_NO_SESSION;
     } else {
-        rc = relay();
+        rc = relay(watched);
     }
     return finish(rc);
 }

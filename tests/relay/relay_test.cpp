@@ -276,10 +276,16 @@ TEST_F(Relay, ExitCodesAndSignalsMapToTheExitStatus) {
         int code;
         unsigned word;
     } cases[] = {
-        {"exit 0", 0, 0x0000},          {"exit 1", 1, 0x0001},
-        {"exit 7", 7, 0x0007},          {"exit 255", 255, 0x00FF},
-        {"kill -INT $$", 130, 0x0102},  {"kill -KILL $$", 137, 0x0209},
+        {"exit 0", 0, 0x0000},
+        {"exit 1", 1, 0x0001},
+        {"exit 7", 7, 0x0007},
+        {"exit 255", 255, 0x00FF},
+        {"kill -INT $$", 130, 0x0102},
+        {"kill -KILL $$", 137, 0x0209},
         {"kill -TERM $$", 143, 0x020F},
+        /* The command signals its own process group (trap 'kill 0' EXIT). */
+        {"kill 0", 143, 0x020F},
+        {"trap 'kill -HUP 0' EXIT; exit 4", 129, 0x0201},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.command);

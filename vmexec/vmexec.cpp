@@ -13,7 +13,7 @@
  * has been relayed.
  *
  * The interpreter is the program COMSPEC names, run as COMSPEC /c CMDLINE,
- * when it is set and can be run; otherwise VMEXEC_SHELL -c CMDLINE. The
+ * when it is set and can be run; otherwise VMEXEC_SHELL -c -- CMDLINE. The
  * command line reaches it as one string, quoting intact.
  *
  * Status word: low byte the exit code (the signal number when a signal ended
@@ -80,7 +80,8 @@ uint16_t status_word(int wstatus) {
                         const_cast<char *>(cmdline.c_str()), nullptr};
         execv(comspec, argv);
     }
-    char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"),
+    /* "--": a command line that begins with '-' is no option of the shell. */
+    char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>("--"),
                     const_cast<char *>(cmdline.c_str()), nullptr};
     execv(VMEXEC_SHELL, argv);
     int err = errno;

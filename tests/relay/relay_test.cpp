@@ -428,6 +428,9 @@ TEST_F(Relay, CommandLineKeepsItsQuoting) {
         {{"copy", "\"a b.txt\"", "x"}, echo.string(), "[/c][copy \"a b.txt\" x]"},
         {{}, echo.string(), "[/c][]"},
         {{"printf '[%s]' \"a b.txt\"  x"}, std::nullopt, "[a b.txt][x]"},
+        /* A command line that looks like an option of the shell is none. */
+        {{"-x", "2>/dev/null;", "echo", "ok"}, std::nullopt, "ok\n"},
+        {{"-x"}, echo.string(), "[/c][-x]"},
         /* COMSPEC that cannot be run: the shell steps in */
         {{"echo", "ok"}, (work / "missing").string(), "ok\n"},
         {{"echo", "ok"}, work.string(), "ok\n"},

@@ -49,8 +49,9 @@ constexpr size_t TAIL_LEN = 3;      /* 0x1A, status low byte, status high byte *
 constexpr size_t CHUNK = 64 * 1024; /* one read of the relay file */
 constexpr unsigned char END_MARKER = 0x1A;
 constexpr uint16_t STATUS_NOT_RUN = 0xFFFF;
-/* A pass waits 1 ms after one that relayed something, twice as long as the
-   last after one that did not, at most PASS_MS. */
+/* A pass waits at most PASS_MS; where the relay file's directory cannot be
+   watched, 1 ms after one that relayed something and twice as long as the
+   last after one that did not. */
 constexpr int PASS_MS = 20;
 constexpr int NAME_TRIES = 36 * 36;
 constexpr off_t FREE_STEP = 1 << 20;

@@ -13,7 +13,7 @@
  * has been relayed.
  *
  * The interpreter is the program COMSPEC names, run as COMSPEC /c CMDLINE,
- * when it is set and can be run; otherwise VMEXEC_SHELL -c CMDLINE. The
+ * when it is set and can be run; otherwise VMEXEC_SHELL -c -- CMDLINE. The
  * command line reaches it as one string, quoting intact.
  *
  * Status word: low byte the exit code (the signal number when a signal ended
@@ -80,7 +80,8 @@ uint16_t status_word(int wstatus) {
                         const_cast<char *>(cmdline.c_str()), nullptr};
         execv(comspec, argv);
     }
-    char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"),
+    /* "--": a command line that begins with '-' is no option of the shell. */
+    char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>("--"),
                     const_cast<char *>(cmdline.c_str()), nullptr};
     execv(VMEXEC_SHELL, argv);
     int err = errno;
@@ -110,6 +111,9 @@ bool watch_child_end(sigset_t *old) {
    then the interpreter runs. */
 [[noreturn]] void start_interpreter(const std::string &cmdline, int outfd, int errfd,
                                     const sigset_t *mask) {
+    /* A process group of its own: a command that signals its group
+       (kill 0) must not end vmexec before the tail is written. */
+    setpgid(0, 0);
     for (int target = 1; target <= 2; ++target)
         if (outfd == target ? fcntl(target, F_SETFD, 0) != 0 : dup2(outfd, target) < 0) {
             int err = errno;
@@ -215,6 +219,7 @@ bool run_command(const std::string &cmdline, int relay, uint16_t *status) {
     fcntl(out[0], F_SETPIPE_SZ, PIPE_SIZE); /* fewer, larger copies */
     pid_t child = fork();
     if (child == 0) start_interpreter(cmdline, out[1], errpipe[1], &old);
+    if (child > 0) setpgid(child, child); /* whichever of the two runs first */
     close(errpipe[1]);
     close(out[1]);
     if (child < 0) {

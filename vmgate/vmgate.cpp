@@ -32,11 +32,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <poll.h>
 #include <string>
 #include <string_view>
+#include <sys/random.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,8 +49,9 @@ constexpr size_t TAIL_LEN = 3;      /* 0x1A, status low byte, status high byte *
 constexpr size_t CHUNK = 64 * 1024; /* one read of the relay file */
 constexpr unsigned char END_MARKER = 0x1A;
 constexpr uint16_t STATUS_NOT_RUN = 0xFFFF;
-/* A pass waits 1 ms after one that relayed something, twice as long as the
-   last after one that did not, at most PASS_MS. */
+/* A pass waits at most PASS_MS; where the relay file's directory cannot be
+   watched, 1 ms after one that relayed something and twice as long as the
+   last after one that did not. */
 constexpr int PASS_MS = 20;
 constexpr int NAME_TRIES = 36 * 36;
 constexpr off_t FREE_STEP = 1 << 20;
@@ -109,7 +112,8 @@ extern "C" void handler(int) {
     _exit(EXIT_SIGNAL);
 }
 
-/* Only wakes the relay loop's wait when the session's leader ends. */
+/* Only wakes the relay loop's wait when the session's leader ends, or (SIGIO)
+   when a file in the relay file's directory was written. */
 extern "C" void child_ended(int) {}
 
 bool install_handlers() {
@@ -119,6 +123,7 @@ bool install_handlers() {
     for (int sig : stop_signals)
         sigaddset(&stop.sa_mask, sig);
     sigaddset(&stop.sa_mask, SIGCHLD);
+    sigaddset(&stop.sa_mask, SIGIO);
     for (int sig : stop_signals)
         if (sigaction(sig, &stop, nullptr) != 0) return false;
 
@@ -130,12 +135,15 @@ bool install_handlers() {
     /* A closed standard output is handled where it is written. */
     if (sigaction(SIGCHLD, &child, nullptr) != 0 || sigaction(SIGPIPE, &ignore, nullptr) != 0)
         return false;
+    child.sa_flags = 0;
+    if (sigaction(SIGIO, &child, nullptr) != 0) return false;
 
-    /* SIGCHLD is taken only inside the relay loop's wait (ppoll). */
-    sigset_t chld;
-    sigemptyset(&chld);
-    sigaddset(&chld, SIGCHLD);
-    return sigprocmask(SIG_BLOCK, &chld, nullptr) == 0;
+    /* SIGCHLD and SIGIO are taken only inside the relay loop's wait (ppoll). */
+    sigset_t wake;
+    sigemptyset(&wake);
+    sigaddset(&wake, SIGCHLD);
+    sigaddset(&wake, SIGIO);
+    return sigprocmask(SIG_BLOCK, &wake, nullptr) == 0;
 }
 
 /* Keeps the handler out while the globals it uses are being changed. */
@@ -206,15 +214,37 @@ std::string tmp_directory() {
     return ".";
 }
 
-/* Name number `k` of this process: six base-36 digits of the process id and
-   two of k, extension ".CTN". */
-std::string relay_name(unsigned long id, int k) {
+/* 36^8: the number of eight-character names of 0-9A-Z. */
+constexpr uint64_t NAME_SPACE = 2821109907456ULL;
+
+uint64_t mix(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
+/* The number of name `k`: random, so that nobody else can take the names
+   beforehand. VMGATE_NAME_SEED=N (tests only) makes the names N, N+1, ... */
+uint64_t name_number(int k) {
+    static const char *seed = getenv("VMGATE_NAME_SEED");
+    if (seed && *seed) return (strtoull(seed, nullptr, 10) + static_cast<uint64_t>(k)) % NAME_SPACE;
+    uint64_t r;
+    if (getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r)) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        r = mix(static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+                (static_cast<uint64_t>(getpid()) << 40) ^ static_cast<uint64_t>(k));
+    }
+    return r % NAME_SPACE;
+}
+
+/* Eight base-36 digits of `number`, extension ".CTN". */
+std::string relay_name(uint64_t number) {
     static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    char name[13] = "000000OO.CTN";
-    for (int i = 5; i >= 0; --i, id /= 36)
-        name[i] = digits[id % 36];
-    name[6] = digits[(k / 36) % 36];
-    name[7] = digits[k % 36];
+    char name[13] = "00000000.CTN";
+    for (int i = 7; i >= 0; --i, number /= 36)
+        name[i] = digits[number % 36];
     return name;
 }
 
@@ -223,7 +253,7 @@ std::string relay_name(unsigned long id, int k) {
 int create_relay_file(const std::string &dir) {
     std::string prefix = dir == "." ? "./" : (dir.back() == '/' ? dir : dir + "/");
     for (int k = 0; k < NAME_TRIES; ++k) {
-        std::string path = prefix + relay_name(static_cast<unsigned long>(getpid()), k);
+        std::string path = prefix + relay_name(name_number(k));
         if (path.size() >= sizeof tempfile) return ENAMETOOLONG;
         sigset_t old;
         block_stop_signals(&old);
@@ -243,14 +273,26 @@ int create_relay_file(const std::string &dir) {
     return EEXIST;
 }
 
-/* Waits `ms` milliseconds, or less when the session's leader ends first. The
-   relay file is looked at again after each wait: watching it with inotify
-   instead would cost more (its tear-down at exit takes several milliseconds)
-   than these short waits do. */
+/* Asks for SIGIO whenever a file in `dir` is written, so that a wait ends as
+   soon as the relay file grows (inotify would do the same, but its tear-down
+   at exit takes several milliseconds). False where the file system cannot
+   tell; the waits are short enough then. The descriptor stays open to the
+   end. */
+bool watch_directory(const std::string &dir) {
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (fcntl(fd, F_NOTIFY, DN_MODIFY | DN_MULTISHOT) == 0) return true;
+    close(fd);
+    return false;
+}
+
+/* Waits `ms` milliseconds, or less when the session's leader ends or the
+   watched directory changes first. */
 void wait_for_change(int ms) {
     sigset_t mask;
     sigprocmask(SIG_SETMASK, nullptr, &mask);
     sigdelset(&mask, SIGCHLD);
+    sigdelset(&mask, SIGIO);
     struct timespec limit = {ms / 1000, (ms % 1000) * 1000000L};
     ppoll(nullptr, 0, &limit, &mask);
 }
@@ -336,8 +378,10 @@ bool ReadData(int fd, RelayPos &pos) {
     return written;
 }
 
-/* The next pass's wait. */
-int next_wait(int ms, bool relayed) {
+/* The next pass's wait: with the directory watched always the longest, as
+   each write ends it anyway. */
+int next_wait(int ms, bool relayed, bool watched) {
+    if (watched) return PASS_MS;
     return relayed ? 1 : std::min(2 * ms, PASS_MS);
 }
 
@@ -389,7 +433,7 @@ int finish(int code) {
 
 /* Runs passes until the session has ended and the relay file is drained;
    returns the exit status. */
-int relay() {
+int relay(bool watched) {
     STATUSDATA statusData = {STATUSDATA_LENGTH, SET_SESSION_UNCHANGED, SET_SESSION_UNCHANGED};
     RelayPos pos;
     int wait_ms = 1;
@@ -411,7 +455,7 @@ int relay() {
                 fprintf(stderr, "vmgate: cannot write standard output: %s\n", strerror(errno));
             return EXIT_STDOUT;
         }
-        wait_ms = next_wait(wait_ms, pos.sent != before);
+        wait_ms = next_wait(wait_ms, pos.sent != before, watched);
         if (!Done) wait_for_change(wait_ms);
     }
 
@@ -450,6 +494,7 @@ int main(int argc, char **argv) {
                 strerror(err));
         return EXIT_NO_RELAY;
     }
+    bool watched = watch_directory(dir);
     std::string inputs = quote_tail_word(tempfile) + " " + cmdline;
 
     STARTDATA sd = {};
@@ -474,7 +519,7 @@ int main(int argc, char **argv) {
                 start_error_text(started));
         rc = EXIT_NO_SESSION;
     } else {
-        rc = relay();
+        rc = relay(watched);
     }
     return finish(rc);
 }

@@ -276,10 +276,16 @@ TEST_F(Relay, ExitCodesAndSignalsMapToTheExitStatus) {
         int code;
         unsigned word;
     } cases[] = {
-        {"exit 0", 0, 0x0000},          {"exit 1", 1, 0x0001},
-        {"exit 7", 7, 0x0007},          {"exit 255", 255, 0x00FF},
-        {"kill -INT $$", 130, 0x0102},  {"kill -KILL $$", 137, 0x0209},
+        {"exit 0", 0, 0x0000},
+        {"exit 1", 1, 0x0001},
+        {"exit 7", 7, 0x0007},
+        {"exit 255", 255, 0x00FF},
+        {"kill -INT $$", 130, 0x0102},
+        {"kill -KILL $$", 137, 0x0209},
         {"kill -TERM $$", 143, 0x020F},
+        /* The command signals its own process group (trap 'kill 0' EXIT). */
+        {"kill 0", 143, 0x020F},
+        {"trap 'kill -HUP 0' EXIT; exit 4", 129, 0x0201},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.command);
@@ -422,6 +428,9 @@ TEST_F(Relay, CommandLineKeepsItsQuoting) {
         {{"copy", "\"a b.txt\"", "x"}, echo.string(), "[/c][copy \"a b.txt\" x]"},
         {{}, echo.string(), "[/c][]"},
         {{"printf '[%s]' \"a b.txt\"  x"}, std::nullopt, "[a b.txt][x]"},
+        /* A command line that looks like an option of the shell is none. */
+        {{"-x", "2>/dev/null;", "echo", "ok"}, std::nullopt, "ok\n"},
+        {{"-x"}, echo.string(), "[/c][-x]"},
         /* COMSPEC that cannot be run: the shell steps in */
         {{"echo", "ok"}, (work / "missing").string(), "ok\n"},
         {{"echo", "ok"}, work.string(), "ok\n"},
@@ -559,7 +568,10 @@ TEST_F(Relay, RelayFileLocationFollowsTmp) {
 }
 
 TEST_F(Relay, ExistingNameIsNeverReused) {
+    /* With a seed the names are known: the first is taken, the second used. */
+    env["VMGATE_NAME_SEED"] = "2176782335"; /* 00ZZZZZZ, then 01000000 */
     fs::path target = work / "target";
+    fs::path taken = tmp / "00ZZZZZZ.CTN";
     struct Case {
         std::string name;
         std::function<void(const fs::path &)> make;
@@ -571,13 +583,10 @@ TEST_F(Relay, ExistingNameIsNeverReused) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         write_file(target, "precious");
-        Child child = spawn({VMGATE, "echo ok"}, env, work.string(), true);
-        fs::path taken = tmp / first_relay_name(child.pid);
         c.make(taken);
-        release(child);
-        Result r = collect(child);
+        Result r = gate({"echo ok; cd \"$TMP\" && ls *.CTN"});
         EXPECT_EQ(r.code, 0);
-        EXPECT_EQ(r.out, "ok\n");
+        EXPECT_EQ(r.out, "ok\n00ZZZZZZ.CTN\n01000000.CTN\n");
         EXPECT_EQ(read_file(target), "precious");
         EXPECT_FALSE(fs::exists(work / "nowhere"));
         EXPECT_TRUE(fs::is_symlink(taken) || fs::exists(taken));
@@ -586,6 +595,21 @@ TEST_F(Relay, ExistingNameIsNeverReused) {
         }
         fs::remove(taken);
     }
+}
+
+TEST_F(Relay, NamesFromTheProcessIdCannotBlockARun) {
+    /* Another user of a shared TMP knows the process id vmgate will get. */
+    Child child = spawn({VMGATE, "echo ok"}, env, work.string(), true);
+    std::string stem = first_relay_name(child.pid).substr(0, 6);
+    const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (int k = 0; k < 36 * 36; ++k)
+        write_file(tmp / (stem + digits[k / 36] + digits[k % 36] + ".CTN"), "taken");
+    release(child);
+    Result r = collect(child);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "ok\n");
+    for (const auto &entry : fs::directory_iterator(tmp))
+        if (entry.path().filename().string().rfind(stem, 0) == 0) fs::remove(entry.path());
 }
 
 TEST_F(Relay, VmexecWithoutARelayFile) {

@@ -16,16 +16,15 @@ std::string executable_dir() {
 }
 
 bool load_library(const HostOptions &opts, Library &lib) {
-    lib.path = !opts.library.empty() ? opts.library
-                                     : executable_dir() + (opts.basic ? "libqueltopt-basic.so"
-                                                                      : "libqueltopt.so");
+    lib.path = !opts.library.empty()
+                   ? opts.library
+                   : executable_dir() + (opts.basic ? "libqueltopt-basic.so" : "libqueltopt.so");
     lib.handle = dlopen(lib.path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib.handle) {
         std::fprintf(stderr, "quelt: cannot load %s: %s\n", lib.path.c_str(), dlerror());
         return false;
     }
-    lib.getCompileOpts =
-        reinterpret_cast<PFN_GETCOMPILEOPTS>(dlsym(lib.handle, "GETCOMPILEOPTS"));
+    lib.getCompileOpts = reinterpret_cast<PFN_GETCOMPILEOPTS>(dlsym(lib.handle, "GETCOMPILEOPTS"));
     lib.parseError = reinterpret_cast<PFN_PARSEERROR>(dlsym(lib.handle, "PARSEERROR"));
     lib.basic = dlsym(lib.handle, "MAINPROC") != nullptr;
     if (!lib.getCompileOpts) {

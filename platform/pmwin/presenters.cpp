@@ -8,13 +8,23 @@
 // Choice: QUELT_UI=headless|qt; unset, Qt is taken when DISPLAY,
 // WAYLAND_DISPLAY or QT_QPA_PLATFORM is set and libpmwin-qt.so (next to
 // this library) loads and opens a display; else headless.
+//
+// The chosen presenter starts when something first needs it: a dialog, a
+// frame window, a message box, a metric of its own. Starting the Qt
+// presenter starts Qt, which a call that never opens a window should not
+// pay for; so until then the screen's size comes from a look at the same X
+// display when that tells exactly what Qt will report (xdisplay.h), and
+// only otherwise from the presenter.
 #include "core.h"
+#include "xdisplay.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace pmwin {
 namespace {
@@ -65,19 +75,87 @@ Presenter *loadQt(bool asked) {
     return p;
 }
 
-Presenter *choose() {
+enum class Choice : uint8_t { Headless, Qt, QtAsked };
+
+Choice decide() {
     const char *ui = std::getenv("QUELT_UI");
-    if (ui && std::strcmp(ui, "headless") == 0) return &headlessPresenter();
-    bool asked = ui && std::strcmp(ui, "qt") == 0;
-    if (ui && !asked)
+    if (ui && std::strcmp(ui, "headless") == 0) return Choice::Headless;
+    if (ui && std::strcmp(ui, "qt") == 0) return Choice::QtAsked;
+    if (ui)
         std::fprintf(stderr, "pmwin: QUELT_UI=%s is neither headless nor qt; choosing by display\n",
                      ui);
     bool display =
         std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
-    if (asked || display)
-        if (Presenter *p = loadQt(asked)) return p;
+    return display ? Choice::Qt : Choice::Headless;
+}
+
+Presenter *start(Choice c) {
+    if (c != Choice::Headless)
+        if (Presenter *p = loadQt(c == Choice::QtAsked)) return p;
     return &headlessPresenter();
 }
+
+bool qtPluginPresent() {
+    struct stat st {};
+    return stat((libraryDir() + "libpmwin-qt.so").c_str(), &st) == 0;
+}
+
+// The automatic choice, started on first need. Until then no window of the
+// chosen presenter exists, so what happens to windows concerns it not.
+class Deferred final : public Presenter {
+  public:
+    Deferred() : choice_(decide()) {}
+
+    const char *name() const override { return chosen().name(); }
+    Size screenSize() override {
+        if (!started_) {
+            if (!probed_) early_ = earlyScreen(), probed_ = true;
+            if (early_) return *early_;
+        }
+        return chosen().screenSize();
+    }
+    LONG titleBarHeight() override { return chosen().titleBarHeight(); }
+    Size dialogSize(const DialogTemplate &t) override { return chosen().dialogSize(t); }
+    void dialogCreated(HWND dlg, HWND owner, const DialogTemplate &t,
+                       const std::vector<HWND> &controls) override {
+        chosen().dialogCreated(dlg, owner, t, controls);
+    }
+    void frameCreated(HWND frame, const std::string &title, HWND client) override {
+        chosen().frameCreated(frame, title, client);
+    }
+    void windowDestroyed(HWND hwnd) override {
+        if (started_) started_->windowDestroyed(hwnd);
+    }
+    void changed(HWND hwnd, ULONG what) override {
+        if (started_) started_->changed(hwnd, what);
+    }
+    bool canRunDialogs() override { return chosen().canRunDialogs(); }
+    void runModal(HWND dlg) override { chosen().runModal(dlg); }
+    ULONG messageBox(HWND owner, const std::string &text, const std::string &caption, ULONG id,
+                     ULONG style) override {
+        return chosen().messageBox(owner, text, caption, id, style);
+    }
+    void scriptStepDone() override { chosen().scriptStepDone(); }
+    std::string snapshot(HWND dlg, const std::string &path) override {
+        return chosen().snapshot(dlg, path);
+    }
+
+  private:
+    Presenter &chosen() const {
+        if (!started_) started_ = start(choice_);
+        return *started_;
+    }
+    // Only when the Qt presenter would be the one to answer.
+    std::optional<Size> earlyScreen() const {
+        if (choice_ == Choice::Headless || !qtPluginPresent()) return std::nullopt;
+        return xScreenAsQtSeesIt();
+    }
+
+    Choice choice_;
+    mutable Presenter *started_ = nullptr;
+    bool probed_ = false;
+    std::optional<Size> early_;
+};
 
 } // namespace
 
@@ -92,8 +170,8 @@ void setPresenter(Presenter *p) {
 
 Presenter &presenter() {
     if (installed) return *installed;
-    static Presenter *chosen = choose();
-    return *chosen;
+    static Deferred chosen;
+    return chosen;
 }
 
 } // namespace pmwin

@@ -13,6 +13,7 @@
 // "dlg-<template id>", "ctl-<control id>" and "frame", for tests and tools.
 #include "presenter.h"
 #include "widgets.h"
+#include "xdisplay.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -34,7 +35,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <unordered_map>
 
 namespace pmqt {
@@ -439,31 +439,12 @@ class QtPresenter final : public pmwin::Presenter {
 
 // Qt aborts the process when it cannot reach the display it was told to
 // use, so an X display named by DISPLAY is tried first, without Qt.
-bool xDisplayReachable() {
-    void *xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!xcb) return false;
-    using Connect = void *(*)(const char *, int *);
-    using HasError = int (*)(void *);
-    using Disconnect = void (*)(void *);
-    auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
-    auto hasError = reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
-    auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
-    bool ok = false;
-    if (connect && hasError && disconnect) {
-        void *c = connect(nullptr, nullptr);
-        ok = c && hasError(c) == 0;
-        if (c) disconnect(c);
-    }
-    dlclose(xcb);
-    return ok;
-}
-
 bool displayUsable() {
     if (QCoreApplication::instance()) return true;
     const char *platform = std::getenv("QT_QPA_PLATFORM");
     if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) return true;
     const char *display = std::getenv("DISPLAY");
-    return display && *display && xDisplayReachable();
+    return display && *display && pmwin::xDisplayReachable();
 }
 
 } // namespace

@@ -1,0 +1,249 @@
+// xdisplay.cpp - a look at the X display through libxcb, loaded at run time.
+//
+// Only the few requests needed here are declared, with the layouts of the X
+// protocol's replies: the connection setup (the root screens), GetProperty
+// (the server's resource string on the root window) and RandR's
+// QueryVersion and GetMonitors (what Qt turns into its screens).
+#include "xdisplay.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <string_view>
+
+namespace pmwin {
+namespace {
+
+struct Connection; // xcb_connection_t
+struct GenericError;
+struct Cookie {
+    unsigned int sequence;
+};
+
+struct RootScreen { // xcb_screen_t, the part read here
+    uint32_t root;
+    uint32_t defaultColormap;
+    uint32_t whitePixel;
+    uint32_t blackPixel;
+    uint32_t currentInputMasks;
+    uint16_t widthInPixels;
+    uint16_t heightInPixels;
+};
+struct ScreenIterator {
+    RootScreen *data;
+    int rem;
+    int index;
+};
+
+struct PropertyReply; // read through xcb_get_property_value
+struct VersionReply {
+    uint8_t responseType, pad0;
+    uint16_t sequence;
+    uint32_t length;
+    uint32_t major, minor;
+};
+struct MonitorsReply {
+    uint8_t responseType, pad0;
+    uint16_t sequence;
+    uint32_t length;
+    uint32_t timestamp;
+    uint32_t monitors;
+};
+struct MonitorInfo {
+    uint32_t name;
+    uint8_t primary, automatic;
+    uint16_t outputs;
+    int16_t x, y;
+    uint16_t width, height;
+};
+struct MonitorIterator {
+    MonitorInfo *data;
+    int rem;
+    int index;
+};
+
+constexpr uint32_t kAtomResourceManager = 23;
+constexpr uint32_t kAtomString = 31;
+constexpr uint32_t kResourceWords = 64 * 1024 / 4;
+
+template <typename F> F symbol(void *lib, const char *name) {
+    return lib ? reinterpret_cast<F>(dlsym(lib, name)) : nullptr;
+}
+
+// libxcb's connection calls; every member null when the library is missing.
+struct Xcb {
+    void *lib = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    Connection *(*connect)(const char *, int *) = symbol<decltype(connect)>(lib, "xcb_connect");
+    int (*hasError)(Connection *) = symbol<decltype(hasError)>(lib, "xcb_connection_has_error");
+    void (*disconnect)(Connection *) = symbol<decltype(disconnect)>(lib, "xcb_disconnect");
+    const void *(*setup)(Connection *) = symbol<decltype(setup)>(lib, "xcb_get_setup");
+    ScreenIterator (*roots)(const void *) = symbol<decltype(roots)>(lib,
+                                                                    "xcb_setup_roots_iterator");
+    void (*nextScreen)(ScreenIterator *) = symbol<decltype(nextScreen)>(lib, "xcb_screen_next");
+    Cookie (*getProperty)(Connection *, uint8_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                          uint32_t) = symbol<decltype(getProperty)>(lib, "xcb_get_property");
+    PropertyReply *(*propertyReply)(Connection *, Cookie, GenericError **) =
+        symbol<decltype(propertyReply)>(lib, "xcb_get_property_reply");
+    void *(*propertyValue)(const PropertyReply *) =
+        symbol<decltype(propertyValue)>(lib, "xcb_get_property_value");
+    int (*propertyLength)(const PropertyReply *) =
+        symbol<decltype(propertyLength)>(lib, "xcb_get_property_value_length");
+
+    Xcb() = default;
+    Xcb(const Xcb &) = delete;
+    Xcb &operator=(const Xcb &) = delete;
+    ~Xcb() {
+        if (lib) dlclose(lib);
+    }
+    bool complete() const {
+        return connect && hasError && disconnect && setup && roots && nextScreen && getProperty &&
+               propertyReply && propertyValue && propertyLength;
+    }
+};
+
+// libxcb-randr's monitor list (RandR 1.5), which Qt's screens come from.
+struct RandR {
+    void *lib = dlopen("libxcb-randr.so.0", RTLD_NOW | RTLD_LOCAL);
+    Cookie (*queryVersion)(Connection *, uint32_t,
+                           uint32_t) = symbol<decltype(queryVersion)>(lib,
+                                                                      "xcb_randr_query_version");
+    VersionReply *(*versionReply)(Connection *, Cookie, GenericError **) =
+        symbol<decltype(versionReply)>(lib, "xcb_randr_query_version_reply");
+    Cookie (*getMonitors)(Connection *, uint32_t,
+                          uint8_t) = symbol<decltype(getMonitors)>(lib, "xcb_randr_get_monitors");
+    MonitorsReply *(*monitorsReply)(Connection *, Cookie, GenericError **) =
+        symbol<decltype(monitorsReply)>(lib, "xcb_randr_get_monitors_reply");
+    MonitorIterator (*monitors)(const MonitorsReply *) =
+        symbol<decltype(monitors)>(lib, "xcb_randr_get_monitors_monitors_iterator");
+
+    RandR() = default;
+    RandR(const RandR &) = delete;
+    RandR &operator=(const RandR &) = delete;
+    ~RandR() {
+        if (lib) dlclose(lib);
+    }
+    bool complete() const {
+        return queryVersion && versionReply && getMonitors && monitorsReply && monitors;
+    }
+};
+
+// One connection to the display DISPLAY names, closed on leaving.
+class Session {
+  public:
+    explicit Session(const Xcb &x)
+        : x_(x), c_(x.complete() ? x.connect(nullptr, &screen_) : nullptr) {}
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+    ~Session() {
+        if (c_) x_.disconnect(c_);
+    }
+    bool ok() const { return c_ && x_.hasError(c_) == 0; }
+    Connection *connection() const { return c_; }
+    const RootScreen *screen() const {
+        ScreenIterator it = x_.roots(x_.setup(c_));
+        for (int i = 0; i < screen_ && it.rem > 0; ++i)
+            x_.nextScreen(&it);
+        return it.rem > 0 ? it.data : nullptr;
+    }
+
+  private:
+    const Xcb &x_;
+    int screen_ = 0;
+    Connection *c_;
+};
+
+bool envSet(const char *name) {
+    const char *v = std::getenv(name);
+    return v && *v;
+}
+
+// Qt would choose its xcb platform and scale nothing.
+bool qtWouldUseUnscaledXcb() {
+    const char *platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) return false;
+    if (!platform || !*platform) {
+        const char *session = std::getenv("XDG_SESSION_TYPE");
+        if (envSet("WAYLAND_DISPLAY") || (session && std::strcmp(session, "wayland") == 0))
+            return false;
+    }
+    for (const char *scaling :
+         {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_USE_PHYSICAL_DPI", "QT_FONT_DPI"})
+        if (envSet(scaling)) return false;
+    return envSet("DISPLAY");
+}
+
+// The value of "Xft.dpi" in the server's resource string; empty when unset.
+std::string_view xftDpi(std::string_view resources) {
+    constexpr std::string_view key = "Xft.dpi:";
+    while (!resources.empty()) {
+        size_t end = resources.find('\n');
+        std::string_view line = resources.substr(0, end);
+        resources = end == std::string_view::npos ? std::string_view{} : resources.substr(end + 1);
+        if (line.substr(0, key.size()) != key) continue;
+        line.remove_prefix(key.size());
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+            line.remove_suffix(1);
+        return line.empty() ? std::string_view{"?"} : line;
+    }
+    return {};
+}
+
+// Qt takes Xft.dpi as the logical dpi and scales by it against 96.
+bool serverDpiUnscaled(const Xcb &x, const Session &s, uint32_t root) {
+    Cookie c = x.getProperty(s.connection(), 0, root, kAtomResourceManager, kAtomString, 0,
+                             kResourceWords);
+    PropertyReply *r = x.propertyReply(s.connection(), c, nullptr);
+    if (!r) return false;
+    std::string_view resources(static_cast<const char *>(x.propertyValue(r)),
+                               static_cast<size_t>(std::max(0, x.propertyLength(r))));
+    std::string_view dpi = xftDpi(resources);
+    bool unscaled = dpi.empty() || dpi == "96";
+    std::free(r);
+    return unscaled;
+}
+
+// Exactly one active monitor, covering the whole root window.
+bool oneMonitorCovers(const Session &s, const RootScreen &screen) {
+    RandR rr;
+    if (!rr.complete()) return false;
+    VersionReply *v =
+        rr.versionReply(s.connection(), rr.queryVersion(s.connection(), 1, 5), nullptr);
+    bool monitorsKnown = v && (v->major > 1 || (v->major == 1 && v->minor >= 5));
+    std::free(v);
+    if (!monitorsKnown) return false;
+    MonitorsReply *m =
+        rr.monitorsReply(s.connection(), rr.getMonitors(s.connection(), screen.root, 1), nullptr);
+    if (!m) return false;
+    bool covers = false;
+    if (m->monitors == 1) {
+        const MonitorInfo &only = *rr.monitors(m).data;
+        covers = only.x == 0 && only.y == 0 && only.width == screen.widthInPixels &&
+                 only.height == screen.heightInPixels;
+    }
+    std::free(m);
+    return covers;
+}
+
+} // namespace
+
+bool xDisplayReachable() {
+    Xcb x;
+    return Session(x).ok();
+}
+
+std::optional<Size> xScreenAsQtSeesIt() {
+    if (!qtWouldUseUnscaledXcb()) return std::nullopt;
+    Xcb x;
+    Session s(x);
+    if (!s.ok()) return std::nullopt;
+    const RootScreen *screen = s.screen();
+    if (!screen || !serverDpiUnscaled(x, s, screen->root) || !oneMonitorCovers(s, *screen))
+        return std::nullopt;
+    return Size{screen->widthInPixels, screen->heightInPixels};
+}
+
+} // namespace pmwin

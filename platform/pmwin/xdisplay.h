@@ -1,0 +1,32 @@
+/*
+ * xdisplay.h - a look at the X display DISPLAY names, without Qt.
+ *
+ * libxcb is loaded at run time, so neither the core nor the Qt presenter
+ * needs it to build or to run without X. The Qt presenter uses the check
+ * before it starts Qt (Qt aborts the process when it cannot reach the
+ * display it was told to use); the core uses the screen size to answer a
+ * desktop-rectangle query without starting the Qt presenter.
+ */
+#ifndef PMWIN_XDISPLAY_H
+#define PMWIN_XDISPLAY_H
+
+#include "presenter.h"
+
+#include <optional>
+
+namespace pmwin {
+
+/* Whether the X display DISPLAY names accepts a connection. */
+bool xDisplayReachable();
+
+/* The size in pixels Qt's xcb platform will report for its primary screen,
+ * when that can be told without Qt: Qt would use xcb (QT_QPA_PLATFORM unset
+ * or xcb, no Wayland session), no scale factor is asked for (QT_SCALE_FACTOR,
+ * QT_SCREEN_SCALE_FACTORS, QT_USE_PHYSICAL_DPI, QT_FONT_DPI unset), the
+ * server's Xft.dpi resource is unset or 96, and the screen is one monitor
+ * covering the root window. Otherwise nothing: then only Qt can tell. */
+std::optional<Size> xScreenAsQtSeesIt();
+
+} // namespace pmwin
+
+#endif

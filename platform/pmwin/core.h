@@ -14,7 +14,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace pmwin {
@@ -43,23 +42,17 @@ struct ListItem {
     ULONG handle;
 };
 
-struct TextViewHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept {
-        return std::hash<std::string_view>{}(s);
-    }
-};
-
-/* A list window's items. index maps a text (viewed in the store) to its
- * first position; it is rebuilt lazily after an insertion, deletion or
- * text change that shifts or alters items, and appended items join it at
- * the next exact search. */
+/* A list window's items. index finds the first position of a text: open
+ * addressing, each slot the text's 32-bit hash above its position + 1 (0 is
+ * an empty slot). It is rebuilt lazily after an insertion, deletion or text
+ * change that shifts or alters items, and appended items join it at the
+ * next exact search. */
 struct ListData {
     std::vector<ListItem> items;
     TextStore texts;
     size_t deadBytes = 0; // store bytes no item refers to any more
     LONG selected = LIT_NONE;
-    std::unordered_map<std::string_view, ULONG, TextViewHash, std::equal_to<>> index;
+    std::vector<uint64_t> index; // size 0 or a power of two, at most half full
     bool indexStale = false;
     size_t indexed = 0; // items [0, indexed) are in index
     ULONG faultMsg = 0;

@@ -18,7 +18,7 @@ namespace pmwin {
 namespace {
 
 // A large chunk is about to be filled from its start: asking for its pages
-// at once (huge ones where the system gives them) saves a fault per page.
+// at once saves a fault per page.
 // Only a hint: where the system does not know the advice nothing changes.
 void prefault(char *chunk, size_t size) {
     constexpr size_t kWorthIt = size_t(1) << 20;
@@ -28,9 +28,6 @@ void prefault(char *chunk, size_t size) {
     uintptr_t last = (reinterpret_cast<uintptr_t>(chunk) + size) & ~(page - 1);
     if (last <= first) return;
     void *start = reinterpret_cast<void *>(first);
-#ifdef MADV_HUGEPAGE
-    madvise(start, last - first, MADV_HUGEPAGE);
-#endif
 #ifdef MADV_POPULATE_WRITE
     madvise(start, last - first, MADV_POPULATE_WRITE);
 #endif
@@ -93,10 +90,59 @@ void dropIndex(ListData &l) {
     l.indexStale = false;
 }
 
-void rebuildIndex(ListData &l) {
+uint32_t hashText(std::string_view text) {
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(text));
+}
+
+uint64_t slotFor(uint32_t hash, size_t position) {
+    return (static_cast<uint64_t>(hash) << 32) | (position + 1);
+}
+
+// The slot holding `text`, or the empty slot where it would go.
+size_t probe(const ListData &l, std::string_view text, uint32_t hash) {
+    size_t mask = l.index.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        uint64_t slot = l.index[i];
+        if (slot == 0) return i;
+        if (static_cast<uint32_t>(slot >> 32) != hash) continue;
+        if (textOf(l.items[static_cast<uint32_t>(slot) - 1]) == text) return i;
+    }
+}
+
+void growIndex(ListData &l) {
+    std::vector<uint64_t> old(std::max<size_t>(16, l.index.size() * 2));
+    old.swap(l.index);
+    size_t mask = l.index.size() - 1;
+    for (uint64_t slot : old) {
+        if (slot == 0) continue;
+        size_t i = static_cast<uint32_t>(slot >> 32) & mask;
+        while (l.index[i] != 0)
+            i = (i + 1) & mask;
+        l.index[i] = slot;
+    }
+}
+
+// False without memory for the index (a search then scans).
+bool rebuildIndex(ListData &l) {
     if (l.indexStale) dropIndex(l);
-    for (; l.indexed < l.items.size(); ++l.indexed) // emplace keeps the first position
-        l.index.emplace(textOf(l.items[l.indexed]), static_cast<ULONG>(l.indexed));
+    try {
+        for (; l.indexed < l.items.size(); ++l.indexed) {
+            if ((l.indexed + 1) * 2 > l.index.size()) growIndex(l);
+            std::string_view text = textOf(l.items[l.indexed]);
+            uint32_t hash = hashText(text);
+            size_t i = probe(l, text, hash);
+            if (l.index[i] == 0) l.index[i] = slotFor(hash, l.indexed); // keeps the first
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+LONG findExact(ListData &l, std::string_view text) {
+    if (l.index.empty()) return LIT_NONE;
+    uint64_t slot = l.index[probe(l, text, hashText(text))];
+    return slot == 0 ? LIT_NONE : static_cast<LONG>(static_cast<uint32_t>(slot) - 1);
 }
 
 // Copies the live texts into a fresh store once most of the old one is
@@ -189,11 +235,8 @@ LONG search(ListData &l, ULONG flags, LONG start, const char *text) {
     std::string_view wanted(text);
     LONG count = static_cast<LONG>(l.items.size());
     bool exact = !(flags & (LSS_SUBSTRING | LSS_PREFIX));
-    if (exact && (flags & LSS_CASESENSITIVE) && start == LIT_FIRST) {
-        rebuildIndex(l);
-        auto it = l.index.find(wanted);
-        return it == l.index.end() ? LIT_NONE : static_cast<LONG>(it->second);
-    }
+    if (exact && (flags & LSS_CASESENSITIVE) && start == LIT_FIRST && rebuildIndex(l))
+        return findExact(l, wanted);
     if (start != LIT_FIRST && (start < 0 || start >= count)) return LIT_ERROR;
     // From the item after start, wrapping around, as the list window does.
     LONG first = start == LIT_FIRST ? 0 : start + 1;

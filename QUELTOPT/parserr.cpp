@@ -12,7 +12,7 @@
 
 namespace {
 
-// FileTestCache::hashName: eight bytes a step, so a name costs a few
+// The file-test cache's hash: eight bytes a step, so a name costs a few
 // multiplications.
 uint32_t hashName(const char *s, size_t n) {
     uint64_t h = 0x9E3779B97F4A7C15ull ^ n;

@@ -8,27 +8,49 @@
 #include "queltopt.h"
 
 #include <cstring>
-#include <new>
-#include <string>
-#include <string_view>
 #include <sys/stat.h>
-#include <unordered_map>
 
 namespace {
 
+// The file-test cache's hash: eight bytes a step, so a name costs a few
+// multiplications.
+uint32_t hashName(const char *s, size_t n) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    for (; n >= 8; s += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, s, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, s, n);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    return static_cast<uint32_t>(h ^ (h >> 33));
+}
+
 // The file system is not expected to change during one call, so within a
 // call each distinct name is tested once and later lines naming it are
-// answered from here. Nothing survives the call.
+// answered from here. The cache lives on the stack of one call (nothing
+// survives it) and allocates nothing: names are kept in a fixed buffer, and
+// once that or the table is full further names are simply tested each time.
 class FileTestCache {
   public:
-    bool isRegularFile(const char *name) noexcept {
-        std::string_view key(name);
-        if (auto hit = known_.find(key); hit != known_.end()) return hit->second;
+    bool isRegularFile(const char *name, size_t length) noexcept {
+        uint32_t hash = hashName(name, length);
+        size_t i = hash & (kSlots - 1);
+        for (; slots_[i].state != kEmpty; i = (i + 1) & (kSlots - 1)) {
+            const Slot &s = slots_[i];
+            if (s.hash == hash && s.length == length &&
+                std::memcmp(names_ + s.offset, name, length) == 0)
+                return s.state == kRegular;
+        }
         bool regular = statRegular(name);
-        try {
-            known_.emplace(key, regular);
-        } catch (const std::bad_alloc &) {
-            // Without room for the entry the name is simply tested again.
+        if (used_ < kSlots * 3 / 4 && length <= kNameBytes - namesUsed_) {
+            std::memcpy(names_ + namesUsed_, name, length);
+            slots_[i] = Slot{hash, static_cast<uint16_t>(namesUsed_), static_cast<uint16_t>(length),
+                             regular ? kRegular : kOther};
+            namesUsed_ += length;
+            ++used_;
         }
         return regular;
     }
@@ -39,13 +61,20 @@ class FileTestCache {
     }
 
   private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const noexcept {
-            return std::hash<std::string_view>{}(s);
-        }
+    static constexpr size_t kSlots = 2048; // a power of two
+    static constexpr size_t kNameBytes = 32768;
+    static constexpr uint8_t kEmpty = 0, kOther = 1, kRegular = 2;
+    struct Slot {
+        uint32_t hash;
+        uint16_t offset; // in names_
+        uint16_t length;
+        uint8_t state;
     };
-    std::unordered_map<std::string, bool, Hash, std::equal_to<>> known_;
+    static_assert(kNameBytes <= 65536 && PARSE_LINE_MAX <= 65535);
+    Slot slots_[kSlots] = {};
+    char names_[kNameBytes];
+    size_t namesUsed_ = 0;
+    size_t used_ = 0;
 };
 
 bool isDigit(char c) {
@@ -76,18 +105,24 @@ uint16_t readLineNumber(const char *p) {
     return n;
 }
 
-int recognise(char *inputLine, char *fileName, uint16_t *lineNumber, FileTestCache *cache) {
-    const char *open = std::strchr(inputLine, '(');
-    if (open == nullptr || open == inputLine) return 1;
-    size_t nameLength = static_cast<size_t>(open - inputLine);
+// One pass over the line's `length` characters: the first "(", the first
+// ")" after it, a ":" at or after that.
+int recognise(const char *line, size_t length, char *fileName, uint16_t *lineNumber,
+              FileTestCache *cache) {
+    const char *end = line + length;
+    const char *open = static_cast<const char *>(std::memchr(line, '(', length));
+    if (open == nullptr || open == line) return 1;
+    size_t nameLength = static_cast<size_t>(open - line);
     if (nameLength > PARSE_LINE_MAX) return 1;
-    std::memcpy(fileName, inputLine, nameLength);
+    std::memcpy(fileName, line, nameLength);
     fileName[nameLength] = '\0';
-    bool exists = cache ? cache->isRegularFile(fileName) : FileTestCache::statRegular(fileName);
+    bool exists =
+        cache ? cache->isRegularFile(fileName, nameLength) : FileTestCache::statRegular(fileName);
     if (!exists) return 1;
-    const char *close = std::strchr(open + 1, ')');
+    const char *close =
+        static_cast<const char *>(std::memchr(open + 1, ')', static_cast<size_t>(end - open - 1)));
     if (close == nullptr) return 1;
-    if (std::strchr(close, ':') == nullptr) return 1;
+    if (std::memchr(close, ':', static_cast<size_t>(end - close)) == nullptr) return 1;
     if (!isNumberText(open + 1, close)) return 1;
     *lineNumber = readLineNumber(open + 1);
     return 0;
@@ -97,11 +132,13 @@ void put(uint16_t *out, int32_t value) {
     if (out != nullptr) *out = static_cast<uint16_t>(value);
 }
 
-// Reads line `index` of the error list, cut to PARSE_LINE_MAX characters.
-void readLine(HWND hwndErrorBox, int32_t index, char (&line)[PARSE_BUFFER]) {
+// Reads line `index` of the error list, cut to PARSE_LINE_MAX characters;
+// returns its length.
+size_t readLine(HWND hwndErrorBox, int32_t index, char (&line)[PARSE_BUFFER]) {
     line[0] = '\0';
     WinSendMsg(hwndErrorBox, LM_QUERYITEMTEXT, MPFROM2SHORT(index, PARSE_BUFFER), MPFROMP(line));
     line[PARSE_LINE_MAX] = '\0';
+    return strnlen(line, PARSE_LINE_MAX);
 }
 
 // Position of `name` in the file-name list, appended when absent; -1 when
@@ -137,8 +174,8 @@ Outcome handleLine(Lists &lists, int32_t index, int32_t *position) {
     char line[PARSE_BUFFER];
     char name[PARSE_BUFFER];
     uint16_t lineNumber = 0;
-    readLine(lists.errors, index, line);
-    if (recognise(line, name, &lineNumber, &lists.cache) != 0) return Outcome::Skipped;
+    size_t length = readLine(lists.errors, index, line);
+    if (recognise(line, length, name, &lineNumber, &lists.cache) != 0) return Outcome::Skipped;
     *position = findFile(lists.files, name);
     if (*position < 0) return Outcome::Failed;
     tagLine(lists.errors, index, lineNumber, *position);
@@ -152,7 +189,7 @@ uint32_t MakeTag(uint16_t errorLine, uint32_t filePosition) {
 }
 
 int splitLine(char *inputLine, char *fileName, uint16_t *lineNumber) {
-    return recognise(inputLine, fileName, lineNumber, nullptr);
+    return recognise(inputLine, std::strlen(inputLine), fileName, lineNumber, nullptr);
 }
 
 int16_t ParseError(uint32_t hwndErrorBox, uint16_t *usStartline, uint16_t *usEndline,

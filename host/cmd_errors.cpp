@@ -254,8 +254,13 @@ class Out {
     Out &operator<<(const std::string &s) { return put(s.data(), s.size()); }
     Out &operator<<(long long n) {
         char digits[24];
-        int len = std::snprintf(digits, sizeof digits, "%lld", n);
-        return put(digits, size_t(len));
+        char *p = digits + sizeof digits;
+        unsigned long long u = n < 0 ? 0ull - (unsigned long long)n : (unsigned long long)n;
+        do
+            *--p = char('0' + u % 10);
+        while (u /= 10);
+        if (n < 0) *--p = '-';
+        return put(p, size_t(digits + sizeof digits - p));
     }
     Out &put(const char *s, size_t n) {
         buf_.append(s, n);
@@ -284,8 +289,10 @@ void printLocations(Out &out, const std::vector<Block> &blocks,
             line[0] = '\0';
             send(b.list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, line.size()), MPFROMP(line.data()));
             line.back() = '\0';
-            out << names[tag >> 24] << ":" << (long long)(tag & 0xFFFFu) << ": "
-                << messageText(line.data()) << "\n";
+            out << names[tag >> 24];
+            out.put(':') << (long long)(tag & 0xFFFFu);
+            out.put(": ", 2) << messageText(line.data());
+            out.put('\n');
         }
 }
 

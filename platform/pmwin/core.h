@@ -13,23 +13,46 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace pmwin {
 
-struct ListItem {
-    std::string text;
-    ULONG handle = 0;
+/* Item texts, each NUL-terminated, in chunks that never move: an item is a
+ * pointer and a length, and adding one allocates only when a chunk is full.
+ * A replaced or deleted text stays until the list compacts its store. */
+class TextStore {
+  public:
+    /* A copy of text[0, n) with its terminator; nullptr without memory. */
+    const char *add(const char *text, size_t n) noexcept;
+    void clear() noexcept;
+    size_t bytes() const { return bytes_; }
+
+  private:
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    char *free_ = nullptr;
+    size_t room_ = 0;  // bytes left at free_
+    size_t bytes_ = 0; // bytes handed out
+    size_t nextChunk_ = 256;
 };
 
-/* A list window's items. index maps a text to its positions, ascending;
- * it is rebuilt lazily after an insertion or deletion that shifts items,
- * and appended items join it at the next exact search. */
+struct ListItem {
+    const char *text; // in the list's TextStore
+    uint32_t length;
+    ULONG handle;
+};
+
+/* A list window's items. index finds the first position of a text: open
+ * addressing, each slot the text's 32-bit hash above its position + 1 (0 is
+ * an empty slot). It is rebuilt lazily after an insertion, deletion or text
+ * change that shifts or alters items, and appended items join it at the
+ * next exact search. */
 struct ListData {
     std::vector<ListItem> items;
+    TextStore texts;
+    size_t deadBytes = 0; // store bytes no item refers to any more
     LONG selected = LIT_NONE;
-    std::unordered_map<std::string, std::vector<ULONG>> index;
+    std::vector<uint64_t> index; // size 0 or a power of two, at most half full
     bool indexStale = false;
     size_t indexed = 0; // items [0, indexed) are in index
     ULONG faultMsg = 0;

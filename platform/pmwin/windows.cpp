@@ -16,9 +16,16 @@ namespace {
 constexpr HWND kFirstHandle = 0x100;
 constexpr LONG kEntryFieldDefaultLimit = 32; // until EM_SETTEXTLIMIT
 
+// Constant-initialised, so it is there before any static constructor runs.
+constinit std::vector<std::unique_ptr<Window>> windowTable;
+
 std::vector<std::unique_ptr<Window>> &table() {
-    static std::vector<std::unique_ptr<Window>> t;
-    return t;
+    return windowTable;
+}
+
+Window *lookup(HWND hwnd) {
+    if (hwnd < kFirstHandle || hwnd - kFirstHandle >= windowTable.size()) return nullptr;
+    return windowTable[hwnd - kFirstHandle].get();
 }
 
 /* What a person's click on each kind of control does. */
@@ -229,9 +236,7 @@ void destroyDialog(HWND dlg) {
 // ---- Window table ----
 
 Window *findWindow(HWND hwnd) {
-    auto &t = table();
-    if (hwnd < kFirstHandle || hwnd - kFirstHandle >= t.size()) return nullptr;
-    return t[hwnd - kFirstHandle].get();
+    return lookup(hwnd);
 }
 
 Window &createWindow(WindowKind kind) {
@@ -508,13 +513,14 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM) {
 }
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    Window *w = findWindow(hwnd);
+    Window *w = lookup(hwnd);
     if (!w) return 0;
+    if (w->list) return listMessage(*w, msg, mp1, mp2); // list windows and list boxes
     switch (w->kind) {
     case WindowKind::Dialog:
         return w->proc ? w->proc(hwnd, msg, mp1, mp2) : WinDefDlgProc(hwnd, msg, mp1, mp2);
     case WindowKind::Control:
-        return w->list ? listMessage(*w, msg, mp1, mp2) : controlMessage(*w, msg, mp1, mp2);
+        return controlMessage(*w, msg, mp1, mp2);
     default:
         return 0;
     }

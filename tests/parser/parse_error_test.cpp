@@ -291,4 +291,32 @@ TEST_F(ParseErrorTest, NeverTagsALineWithAPositionTheTagCannotHold) {
     EXPECT_EQ(texts(files).back(), "a.c");
 }
 
+// More distinct names in one call than the file tests are remembered for:
+// later names are tested each time and still answered right.
+TEST_F(ParseErrorTest, ManyDistinctNamesInOneCallAreEachTestedRight) {
+    constexpr int kNames = 2500;
+    Texts lines;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < kNames; ++i) {
+            std::string name = "dir/n" + std::to_string(i) + ".c";
+            if (round == 0) dir.file(name);
+            lines.push_back(name + "(" + std::to_string(i) + ") : x");
+            lines.push_back("dir/gone" + std::to_string(i) + ".c(1) : x");
+        }
+    setUp(lines, 0);
+    Outputs o = parse();
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.end, lines.size());
+    Texts names = texts(files);
+    ASSERT_EQ(names.size(), size_t(kNames)); // each once, no missing file among them
+    EXPECT_EQ(names.back(), "dir/n" + std::to_string(kNames - 1) + ".c");
+    std::vector<ULONG> t = tags(errors);
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < kNames; ++i) {
+            size_t line = size_t(round * kNames + i) * 2;
+            EXPECT_EQ(t[line], i < 256 ? tag(uint16_t(i), ULONG(i)) : OLD) << line;
+            EXPECT_EQ(t[line + 1], OLD) << line;
+        }
+}
+
 } // namespace

@@ -95,6 +95,41 @@ TEST_F(List, IndexAgreesWithTheItemsAfterEditsAnywhere) {
     EXPECT_EQ(findExact(h, "f1"), LIT_NONE);
 }
 
+// Replaced and deleted texts are dropped from the store once most of it is
+// dead; the items that remain must read back and be found as before.
+TEST_F(List, TextsSurviveManyReplacementsAndDeletions) {
+    const std::string pad(200, 'p');
+    for (int i = 0; i < 20; ++i)
+        insert(h, ("keep" + std::to_string(i)).c_str());
+    for (int round = 0; round < 2000; ++round) {
+        std::string t = pad + std::to_string(round);
+        send(h, LM_SETITEMTEXT, MPFROMSHORT(round % 20), MPFROMP(t.c_str()));
+        insert(h, t.c_str(), 0);
+        send(h, LM_DELETEITEM, MPFROMSHORT(0));
+    }
+    char buf[256];
+    for (LONG i = 0; i < 20; ++i) {
+        std::string want = pad + std::to_string(1980 + i);
+        ASSERT_EQ(send(h, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof buf), MPFROMP(buf)),
+                  LONG(want.size()));
+        EXPECT_EQ(std::string(buf), want);
+        EXPECT_EQ(findExact(h, want.c_str()), i);
+    }
+    EXPECT_EQ(findExact(h, "keep3"), LIT_NONE);
+}
+
+// Thousands of names, some twice: each is found at its first position.
+TEST_F(List, ExactSearchOverALongListFindsTheFirstPosition) {
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(insert(h, ("src/m" + std::to_string(i % 3000) + ".c").c_str()), i);
+    for (int i = 0; i < 3000; i += 7)
+        EXPECT_EQ(findExact(h, ("src/m" + std::to_string(i) + ".c").c_str()), i);
+    EXPECT_EQ(findExact(h, "src/m3000.c"), LIT_NONE);
+    EXPECT_EQ(findExact(h, ""), LIT_NONE);
+    insert(h, "");
+    EXPECT_EQ(findExact(h, ""), 5000);
+}
+
 TEST_F(List, AFaultMakesAMessageReportAnError) {
     insert(h, "a");
     ASSERT_TRUE(PmSetListFault(h, LM_SEARCHSTRING, 1, LIT_ERROR));

@@ -17,11 +17,14 @@ struct CmdlineArgs {
 
 int run_cmdline(const HostOptions &opts, const CmdlineArgs &a) {
     if (a.args.size() > 2) {
-        std::fprintf(stderr, "quelt cmdline: at most a RECORD and a SOURCE\n");
+        std::fprintf(stderr,
+                     "quelt cmdline: at most a RECORD and a SOURCE (see quelt cmdline --help)\n");
         return 2;
     }
     if (!a.defaults && a.args.empty()) {
-        std::fprintf(stderr, "quelt cmdline: a RECORD is needed unless --defaults is given\n");
+        std::fprintf(stderr,
+                     "quelt cmdline: a RECORD is needed unless --defaults is given (see quelt "
+                     "cmdline --help)\n");
         return 2;
     }
     // With --defaults, one argument is the source; two are record and source.

@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -64,7 +65,24 @@ ReadResult readProject(const std::string &path, std::vector<uint8_t> &record, st
         }
     }
     close(fd);
+    if (used < QUELT_RECORD_MIN) {
+        // Not a record: refused like quelt cmdline refuses it, and left as it is.
+        error = path + " holds " + std::to_string(used) +
+                " bytes; an options record has at least " + std::to_string(QUELT_RECORD_MIN) +
+                " bytes";
+        return ReadResult::Failed;
+    }
     return ReadResult::Ok;
+}
+
+// Whether the window system will run without real windows (its choice:
+// QUELT_UI, else a display), where a dialog needs a script.
+bool headlessChoice() {
+    const char *ui = std::getenv("QUELT_UI");
+    if (ui && std::strcmp(ui, "headless") == 0) return true;
+    if (ui && std::strcmp(ui, "qt") == 0) return false;
+    return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+           !std::getenv("QT_QPA_PLATFORM");
 }
 
 bool writeAll(int fd, const uint8_t *p, size_t n) {
@@ -154,15 +172,20 @@ int runEdit(const HostOptions &opts, const EditArgs &a) {
     bool built = len != kRecordCapacity;
 
     int status = 0;
-    if (!a.script.empty() && !PmEndScript()) {
+    // A script named by --script or by QUELT_SCRIPT (loaded at the first
+    // dialog); without one PmEndScript has nothing to report.
+    if (!PmEndScript()) {
         std::fprintf(stderr, "quelt: %s\n", PmScriptError());
         status = 2;
     } else if (rc == QUELT_NO_SPACE) {
         std::fprintf(stderr, "quelt: the options did not fit; nothing stored\n");
         status = 2;
     } else if (rc != QUELT_DONE || !built) {
+        const char *script = std::getenv("QUELT_SCRIPT");
+        bool noScript = a.script.empty() && !(script && *script);
         std::fprintf(stderr, "quelt: not confirmed, nothing changed%s\n",
-                     a.script.empty() ? " (without a display a dialog needs --script)" : "");
+                     noScript && headlessChoice() ? " (without a display a dialog needs --script)"
+                                                  : "");
         status = 1;
     } else {
         WinSetWindowText(WinWindowFromID(frame, FID_CLIENT), out.data());
@@ -187,6 +210,9 @@ void add_edit_command(CLI::App &app, HostOptions &opts) {
     sub->add_option("PROJECT", args->project, "Project file holding the options record")
         ->required();
     sub->add_option("SOURCE", args->source, "Source file named at the end of the string");
-    sub->add_option("--script", args->script, "Drive the dialogs from this script");
+    sub->add_option("--script", args->script,
+                    "Drive the dialogs from the script FILE (docs/scripts.md); needed without a "
+                    "display")
+        ->option_text("FILE");
     sub->callback([&opts, args] { opts.exitCode = runEdit(opts, *args); });
 }

@@ -5,11 +5,14 @@
 
 #include "library.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 // Room the library gets for the record it writes back: far more than the
@@ -18,16 +21,27 @@ inline constexpr size_t kRecordRoom = 65536;
 inline constexpr size_t kStringRoom = 65536;
 
 inline bool read_record_file(const std::string &path, std::vector<uint8_t> &bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "quelt: cannot read record %s\n", path.c_str());
+    auto refuse = [&path](int err) {
+        std::fprintf(stderr, "quelt: cannot read record %s: %s\n", path.c_str(),
+                     std::strerror(err));
         return false;
+    };
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return refuse(errno);
+    bytes.clear();
+    uint8_t chunk[65536];
+    for (;;) {
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) { // a directory, an I/O error
+            int err = errno;
+            close(fd);
+            return refuse(err);
+        }
+        if (n == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + n);
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        std::fprintf(stderr, "quelt: cannot read record %s\n", path.c_str());
-        return false;
-    }
+    close(fd);
     if (bytes.size() < QUELT_RECORD_MIN) {
         std::fprintf(stderr, "quelt: %s holds %zu bytes; an options record has at least %u bytes\n",
                      path.c_str(), bytes.size(), QUELT_RECORD_MIN);

@@ -113,7 +113,10 @@ bool printEntry(HINI hini, const std::string &app, const std::string &key) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    if (argc == 2 && argv[1][0] == '?') {
+    // "?" as rc2ini takes it, and the usual --help and -h: a profile of that
+    // name would be listed as ./--help.
+    if (argc == 2 && (argv[1][0] == '?' || std::strcmp(argv[1], "--help") == 0 ||
+                      std::strcmp(argv[1], "-h") == 0)) {
         for (const char *line : kHelp)
             std::puts(line);
         return 0;

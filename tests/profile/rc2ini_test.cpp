@@ -499,4 +499,14 @@ TEST_F(Ini2rc, RefusesDamagedAndMissingProfiles) {
     EXPECT_EQ(run(program("ini2rc"), {"?"}).status, 0);
 }
 
+// --help is the help, not a profile named "--help" that cannot be opened.
+TEST(Ini2rcHelp, DashDashHelpPrintsTheHelp) {
+    for (const char *arg : {"--help", "-h"}) {
+        RunResult r = run(program("ini2rc"), {arg});
+        EXPECT_EQ(r.status, 0) << arg;
+        EXPECT_NE(r.out.find("Syntax:  ini2rc"), std::string::npos) << arg << "\n" << r.out;
+        EXPECT_EQ(r.err, "") << arg;
+    }
+}
+
 } // namespace

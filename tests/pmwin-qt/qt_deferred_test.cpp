@@ -128,6 +128,12 @@ class Xvfb : public ::testing::Test {
     static void SetUpTestSuite() {
         const std::string xvfb = findXvfb();
         if (xvfb.empty()) return;
+        // Another X server starting at the same moment can take the display
+        // number this one chose; a second try finds a free one.
+        for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt)
+            startServer(xvfb);
+    }
+    static void startServer(const std::string &xvfb) {
         int ready[2];
         if (pipe(ready) != 0) return;
         pid_ = fork();
@@ -142,7 +148,13 @@ class Xvfb : public ::testing::Test {
         char buf[32] = {};
         ssize_t n = read(ready[0], buf, sizeof buf - 1);
         close(ready[0]);
-        if (n > 0) display_ = ":" + std::string(buf, static_cast<size_t>(n - (buf[n - 1] == '\n')));
+        if (n > 0) {
+            display_ = ":" + std::string(buf, static_cast<size_t>(n - (buf[n - 1] == '\n')));
+        } else if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
     }
     static void TearDownTestSuite() {
         if (pid_ > 0) {

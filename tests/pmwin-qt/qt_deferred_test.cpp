@@ -128,33 +128,42 @@ class Xvfb : public ::testing::Test {
     static void SetUpTestSuite() {
         const std::string xvfb = findXvfb();
         if (xvfb.empty()) return;
-        // Another X server starting at the same moment can take the display
-        // number this one chose; a second try finds a free one.
-        for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt)
-            startServer(xvfb);
+        // The display number is chosen here rather than by the server
+        // (-displayfd): a server that picks its own number now and then dies
+        // right after reporting it. A number whose lock file exists, or a
+        // server that does not come up, moves on to the next number.
+        const int first = 300 + static_cast<int>(getpid() % 400);
+        for (int n = first; n < first + 20 && display_.empty(); ++n)
+            startServer(xvfb, n);
     }
-    static void startServer(const std::string &xvfb) {
-        int ready[2];
-        if (pipe(ready) != 0) return;
+    static bool serverUp(int n) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        for (int waited = 0; waited < 5000; waited += 10) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return false; // it gave up
+            if (access(socket.c_str(), F_OK) == 0) return true;
+            usleep(10000);
+        }
+        return false;
+    }
+    static void startServer(const std::string &xvfb, int n) {
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (access(lock.c_str(), F_OK) == 0) return;
+        const std::string display = ":" + std::to_string(n);
         pid_ = fork();
         if (pid_ == 0) {
-            close(ready[0]);
-            const std::string fd = std::to_string(ready[1]);
-            execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1152x864x24",
-                  "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
+            execl(xvfb.c_str(), "Xvfb", display.c_str(), "-screen", "0", "1152x864x24", "-nolisten",
+                  "tcp", "-noreset", static_cast<char *>(nullptr));
             _exit(127);
         }
-        close(ready[1]);
-        char buf[32] = {};
-        ssize_t n = read(ready[0], buf, sizeof buf - 1);
-        close(ready[0]);
-        if (n > 0) {
-            display_ = ":" + std::string(buf, static_cast<size_t>(n - (buf[n - 1] == '\n')));
-        } else if (pid_ > 0) {
+        if (pid_ > 0 && serverUp(n)) {
+            display_ = display;
+            return;
+        }
+        if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
-            pid_ = -1;
         }
+        pid_ = -1;
     }
     static void TearDownTestSuite() {
         if (pid_ > 0) {

@@ -6,7 +6,9 @@
 // A list window holds at most LIST_LINES lines, as a list box does; a longer
 // log is spread over several lists that share the one file-name list, and the
 // parser runs over each in turn so that names are still appended in the
-// order a single list would give (see docs/errors.md).
+// order a single list would give (see docs/errors.md). The selected line
+// always ends its list, so that the lines below it are handled only after
+// every line above it, as in one list.
 #include "commands.h"
 #include "library.h"
 #include "pmwin.h"
@@ -119,12 +121,15 @@ struct Block {
 struct Log {
     std::vector<Block> blocks;
     size_t lines = 0;
+    size_t select = SIZE_MAX; // --select, SIZE_MAX: the default selection
     size_t firstNamingFile = SIZE_MAX;
+    bool endList = false; // the next line starts a new list
     bool listFailed = false;
 };
 
 bool addLine(Log &log, const char *line) {
-    if (log.lines % LIST_LINES == 0) {
+    if (log.blocks.empty() || log.blocks.back().count == LIST_LINES || log.endList) {
+        log.endList = false;
         HWND list = PmCreateListWindow(0, ULONG(log.blocks.size() + 1));
         if (list == 0) return !(log.listFailed = true);
         log.blocks.push_back(Block{list, log.lines, 0});
@@ -132,7 +137,11 @@ bool addLine(Log &log, const char *line) {
     Block &b = log.blocks.back();
     if (!append(b.list, line)) return !(log.listFailed = true);
     send(b.list, LM_SETITEMHANDLE, MPFROMSHORT(b.count), MPFROMLONG(NO_TAG));
-    if (log.firstNamingFile == SIZE_MAX && namesExistingFile(line)) log.firstNamingFile = log.lines;
+    if (log.lines == log.select) log.endList = true;
+    if (log.select == SIZE_MAX && log.firstNamingFile == SIZE_MAX && namesExistingFile(line)) {
+        log.firstNamingFile = log.lines;
+        log.endList = true;
+    }
     ++b.count;
     ++log.lines;
     return true;
@@ -169,15 +178,17 @@ Call parse(const Library &lib, const Block &b, size_t index, HWND files) {
 
 // Runs the parser over a list other than the selected line's, selecting the
 // recognised line nearest to the selected one so that its lines are handled
-// in the order one long list would have them. False when the parser failed
-// after it had started writing.
-bool parseOther(const Library &lib, const Block &b, bool above, HWND files) {
+// in the order one long list would have them. Gives the call that ran to the
+// end or failed after it had started writing; result 0 when no line of the
+// list is recognised.
+Call parseOther(const Library &lib, const Block &b, bool above, HWND files) {
     for (size_t k = 0; k < b.count; ++k) {
         Call c = parse(lib, b, above ? b.count - 1 - k : k, files);
-        if (c.result == 0) return true;
-        if (c.wroteAnything()) return false;
+        if (c.result == 0 || c.wroteAnything()) return c;
     }
-    return true; // no line of this list is recognised
+    Call none;
+    none.result = 0;
+    return none;
 }
 
 // The outputs for the whole log, in log line indexes.
@@ -186,10 +197,23 @@ struct Outcome {
     long long start = -1, end = -1, current = -1; // -1: left unwritten
 };
 
+// What one list's *usEndline says in log line indexes, as one list would
+// have it: the last line done, the log's line count only after the last list.
+long long endOf(const std::vector<Block> &blocks, size_t i, uint16_t end) {
+    const Block &b = blocks[i];
+    if (end < b.count) return (long long)(b.base + end);
+    return (long long)(b.base + b.count) - (i + 1 < blocks.size() ? 1 : 0);
+}
+
+// Selected line, then every line above it, then every line below it, as the
+// parser does in one list: *usStartline is written from the first, and
+// *usEndline only once every line above is done.
 Outcome runParser(const Library &lib, const std::vector<Block> &blocks, size_t selected,
                   HWND files) {
     Outcome out;
-    size_t home = selected / LIST_LINES;
+    size_t home = 0;
+    while (selected >= blocks[home].base + blocks[home].count)
+        ++home;
     const Block &b = blocks[home];
     Call c = parse(lib, b, selected - b.base, files);
     out.result = c.result;
@@ -197,21 +221,28 @@ Outcome runParser(const Library &lib, const std::vector<Block> &blocks, size_t s
         out.current = c.current;
         out.start = (long long)(b.base + c.start);
     }
-    if (c.end != UNWRITTEN) out.end = (long long)(b.base + c.end);
-    if (c.result != 0) return out;
+    if (c.result != 0) {
+        if (home == 0 && c.end != UNWRITTEN) out.end = endOf(blocks, home, c.end);
+        return out;
+    }
     for (size_t i = home; i-- > 0;) {
-        if (!parseOther(lib, blocks[i], true, files)) {
+        Call o = parseOther(lib, blocks[i], true, files);
+        if (o.result != 0) {
+            if (o.start != UNWRITTEN) out.start = (long long)(blocks[i].base + o.start);
             out.result = 1;
             return out;
         }
         out.start = (long long)blocks[i].base;
     }
+    out.end = endOf(blocks, home, c.end);
     for (size_t i = home + 1; i < blocks.size(); ++i) {
-        if (!parseOther(lib, blocks[i], false, files)) {
+        Call o = parseOther(lib, blocks[i], false, files);
+        if (o.result != 0) {
+            if (o.end != UNWRITTEN) out.end = endOf(blocks, i, o.end);
             out.result = 1;
             return out;
         }
-        out.end = (long long)(blocks[i].base + blocks[i].count);
+        out.end = endOf(blocks, i, uint16_t(blocks[i].count));
     }
     return out;
 }
@@ -382,6 +413,7 @@ int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
     }
     WinInitialize(0);
     Log log;
+    if (args.select >= 0) log.select = size_t(args.select);
     if (!forEachLine(args.log, [&log](const char *line) { return addLine(log, line); })) {
         if (log.listFailed)
             std::fprintf(stderr, "quelt errors: the error list refused line %zu\n", log.lines);

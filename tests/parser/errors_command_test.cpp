@@ -3,6 +3,7 @@
 // selection, exit statuses, the basic build, and logs longer than one list.
 #include "work_dir.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -181,4 +182,59 @@ TEST_F(ErrorsCommand, ALogLongerThanAListIsHandledAsOne) {
     EXPECT_EQ(text.out.substr(0, 14), "up2.c:100: x\ne");
 }
 
+// Over several lists the order of the passes must still be the one list's:
+// every line above the selected one, up to the first, before any line below
+// it, also the lines below it in the selected line's own list.
+TEST_F(ErrorsCommand, ALongLogHandlesAllLinesAboveBeforeAnyBelow) {
+    struct Named {
+        size_t at;
+        const char *file;
+    };
+    struct Case {
+        size_t count, select;
+        std::vector<Named> named;
+        const char *files; // the file-name list after the call
+    };
+    const Case cases[] = {
+        {40000, 33000, {{100, "a.c"}, {33000, "s.c"}, {34000, "b.c"}}, "\"s.c\",\"a.c\",\"b.c\""},
+        {40000, 33000, {{32766, "a.c"}, {33000, "s.c"}, {33001, "b.c"}}, "\"s.c\",\"a.c\",\"b.c\""},
+        {70000,
+         65533,
+         {{0, "a.c"}, {65533, "s.c"}, {65534, "b.c"}, {40000, "c.c"}},
+         "\"s.c\",\"c.c\",\"a.c\",\"b.c\""},
+        {70000,
+         100,
+         {{100, "s.c"}, {0, "a.c"}, {200, "b.c"}, {40000, "c.c"}},
+         "\"s.c\",\"a.c\",\"b.c\",\"c.c\""},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> lines(c.count, "other output");
+        for (const Named &n : c.named) {
+            dir.file(n.file);
+            lines[n.at] = std::string(n.file) + "(" + std::to_string(n.at % 1000) + ") : x";
+        }
+        std::string log;
+        for (const std::string &l : lines)
+            log += l + "\n";
+        dir.file("long.log", log);
+        Ran r = quelt("errors --json --select " + std::to_string(c.select) + " long.log");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(std::string("\"files\":[") + c.files + "]"), std::string::npos)
+            << c.select << ": " << r.out.substr(0, 120);
+        // Each named line's tag holds its name's position in that list.
+        std::string list = r.out.substr(r.out.find("\"tags\":[") + 8);
+        std::vector<std::string> tags;
+        std::stringstream s(list.substr(0, list.find(']')));
+        for (std::string t; std::getline(s, t, ',');)
+            tags.push_back(t);
+        ASSERT_EQ(tags.size(), c.count);
+        std::string names = c.files;
+        for (const Named &n : c.named) {
+            size_t at = names.find(std::string("\"") + n.file + "\"");
+            unsigned position = unsigned(std::count(names.begin(), names.begin() + at, ','));
+            EXPECT_EQ(tags[n.at], std::to_string(n.at % 1000 + (position << 24)))
+                << c.select << " line " << n.at;
+        }
+    }
+}
 } // namespace

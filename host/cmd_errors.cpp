@@ -453,6 +453,14 @@ int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
         return EXIT_CANNOT_RUN;
     }
     if (o.result != 0) std::fprintf(stderr, "quelt errors: %s\n", failure(log, o));
+    // A tag holds the file's position in 8 bits: lines naming a file past the
+    // 256th carry no tag and are not listed. Say so rather than leave them out
+    // without a word.
+    if (names.size() > 256)
+        std::fprintf(stderr,
+                     "quelt errors: %zu file names; messages naming the %zu past the 256th "
+                     "carry no tag and are not listed\n",
+                     names.size(), names.size() - 256);
     return o.result == 0 ? EXIT_DONE : EXIT_NOT_RECOGNISED;
 }
 
@@ -467,8 +475,16 @@ void add_errors_command(CLI::App &app, HostOptions &opts) {
     sub->add_option("--select", args->select,
                     "0-based index of the selected line (default: the first line naming an "
                     "existing file, else the first)")
-        ->check(CLI::NonNegativeNumber);
-    sub->add_option("--files", args->files, "Seed the file-name list with the names in FILE");
+        ->option_text("N")
+        ->check(CLI::Validator(
+            [](const std::string &text) {
+                return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos
+                           ? std::string()
+                           : "N must be a line index: 0, 1, 2, ...";
+            },
+            "N"));
+    sub->add_option("--files", args->files, "Seed the file-name list with the names in FILE")
+        ->option_text("FILE");
     sub->add_flag("--json", args->json,
                   "Print result, start, end, current, files and tags as one JSON object");
     sub->callback([args, &opts] {

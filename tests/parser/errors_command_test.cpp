@@ -238,3 +238,21 @@ TEST_F(ErrorsCommand, ALongLogHandlesAllLinesAboveBeforeAnyBelow) {
     }
 }
 } // namespace
+
+TEST_F(ErrorsCommand, SaysWhenFilesPastTheTagsReachAreLeftOut) {
+    std::string log;
+    for (int i = 0; i < 258; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".c";
+        dir.file(name);
+        log += name + "(" + std::to_string(i + 1) + ") : warning\n";
+    }
+    dir.file("many.log", log);
+    Ran r = quelt("errors many.log");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The 257th and 258th files cannot be held in a tag: their lines are not listed.
+    EXPECT_NE(r.out.find("f255.c:256: warning\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("f256.c"), std::string::npos);
+    EXPECT_NE(r.err.find("258 file names; messages naming the 2 past the 256th carry no tag"),
+              std::string::npos)
+        << r.err;
+}

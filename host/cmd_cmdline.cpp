@@ -43,7 +43,7 @@ int run_cmdline(const HostOptions &opts, const CmdlineArgs &a) {
     Invocation inv;
     if (!build_invocation(lib, record, a.defaults, source, inv)) return 1;
     std::printf("%s\n", inv.text.c_str());
-    return 0;
+    return output_written() ? 0 : 1;
 }
 
 } // namespace

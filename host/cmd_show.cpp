@@ -192,7 +192,7 @@ int run_show(const HostOptions &opts, const ShowArgs &a) {
     if (!build_invocation(lib, record, false, nullptr, inv)) return 1;
     auto fields = decode(record, lib.basic);
     (a.json ? print_json : print_text)(a.record, record, lib.basic, fields, inv);
-    return 0;
+    return output_written() ? 0 : 1;
 }
 
 } // namespace

@@ -82,3 +82,11 @@ inline bool build_invocation(const Library &lib, const std::vector<uint8_t> &rec
     out.record.assign(buffer.begin(), buffer.begin() + length);
     return true;
 }
+
+// Flushes standard output; false, with a message, when what was printed could
+// not all be written (a full disk, a closed pipe): the output is the result.
+inline bool output_written() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    std::fprintf(stderr, "quelt: cannot write the output: %s\n", std::strerror(errno));
+    return false;
+}

@@ -7,6 +7,8 @@
 #include "resources.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -187,8 +189,11 @@ class Line {
                     ++j;
                 std::string t(s.substr(i, j - i));
                 char *endp = nullptr;
+                errno = 0;
                 long v = std::strtol(t.c_str(), &endp, 0);
-                if (*endp != '\0') {
+                // A LONG holds it, or a ULONG (style bits); wider would wrap into another value.
+                if (*endp != '\0' || errno == ERANGE || v < INT32_MIN ||
+                    v > static_cast<long>(UINT32_MAX)) {
                     error_ = "line " + std::to_string(lineNo_) + ": bad number " + t;
                     return;
                 }

@@ -368,4 +368,28 @@ TEST(Resources, MalformedScriptsAreRefusedWithTheLine) {
     EXPECT_EQ(PmRegisterResources("BOGUS", 5), 0);
 }
 
+TEST(Resources, NumbersBeyondThirtyTwoBitsAreRefusedNotWrapped) {
+    // 4294967297 would wrap to string 1; -2147483649 to 2147483647.
+    const std::pair<const char *, const char *> rows[] = {
+        {"STRINGTABLE\nBEGIN\n4294967297, \"x\"\nEND", "line 3: bad number 4294967297"},
+        {"STRINGTABLE\nBEGIN\n-2147483649, \"x\"\nEND", "line 3: bad number -2147483649"},
+        {"STRINGTABLE\nBEGIN\n99999999999999999999, \"x\"\nEND",
+         "line 3: bad number 99999999999999999999"},
+    };
+    for (const auto &[text, error] : rows) {
+        pmwin::Resources r;
+        std::string e;
+        EXPECT_FALSE(pmwin::parseResources(text, r, e)) << text;
+        EXPECT_EQ(e, error);
+    }
+    // The edges of both types still read: a LONG's least and a ULONG's greatest.
+    pmwin::Resources r;
+    std::string e;
+    EXPECT_TRUE(pmwin::parseResources(
+        "STRINGTABLE\nBEGIN\n-2147483648, \"lo\"\n0xFFFFFFFF, \"hi\"\nEND", r, e))
+        << e;
+    EXPECT_EQ(r.strings.count(0x80000000u), 1u);
+    EXPECT_EQ(r.strings.count(0xFFFFFFFFu), 1u);
+}
+
 } // namespace

@@ -281,6 +281,7 @@ int create_relay_file(const std::string &dir) {
 bool watch_directory(const std::string &dir) {
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
+    // cppcheck-suppress resourceLeak ; the watch lives on fd, which stays open to the end
     if (fcntl(fd, F_NOTIFY, DN_MODIFY | DN_MULTISHOT) == 0) return true;
     close(fd);
     return false;

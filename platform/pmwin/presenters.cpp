@@ -72,6 +72,7 @@ Presenter *loadQt(bool asked) {
     Presenter *p = entry ? entry() : nullptr;
     if (!p && asked)
         std::fprintf(stderr, "pmwin: the Qt presenter cannot open a display; running headless\n");
+    // cppcheck-suppress resourceLeak ; kept loaded for the process: the plugin may have started Qt
     return p;
 }
 

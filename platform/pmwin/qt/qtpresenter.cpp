@@ -446,7 +446,12 @@ class QtPresenter final : public pmwin::Presenter {
         if (!visible) {
             const bool active = w->isActiveWindow();
             w->hide();
-            if (active) activate(v.returnTo ? v.returnTo.data() : newestWindow());
+            // The window to go back to may still be disabled: it owns this
+            // one and is enabled again when this run ends.
+            if (active && v.returnTo && v.returnTo->isVisible())
+                activate(v.returnTo);
+            else if (active)
+                activate(newestWindow());
             return;
         }
         v.returnTo = QApplication::activeWindow();
@@ -460,14 +465,14 @@ class QtPresenter final : public pmwin::Presenter {
         activate(w);
     }
 
-    // Another window keeps the keyboard when the one it would go back to is
-    // gone, hidden or disabled: the newest usable dialog, else none.
     static void activate(QWidget *w) {
-        if (!w || !w->isVisible() || !w->isEnabled()) return;
+        if (!w || !w->isVisible()) return;
         w->raise();
         w->activateWindow();
     }
 
+    // Another window takes the keyboard when the one it would go back to is
+    // gone or hidden: the newest usable one, else none.
     QWidget *newestWindow() {
         QWidget *found = nullptr;
         HWND newest = 0;

@@ -467,7 +467,8 @@ class QtPresenter final : public pmwin::Presenter {
 
     static void activate(QWidget *w) {
         if (!w || !w->isVisible()) return;
-        w->raise();
+        // Offscreen windows have no stacking order to change.
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
         w->activateWindow();
     }
 

@@ -13,8 +13,10 @@
 #include "qt_steps.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QWindow>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -268,36 +270,57 @@ TEST_F(QtKeyboard, SpaceEnterAndEscapeBecomeTheCoresActions) {
     }
 }
 
+// Runs action once cond holds, checking at every turn of the event loop
+// (window activation arrives from the window system in its own time).
+void whenTrue(std::function<bool()> cond, std::function<void()> action) {
+    auto *poll = new QTimer();
+    QObject::connect(poll, &QTimer::timeout, [poll, cond, action] {
+        if (!cond()) return;
+        poll->stop();
+        poll->deleteLater();
+        action();
+    });
+    poll->start(0);
+}
+
 TEST_F(QtKeyboard, ASubDialogTakesTheKeyboardAndGivesItBackToItsButton) {
     HWND dlg = 0;
-    Steps steps({
-        [&] {
-            dlg = openDialog(60);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(dlg)));
-            control(dlg, 66)->setFocus(Qt::TabFocusReason);
-            press(dlg, Qt::Key_Space); // the sub-dialog runs nested in this step
-        },
-        [&] {
-            const HWND sub = openDialog(80);
-            ASSERT_NE(sub, 0u);
-            EXPECT_EQ(QApplication::activeWindow(), widgetOf(sub));
-            EXPECT_EQ(QApplication::focusWidget(), control(sub, 1));
-            EXPECT_FALSE(control(dlg, 66)->isEnabled());
-            press(sub, Qt::Key_Tab);
-            QTest::keyClicks(QApplication::focusWidget(), "typed");
-            char text[16];
-            WinQueryWindowText(WinWindowFromID(sub, 81), sizeof text, text);
-            EXPECT_STREQ(text, "typed");
-            press(sub, Qt::Key_Return);
-        },
-        [&] {
-            EXPECT_EQ(openDialog(80), 0u);
-            EXPECT_EQ(QApplication::activeWindow(), widgetOf(dlg));
-            EXPECT_TRUE(control(dlg, 66)->isEnabled());
-            EXPECT_EQ(QApplication::focusWidget(), control(dlg, 66));
-            press(dlg, Qt::Key_Escape);
-        },
-    });
+    auto backInMain = [&] {
+        EXPECT_EQ(openDialog(80), 0u);
+        EXPECT_EQ(QApplication::focusWidget(), control(dlg, 66));
+        press(dlg, Qt::Key_Escape);
+    };
+    auto inSub = [&] {
+        const HWND sub = openDialog(80);
+        EXPECT_EQ(QApplication::focusWidget(), control(sub, 1));
+        EXPECT_FALSE(control(dlg, 66)->isEnabled());
+        press(sub, Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), "typed");
+        char text[16];
+        WinQueryWindowText(WinWindowFromID(sub, 81), sizeof text, text);
+        EXPECT_STREQ(text, "typed");
+        // Back when the main dialog is active and its procedure has enabled
+        // the button again after the sub-dialog's run.
+        whenTrue(
+            [&] {
+                return QApplication::activeWindow() == widgetOf(dlg) &&
+                       control(dlg, 66)->isEnabled();
+            },
+            backInMain);
+        press(sub, Qt::Key_Return);
+    };
+    Steps steps({[&] {
+        dlg = openDialog(60);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(dlg)));
+        control(dlg, 66)->setFocus(Qt::TabFocusReason);
+        whenTrue(
+            [] {
+                const HWND sub = openDialog(80);
+                return sub && QApplication::activeWindow() == widgetOf(sub);
+            },
+            inSub);
+        press(dlg, Qt::Key_Space); // the sub-dialog runs nested in this step
+    }});
     EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, keysProc, module(), 60, nullptr), DID_CANCEL);
     EXPECT_TRUE(steps.done());
     const std::vector<std::string> expected = {"command 66", "command 2"};

@@ -105,11 +105,29 @@ void mirrorEditor(QWidget *w, const WindowState &s, ULONG what) {
 
 void mirrorNothing(QWidget *, const WindowState &, ULONG) {}
 
+// The window whose input is being handled. A window that closes because of
+// a click in it has the keyboard, even when the window system has not yet
+// told Qt that the click activated it.
+QPointer<QWidget> inputWindow;
+
+struct InputIn {
+    QPointer<QWidget> outer;
+    explicit InputIn(QWidget *w) : outer(inputWindow) { inputWindow = w->window(); }
+    ~InputIn() { inputWindow = outer; }
+    InputIn(const InputIn &) = delete;
+    InputIn &operator=(const InputIn &) = delete;
+};
+
+void clickFrom(QWidget *w, HWND h) {
+    const InputIn in(w);
+    pmwin::click(h);
+}
+
 QWidget *makePushButton(const ControlTemplate &t, HWND h, QWidget *parent) {
     auto *b = new QPushButton(caption(t.text), parent);
     b->setAutoDefault(false);
     b->setDefault(t.style & BS_DEFAULT);
-    QObject::connect(b, &QAbstractButton::clicked, [h] { pmwin::click(h); });
+    QObject::connect(b, &QAbstractButton::clicked, [b, h] { clickFrom(b, h); });
     return b;
 }
 
@@ -117,13 +135,13 @@ QWidget *makePushButton(const ControlTemplate &t, HWND h, QWidget *parent) {
 // core toggles or selects and reports the new state back.
 QWidget *makeCheckBox(const ControlTemplate &t, HWND h, QWidget *parent) {
     auto *b = new MirrorCheckBox(caption(t.text), parent);
-    QObject::connect(b, &QAbstractButton::clicked, [h] { pmwin::click(h); });
+    QObject::connect(b, &QAbstractButton::clicked, [b, h] { clickFrom(b, h); });
     return b;
 }
 
 QWidget *makeRadioButton(const ControlTemplate &t, HWND h, QWidget *parent) {
     auto *b = new MirrorRadioButton(caption(t.text), parent);
-    QObject::connect(b, &QAbstractButton::clicked, [h] { pmwin::click(h); });
+    QObject::connect(b, &QAbstractButton::clicked, [b, h] { clickFrom(b, h); });
     return b;
 }
 
@@ -239,7 +257,10 @@ class QtPresenter final : public pmwin::Presenter {
         win->setFont(font_);
         win->setWindowTitle(fromCore(t.title));
         win->resize(du_.width(t.cx), du_.height(t.cy));
-        win->onEscape = [dlg] { pmwin::escape(dlg); };
+        win->onEscape = [win, dlg] {
+            const InputIn in(win);
+            pmwin::escape(dlg);
+        };
         win->onTab = [this, dlg](bool next) { return tab(dlg, next); };
         win->onArrow = [this, dlg](QWidget *from, bool next) { return arrow(dlg, from, next); };
         views_[dlg] = {win, ControlKind::Label, false, {}};
@@ -444,14 +465,10 @@ class QtPresenter final : public pmwin::Presenter {
         QWidget *w = v.widget;
         if (visible == w->isVisible()) return;
         if (!visible) {
-            const bool active = w->isActiveWindow();
+            const bool active = w->isActiveWindow() || w == inputWindow;
             w->hide();
-            // The window to go back to may still be disabled: it owns this
-            // one and is enabled again when this run ends.
-            if (active && v.returnTo && v.returnTo->isVisible())
-                activate(v.returnTo);
-            else if (active)
-                activate(newestWindow());
+            if (active)
+                activate(canReturnTo(hwndOf(w), v.returnTo) ? v.returnTo.data() : newestWindow());
             return;
         }
         v.returnTo = QApplication::activeWindow();
@@ -470,6 +487,19 @@ class QtPresenter final : public pmwin::Presenter {
         // Offscreen windows have no stacking order to change.
         if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
         w->activateWindow();
+    }
+
+    // Whether the keyboard can go back to window to when dialog dlg closes:
+    // it is shown and usable, or it is disabled only as dlg's owner and so
+    // is enabled again when dlg's run ends.
+    static bool canReturnTo(HWND dlg, QWidget *to) {
+        if (!to || !to->isVisible()) return false;
+        if (to->isEnabled()) return true;
+        const HWND owner = pmwin::state(dlg).owner;
+        if (hwndOf(to) != owner) return false;
+        for (HWND other : pmwin::openDialogs())
+            if (other != dlg && pmwin::state(other).owner == owner) return false;
+        return true;
     }
 
     // Another window takes the keyboard when the one it would go back to is
@@ -577,7 +607,7 @@ class QtPresenter final : public pmwin::Presenter {
             const View &v = views_[ctls[i]];
             if (!reachable(ctls[i]) || !qobject_cast<QAbstractButton *>(v.widget)) continue;
             v.widget->setFocus(Qt::OtherFocusReason);
-            if (isRadio(v.kind)) pmwin::click(ctls[i]);
+            if (isRadio(v.kind)) clickFrom(v.widget, ctls[i]);
             return true;
         }
         return true; // nowhere to go: the key stays with the button

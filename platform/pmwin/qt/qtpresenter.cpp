@@ -25,11 +25,13 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTextBlock>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -103,11 +105,29 @@ void mirrorEditor(QWidget *w, const WindowState &s, ULONG what) {
 
 void mirrorNothing(QWidget *, const WindowState &, ULONG) {}
 
+// The window whose input is being handled. A window that closes because of
+// a click in it has the keyboard, even when the window system has not yet
+// told Qt that the click activated it.
+QPointer<QWidget> inputWindow;
+
+struct InputIn {
+    QPointer<QWidget> outer;
+    explicit InputIn(QWidget *w) : outer(inputWindow) { inputWindow = w->window(); }
+    ~InputIn() { inputWindow = outer; }
+    InputIn(const InputIn &) = delete;
+    InputIn &operator=(const InputIn &) = delete;
+};
+
+void clickFrom(QWidget *w, HWND h) {
+    const InputIn in(w);
+    pmwin::click(h);
+}
+
 QWidget *makePushButton(const ControlTemplate &t, HWND h, QWidget *parent) {
     auto *b = new QPushButton(caption(t.text), parent);
     b->setAutoDefault(false);
     b->setDefault(t.style & BS_DEFAULT);
-    QObject::connect(b, &QAbstractButton::clicked, [h] { pmwin::click(h); });
+    QObject::connect(b, &QAbstractButton::clicked, [b, h] { clickFrom(b, h); });
     return b;
 }
 
@@ -115,13 +135,13 @@ QWidget *makePushButton(const ControlTemplate &t, HWND h, QWidget *parent) {
 // core toggles or selects and reports the new state back.
 QWidget *makeCheckBox(const ControlTemplate &t, HWND h, QWidget *parent) {
     auto *b = new MirrorCheckBox(caption(t.text), parent);
-    QObject::connect(b, &QAbstractButton::clicked, [h] { pmwin::click(h); });
+    QObject::connect(b, &QAbstractButton::clicked, [b, h] { clickFrom(b, h); });
     return b;
 }
 
 QWidget *makeRadioButton(const ControlTemplate &t, HWND h, QWidget *parent) {
     auto *b = new MirrorRadioButton(caption(t.text), parent);
-    QObject::connect(b, &QAbstractButton::clicked, [h] { pmwin::click(h); });
+    QObject::connect(b, &QAbstractButton::clicked, [b, h] { clickFrom(b, h); });
     return b;
 }
 
@@ -237,7 +257,12 @@ class QtPresenter final : public pmwin::Presenter {
         win->setFont(font_);
         win->setWindowTitle(fromCore(t.title));
         win->resize(du_.width(t.cx), du_.height(t.cy));
-        win->onEscape = [dlg] { pmwin::escape(dlg); };
+        win->onEscape = [win, dlg] {
+            const InputIn in(win);
+            pmwin::escape(dlg);
+        };
+        win->onTab = [this, dlg](bool next) { return tab(dlg, next); };
+        win->onArrow = [this, dlg](QWidget *from, bool next) { return arrow(dlg, from, next); };
         views_[dlg] = {win, ControlKind::Label, false, {}};
         std::vector<QWidget *> behind;
         for (size_t i = 0; i < t.controls.size() && i < controls.size(); ++i) {
@@ -246,8 +271,12 @@ class QtPresenter final : public pmwin::Presenter {
             QWidget *w = v.make(c, controls[i], win);
             name(w, controls[i], QStringLiteral("ctl-%1").arg(c.id));
             w->setGeometry(controlRect(du_, c, t.cy));
+            // Tab reaches only the template's tab stops; a click focuses any.
+            if (w->focusPolicy() != Qt::NoFocus)
+                w->setFocusPolicy((c.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+            w->installEventFilter(win);
             if (v.behind) behind.push_back(w);
-            views_[controls[i]] = {w, c.kind, true, {}};
+            views_[controls[i]] = {w, c.kind, true, {}, c.style};
             views_[dlg].children.push_back(controls[i]);
             mirror(controls[i], ~ULONG{0});
         }
@@ -316,7 +345,10 @@ class QtPresenter final : public pmwin::Presenter {
         ownBy(&box, owner);
         // Modal to its owner only, like the dialogs; other windows stay usable.
         box.setWindowModality(Qt::WindowModal);
+        const QPointer<QWidget> before = QApplication::activeWindow();
+        QTimer::singleShot(0, &box, [&box] { activate(&box); });
         box.exec();
+        if (before && !QApplication::activeWindow()) activate(before);
         return MBID_OK;
     }
 
@@ -344,6 +376,8 @@ class QtPresenter final : public pmwin::Presenter {
         ControlKind kind = ControlKind::Label;
         bool control = false;
         std::vector<HWND> children;
+        ULONG style = 0;              // controls: the template's style bits
+        QPointer<QWidget> returnTo{}; // windows: the window active when it was shown
     };
 
     static QScreen *screen() { return QGuiApplication::primaryScreen(); }
@@ -387,11 +421,16 @@ class QtPresenter final : public pmwin::Presenter {
         const View &v = it->second;
         const WindowState s = pmwin::state(hwnd);
         QWidget *w = v.widget;
-        if (what & pmwin::CHG_ENABLED) w->setEnabled(s.enabled);
+        if (what & pmwin::CHG_ENABLED) {
+            if (auto *dlg = dynamic_cast<DialogWindow *>(w->window()))
+                dlg->enable(w, s.enabled);
+            else
+                w->setEnabled(s.enabled);
+        }
         if (!v.control) {
             if (what & pmwin::CHG_TEXT) w->setWindowTitle(fromCore(s.text));
             if (what & pmwin::CHG_POSITION) placeWindow(hwnd);
-            if (what & pmwin::CHG_VISIBLE) showWindow(w, s.visible);
+            if (what & pmwin::CHG_VISIBLE) showWindow(it->second, s.visible);
             return;
         }
         viewOf(v.kind).mirror(w, s, what);
@@ -418,11 +457,160 @@ class QtPresenter final : public pmwin::Presenter {
         return out;
     }
 
-    void showWindow(QWidget *w, bool visible) {
-        if (!visible) return w->hide();
+    // A window that opens takes the keyboard, on its first tab stop; a
+    // window that closes while it has the keyboard gives it back to the
+    // window that had it before (the system activates windows itself, with
+    // or without a window manager).
+    void showWindow(View &v, bool visible) {
+        QWidget *w = v.widget;
+        if (visible == w->isVisible()) return;
+        if (!visible) {
+            const bool active = w->isActiveWindow() || w == inputWindow;
+            w->hide();
+            if (active)
+                activate(canReturnTo(hwndOf(w), v.returnTo) ? v.returnTo.data() : newestWindow());
+            return;
+        }
+        v.returnTo = QApplication::activeWindow();
         w->show();
         const QMargins m = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
         if (m.top() - m.bottom() > 0) measuredTitleBar_ = m.top() - m.bottom();
+        if (dynamic_cast<DialogWindow *>(w) && !w->focusWidget()) {
+            const std::vector<HWND> stops = tabStops(hwndOf(w));
+            if (!stops.empty()) views_[stops.front()].widget->setFocus(Qt::TabFocusReason);
+        }
+        activate(w);
+    }
+
+    static void activate(QWidget *w) {
+        if (!w || !w->isVisible()) return;
+        // Offscreen windows have no stacking order to change.
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
+        w->activateWindow();
+    }
+
+    // Whether the keyboard can go back to window to when dialog dlg closes:
+    // it is shown and usable, or it is disabled only as dlg's owner and so
+    // is enabled again when dlg's run ends.
+    static bool canReturnTo(HWND dlg, QWidget *to) {
+        if (!to || !to->isVisible()) return false;
+        if (to->isEnabled()) return true;
+        const HWND owner = pmwin::state(dlg).owner;
+        if (hwndOf(to) != owner) return false;
+        for (HWND other : pmwin::openDialogs())
+            if (other != dlg && pmwin::state(other).owner == owner) return false;
+        return true;
+    }
+
+    // Another window takes the keyboard when the one it would go back to is
+    // gone or hidden: the newest usable one, else none.
+    QWidget *newestWindow() {
+        QWidget *found = nullptr;
+        HWND newest = 0;
+        for (const auto &[h, v] : views_)
+            if (!v.control && h > newest && v.widget->isVisible() && v.widget->isEnabled()) {
+                newest = h;
+                found = v.widget;
+            }
+        return found;
+    }
+
+    static HWND hwndOf(QWidget *w) { return static_cast<HWND>(w->property("hwnd").toUInt()); }
+
+    // ---- Keyboard: tab stops and groups as the template gives them. ----
+
+    bool reachable(HWND ctl) {
+        auto it = views_.find(ctl);
+        if (it == views_.end()) return false;
+        QWidget *w = it->second.widget;
+        return w->focusPolicy() != Qt::NoFocus && w->isEnabled() && w->isVisibleTo(w->window());
+    }
+
+    static bool isRadio(ControlKind k) {
+        return k == ControlKind::RadioButton || k == ControlKind::AutoRadioButton;
+    }
+
+    // Index of the control that starts the group of control i (WS_GROUP
+    // starts a group that runs to the next WS_GROUP).
+    size_t groupOf(const std::vector<HWND> &ctls, size_t i) {
+        while (i > 0 && !(views_[ctls[i]].style & WS_GROUP))
+            --i;
+        return i;
+    }
+
+    // Where Tab lands on control i: the checked button of a radio group
+    // stands for its group.
+    HWND tabTarget(const std::vector<HWND> &ctls, size_t i) {
+        if (!isRadio(views_[ctls[i]].kind)) return ctls[i];
+        const size_t first = groupOf(ctls, i);
+        for (size_t j = first; j < ctls.size(); ++j) {
+            if (j > first && (views_[ctls[j]].style & WS_GROUP)) break;
+            if (isRadio(views_[ctls[j]].kind) && reachable(ctls[j]) &&
+                pmwin::state(ctls[j]).checked)
+                return ctls[j];
+        }
+        return ctls[i];
+    }
+
+    // The tab stops of a dialog in tab order, each where Tab lands on it.
+    std::vector<HWND> tabStops(HWND dlg) {
+        std::vector<HWND> stops;
+        const std::vector<HWND> &ctls = views_[dlg].children;
+        for (size_t i = 0; i < ctls.size(); ++i)
+            if ((views_[ctls[i]].style & WS_TABSTOP) && reachable(ctls[i]))
+                stops.push_back(tabTarget(ctls, i));
+        return stops;
+    }
+
+    bool tab(HWND dlg, bool next) {
+        auto it = views_.find(dlg);
+        if (it == views_.end()) return false;
+        const std::vector<HWND> &ctls = it->second.children;
+        const QWidget *focus = it->second.widget->focusWidget();
+        size_t at = ctls.size();
+        for (size_t i = 0; i < ctls.size(); ++i)
+            if (views_[ctls[i]].widget == focus) at = i;
+        const size_t n = ctls.size();
+        for (size_t step = 1; step <= n; ++step) {
+            const size_t i =
+                at == n ? (next ? step - 1 : n - step) : (next ? at + step : at + n - step) % n;
+            if (!(views_[ctls[i]].style & WS_TABSTOP) || !reachable(ctls[i])) continue;
+            // Leaving a radio group backwards skips its own tab stop.
+            if (at != n && isRadio(views_[ctls[at]].kind) && isRadio(views_[ctls[i]].kind) &&
+                groupOf(ctls, i) == groupOf(ctls, at))
+                continue;
+            views_[tabTarget(ctls, i)].widget->setFocus(next ? Qt::TabFocusReason
+                                                             : Qt::BacktabFocusReason);
+            return true;
+        }
+        return false;
+    }
+
+    // The arrow keys move within the group of the focused button, round in
+    // a ring; a radio button the cursor moves to is clicked, as the system
+    // does, and the core decides what that click does.
+    bool arrow(HWND dlg, QWidget *from, bool next) {
+        auto it = views_.find(dlg);
+        if (it == views_.end()) return false;
+        const std::vector<HWND> &ctls = it->second.children;
+        size_t at = ctls.size();
+        for (size_t i = 0; i < ctls.size(); ++i)
+            if (views_[ctls[i]].widget == from) at = i;
+        if (at == ctls.size()) return false;
+        const size_t first = groupOf(ctls, at);
+        size_t end = first + 1;
+        while (end < ctls.size() && !(views_[ctls[end]].style & WS_GROUP))
+            ++end;
+        const size_t n = end - first;
+        for (size_t step = 1; step < n; ++step) {
+            const size_t i = first + (at - first + (next ? step : n - step)) % n;
+            const View &v = views_[ctls[i]];
+            if (!reachable(ctls[i]) || !qobject_cast<QAbstractButton *>(v.widget)) continue;
+            v.widget->setFocus(Qt::OtherFocusReason);
+            if (isRadio(v.kind)) clickFrom(v.widget, ctls[i]);
+            return true;
+        }
+        return true; // nowhere to go: the key stays with the button
     }
 
     void endRun(HWND dlg) {

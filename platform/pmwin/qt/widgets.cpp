@@ -2,8 +2,10 @@
 // presenter.
 #include "widgets.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -71,6 +73,50 @@ DialogWindow::DialogWindow() : QDialog(nullptr) {
 
 void DialogWindow::reject() {
     if (onEscape) onEscape();
+}
+
+void DialogWindow::enable(QWidget *w, bool enabled) {
+    if (w->isEnabled() == enabled) return;
+    if (!enabled) {
+        QWidget *had = focusWidget();
+        if (had && (had == w || w->isAncestorOf(had))) {
+            w->setEnabled(false);
+            displaced_ = had;
+            displacedTo_ = focusWidget();
+            return;
+        }
+        w->setEnabled(false);
+        return;
+    }
+    w->setEnabled(true);
+    if (!displaced_ || focusWidget() != displacedTo_) return;
+    if (displaced_ != w && !w->isAncestorOf(displaced_)) return;
+    if (displaced_->isEnabled()) displaced_->setFocus(Qt::OtherFocusReason);
+    displaced_ = nullptr;
+    displacedTo_ = nullptr;
+}
+
+bool DialogWindow::focusNextPrevChild(bool next) {
+    if (onTab && onTab(next)) return true;
+    return QDialog::focusNextPrevChild(next);
+}
+
+bool DialogWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::KeyPress || !onArrow) return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier) return false;
+    auto *w = qobject_cast<QAbstractButton *>(watched);
+    if (!w) return false;
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        return onArrow(w, false);
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        return onArrow(w, true);
+    default:
+        return false;
+    }
 }
 
 FrameWindow::FrameWindow() : QWidget(nullptr) {}

@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QRadioButton>
 #include <QRect>
 
@@ -76,13 +77,32 @@ class GroupFrame : public QGroupBox {
 
 // A top-level dialog window. reject() (Escape, the close box) calls onEscape
 // instead of hiding the window; the core answers by dismissing the dialog.
+// Tab and Shift+Tab ask onTab where focus goes, and the arrow keys on a
+// button ask onArrow (the presenter knows the template's tab stops and
+// groups); either returns false to leave the key to Qt.
 class DialogWindow : public QDialog {
   public:
     DialogWindow();
 
     std::function<void()> onEscape;
+    std::function<bool(bool next)> onTab;
+    std::function<bool(QWidget *from, bool next)> onArrow;
 
     void reject() override;
+
+    // Enables or disables the whole window or one of its controls, and
+    // gives focus back to the control that had it once that control or the
+    // window is enabled again, unless focus was moved meanwhile. (Qt moves
+    // focus off a control that is disabled; the system leaves it there.)
+    void enable(QWidget *w, bool enabled);
+
+  protected:
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    QPointer<QWidget> displaced_;   // had focus when it was disabled
+    QPointer<QWidget> displacedTo_; // where Qt put focus then
 };
 
 // The workbench's frame window: a title and one line of text. Its life is

@@ -12,6 +12,7 @@
 // Exit status: 0 confirmed, 1 not confirmed (CANCEL, or no dialog could be
 // shown), 2 an error (unreadable project, no space, script failure, write).
 #include "commands.h"
+#include "invocation.h"
 #include "library.h"
 
 #include "pmwin.h"
@@ -190,11 +191,12 @@ int runEdit(const HostOptions &opts, const EditArgs &a) {
     } else {
         WinSetWindowText(WinWindowFromID(frame, FID_CLIENT), out.data());
         std::printf("%s\n", out.data());
-        std::fflush(stdout);
         if ((action & QUELT_ACTION_SAVE) && !storeProject(a.project, record.data(), len, error)) {
             std::fprintf(stderr, "quelt: %s\n", error.c_str());
             status = 2;
         }
+        // The record is stored either way: the person chose to save it.
+        if (!output_written()) status = 2;
     }
     PmDestroyWindow(frame);
     WinTerminate(hab);

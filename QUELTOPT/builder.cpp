@@ -342,6 +342,14 @@ void FileSwitch(Build &b, const char *text, const char *name, size_t size, Field
     Append(b, " ");
 }
 
+/* The same for a switch that stands only when its name is not empty. */
+void NamedSwitch(Build &b, const char *text, const char *name, size_t size, FieldId field) {
+    if (TextLength(name, size) != 0)
+        FileSwitch(b, text, name, size, field);
+    else
+        Set(b, field, 0);
+}
+
 void OutputFiles(Build &b) {
     PackStep(b, 10);
     // Rows 1 and 2 read the record, row 3 the working state.
@@ -372,12 +380,8 @@ void OutputFiles(Build &b) {
         const char *text;
         FieldId field;
     } files[] = {{OutObjName, "/Fo", F_ObjFileNameoff}, {OutExeName, "/Fe", F_ExeFileNameoff}};
-    for (const auto &f : files) {
-        if (TextLength(f.name, OUT_NAME_SIZE) != 0)
-            FileSwitch(b, f.text, f.name, OUT_NAME_SIZE, f.field);
-        else
-            Set(b, f.field, 0);
-    }
+    for (const auto &f : files)
+        NamedSwitch(b, f.text, f.name, OUT_NAME_SIZE, f.field);
 }
 
 void Listing(Build &b) {
@@ -410,17 +414,8 @@ void Listing(Build &b) {
         const char *prefix;
         FieldId field;
     } titles[] = {{LstTitle, "/St", F_Titlestringoff}, {LstSubTitle, "/Ss", F_SubTitlestringoff}};
-    for (const auto &t : titles) {
-        size_t n = TextLength(t.text, LST_TITLE_SIZE);
-        if (n == 0) {
-            Set(b, t.field, 0);
-            continue;
-        }
-        Append(b, t.prefix);
-        Set(b, t.field, CurrentOffset(b));
-        AppendAndStoreName(b, t.text, n);
-        Append(b, " ");
-    }
+    for (const auto &t : titles)
+        NamedSwitch(b, t.prefix, t.text, LST_TITLE_SIZE, t.field);
 }
 
 void SourceControl(Build &b) {

@@ -9,8 +9,6 @@
 #include "dialogs.h"
 #include "state.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr ULONG ID_DEBNONE = 605;
@@ -97,18 +95,7 @@ void Store(HWND hwndDlg) {
 }
 
 void Defaults(HWND hwndDlg) {
-    CtlObjTypeix = 0;
-    CtlDebNone = 1;
-    CtlDefLib = 0;
-#ifndef QUELT_BASIC
-    CtlUseB1 = 0;
-#endif
-    CtlDebLine = 0;
-    CtlDebSym = 0;
-    std::strcpy(CtlNameLen, "31");
-    CtlCodeSeg[0] = '\0';
-    CtlDataSeg[0] = '\0';
-    CtlVersion[0] = '\0';
+    DefaultGeneralControl(); // optimization stays as it is
     ShowAll(hwndDlg);
 }
 

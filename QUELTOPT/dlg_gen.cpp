@@ -51,14 +51,7 @@ void Store(HWND hwndDlg) {
 }
 
 void Defaults(HWND hwndDlg) {
-    Genthresh = 0;
-    GenConst = 0;
-    GenNstack = 0;
-    GenPm = 0;
-    GenPascal = 0;
-    GenModelix = 0;
-    GenFloatix = 3;
-    Genthreshamount[0] = '\0';
+    DefaultCodeGeneration(); // the custom model stays as it is
     // Selecting a button of an auto radio group unchecks the others.
     ShowAll(hwndDlg);
 }

@@ -31,9 +31,7 @@ void StoreList(HWND hwndDlg) {
 }
 
 void ListDefaults(HWND hwndDlg) {
-    LstWarnix = 2;
-    for (const TextBinding &row : kListTexts)
-        row.text[0] = '\0';
+    DefaultListing();
     ShowList(hwndDlg);
 }
 
@@ -57,9 +55,7 @@ void StoreSctl(HWND hwndDlg) {
 }
 
 void SctlDefaults(HWND hwndDlg) {
-    for (const CheckBinding &row : kSctlChecks)
-        *row.value = 0;
-    SctlPackix = 2;
+    DefaultSourceControl();
     ShowSctl(hwndDlg);
 }
 

@@ -86,10 +86,7 @@ void ClickOption(int i) {
 
 void Defaults(HWND) {
     if (Optall == 1 || OptNone == 1) Enable_ALL_Checks();
-    Optall = 0;
-    OptNone = 0;
-    for (int i = 0; i < OPT_OPTIONS_COUNT; ++i)
-        OptOptions[i] = i == 0 ? 1 : 0;
+    DefaultOptimization();
     SetCheck(hwndOptNone, 0);
     SetCheck(hwndOptAll, 0);
     ShowOptions();

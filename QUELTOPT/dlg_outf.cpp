@@ -45,10 +45,7 @@ void Store(HWND hwndDlg) {
 }
 
 void Defaults(HWND hwndDlg) {
-    for (const CheckBinding &row : kChecks)
-        *row.value = 0;
-    for (const TextBinding &row : kNames)
-        row.text[0] = '\0';
+    DefaultOutputFiles();
     ShowAll(hwndDlg);
 }
 

@@ -151,14 +151,10 @@ void Store(HWND hwndDlg) {
 }
 
 void Defaults(HWND hwndDlg) {
-    for (const CheckBinding &row : kChecks)
-        *row.value = 0;
+    DefaultPreprocessor(); // the entries' texts stay; they are no longer counted
     ShowChecks(hwndDlg, kChecks);
     for (const ListBinding &list : kLists)
         EmptyEditor(hwndDlg, list);
-    // The entries' texts stay; they are no longer counted.
-    for (const ListBinding &list : kLists)
-        *list.count = 0;
 }
 
 const SubDialog kButtons = {&PrepActive, Store, Defaults};

@@ -101,19 +101,29 @@ HWND hwndDebNone;
 HWND hwndDebLine;
 HWND hwndDebSym;
 
-void LoadDefaults(void) {
+// The defaults, one group per option dialog; the DEFAULT button of each
+// dialog loads its group, a call with bit 2 of *Action loads them all.
+
+void DefaultOptimization(void) {
     OptNone = 0;
     Optall = 0;
     for (auto &o : OptOptions)
         o = 0;
     OptOptions[0] = 1;
+}
 
+void DefaultCodeGeneration(void) {
     GenModelix = 0;
     GenFloatix = 3;
     GenPascal = GenPm = GenNstack = GenConst = Genthresh = 0;
     Genthreshamount[0] = '\0';
-    GenCustCodeix = GenCustDataix = GenCustSegmix = 0;
+}
 
+void DefaultCustomModel(void) {
+    GenCustCodeix = GenCustDataix = GenCustSegmix = 0;
+}
+
+void DefaultGeneralControl(void) {
     CtlObjTypeix = 0;
     CtlDefLib = 0;
 #ifndef QUELT_BASIC
@@ -123,17 +133,36 @@ void LoadDefaults(void) {
     CtlDebLine = CtlDebSym = 0;
     std::strcpy(CtlNameLen, "31");
     CtlVersion[0] = CtlDataSeg[0] = CtlCodeSeg[0] = '\0';
+}
 
+void DefaultPreprocessor(void) {
     boolLstFile = boolListSOWL = boolListSONL = 0;
     boolPrepComment = boolPrepExclude = boolPrepUndAll = 0;
     PrepInclCount = PrepDefCount = PrepUnDefCount = 0; // the entry texts are kept
+}
 
+void DefaultOutputFiles(void) {
     OutSrcList = OutMap = OutObjList = OutAsmList = OutComList = 0;
     OutSrcName[0] = OutMapName[0] = OutObjFname[0] = OutObjName[0] = OutExeName[0] = '\0';
+}
 
+void DefaultListing(void) {
     LstWarnix = 2;
     LstLine[0] = LstPage[0] = LstTitle[0] = LstSubTitle[0] = '\0';
+}
 
+void DefaultSourceControl(void) {
     SctlConly = SctlSyntax = SctlDecl = SctlDext = SctlJ = SctlCaseI = 0;
     SctlPackix = 2;
+}
+
+void LoadDefaults(void) {
+    DefaultOptimization();
+    DefaultCodeGeneration();
+    DefaultCustomModel();
+    DefaultGeneralControl();
+    DefaultPreprocessor();
+    DefaultOutputFiles();
+    DefaultListing();
+    DefaultSourceControl();
 }

@@ -145,4 +145,15 @@ extern HWND hwndDebSym;
  * kept, only their counts are reset). */
 void LoadDefaults(void);
 
+/* The defaults of one dialog's variables each (the Code Generation dialog's
+ * DEFAULT leaves the custom model alone); LoadDefaults loads all of them. */
+void DefaultOptimization(void);
+void DefaultCodeGeneration(void);
+void DefaultCustomModel(void);
+void DefaultGeneralControl(void);
+void DefaultPreprocessor(void);
+void DefaultOutputFiles(void);
+void DefaultListing(void);
+void DefaultSourceControl(void);
+
 #endif

@@ -17,16 +17,9 @@ constexpr HWND kFirstHandle = 0x100;
 constexpr LONG kEntryFieldDefaultLimit = 32; // until EM_SETTEXTLIMIT
 
 // Constant-initialised, so it is there before any static constructor runs.
+// Each window lives in its own allocation: references to a Window stay valid
+// while others are created. Handles are never reused.
 constinit std::vector<std::unique_ptr<Window>> windowTable;
-
-std::vector<std::unique_ptr<Window>> &table() {
-    return windowTable;
-}
-
-Window *lookup(HWND hwnd) {
-    if (hwnd < kFirstHandle || hwnd - kFirstHandle >= windowTable.size()) return nullptr;
-    return windowTable[hwnd - kFirstHandle].get();
-}
 
 /* What a person's click on each kind of control does. */
 enum class Notice : uint8_t { None, Command, Control };
@@ -236,16 +229,16 @@ void destroyDialog(HWND dlg) {
 // ---- Window table ----
 
 Window *findWindow(HWND hwnd) {
-    return lookup(hwnd);
+    if (hwnd < kFirstHandle || hwnd - kFirstHandle >= windowTable.size()) return nullptr;
+    return windowTable[hwnd - kFirstHandle].get();
 }
 
 Window &createWindow(WindowKind kind) {
-    auto &t = table();
     auto w = std::make_unique<Window>();
-    w->hwnd = static_cast<HWND>(kFirstHandle + t.size());
+    w->hwnd = static_cast<HWND>(kFirstHandle + windowTable.size());
     w->kind = kind;
-    t.push_back(std::move(w));
-    return *t.back();
+    windowTable.push_back(std::move(w));
+    return *windowTable.back();
 }
 
 void eraseWindow(HWND hwnd) {
@@ -255,7 +248,7 @@ void eraseWindow(HWND hwnd) {
     if (w->titleBar) kids.push_back(w->titleBar);
     for (HWND k : kids)
         eraseWindow(k);
-    table()[hwnd - kFirstHandle].reset();
+    windowTable[hwnd - kFirstHandle].reset();
 }
 
 void notify(Window &w, ULONG what) {
@@ -354,7 +347,7 @@ bool isDismissed(HWND dlg) {
 
 std::vector<HWND> openDialogs() {
     std::vector<HWND> out;
-    for (auto &w : table())
+    for (auto &w : windowTable)
         if (w && w->kind == WindowKind::Dialog && !w->dismissed) out.push_back(w->hwnd);
     return out;
 }
@@ -457,7 +450,7 @@ ULONG WinDlgBox(HWND, HWND hwndOwner, PFNWP proc, HMODULE hmod, ULONG idDlg, voi
     dlg.titleBar = createChild(dlg, WindowKind::TitleBar, FID_TITLEBAR);
     std::vector<HWND> controls;
     for (const ControlTemplate &c : tmpl.controls) {
-        HWND h = createChild(*findWindow(hdlg), WindowKind::Control, c.id);
+        HWND h = createChild(dlg, WindowKind::Control, c.id);
         Window &w = *findWindow(h);
         w.control = c.kind;
         w.style = c.style;
@@ -467,13 +460,13 @@ ULONG WinDlgBox(HWND, HWND hwndOwner, PFNWP proc, HMODULE hmod, ULONG idDlg, voi
         if (c.kind == ControlKind::ListBox) w.list = std::make_unique<ListData>();
         controls.push_back(h);
     }
-    findWindow(hdlg)->children = controls;
+    dlg.children = controls;
     p.dialogCreated(hdlg, hwndOwner, tmpl, controls);
 
     WinSendMsg(hdlg, WM_INITDLG, 0, MPFROMP(params));
-    if (!isDismissed(hdlg) && !findWindow(hdlg)->visible) {
-        findWindow(hdlg)->visible = true;
-        notify(*findWindow(hdlg), CHG_VISIBLE);
+    if (!dlg.dismissed && !dlg.visible) {
+        dlg.visible = true;
+        notify(dlg, CHG_VISIBLE);
     }
 
     // Only the owner loses input for the run; other windows stay usable.
@@ -490,7 +483,7 @@ ULONG WinDlgBox(HWND, HWND hwndOwner, PFNWP proc, HMODULE hmod, ULONG idDlg, voi
     }
 
     if (ownerWasEnabled && findWindow(hwndOwner)) WinEnableWindow(hwndOwner, TRUE);
-    ULONG result = findWindow(hdlg)->result;
+    ULONG result = dlg.result;
     destroyDialog(hdlg);
     return result;
 }
@@ -513,7 +506,7 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM) {
 }
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    Window *w = lookup(hwnd);
+    Window *w = findWindow(hwnd);
     if (!w) return 0;
     if (w->list) return listMessage(*w, msg, mp1, mp2); // list windows and list boxes
     switch (w->kind) {
@@ -645,12 +638,12 @@ HWND PmCreateFrameWindow(PCSZ title, PCSZ text) {
     Size screen = presenter().screenSize();
     f.rect = RECTL{0, screen.cy - 120, 480, screen.cy};
     f.titleBar = createChild(f, WindowKind::TitleBar, FID_TITLEBAR);
-    HWND client = createChild(*findWindow(hf), WindowKind::Control, FID_CLIENT);
+    HWND client = createChild(f, WindowKind::Control, FID_CLIENT);
     Window &c = *findWindow(client);
     c.control = ControlKind::Label;
     c.text = text ? text : "";
-    findWindow(hf)->children.push_back(client);
-    presenter().frameCreated(hf, findWindow(hf)->text, client);
+    f.children.push_back(client);
+    presenter().frameCreated(hf, f.text, client);
     return hf;
 }
 

@@ -10,6 +10,7 @@
 // until the script is ended or another is loaded.
 #include "core.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -113,21 +114,18 @@ bool parseSnapshot(std::string_view target, std::string_view rest, Step &st, std
 
 /* One line into a step; error names what is wrong. */
 bool parseLine(std::string_view rest, Step &st, std::string &error) {
+    static const std::pair<std::string_view, Verb> verbs[] = {
+        {"click", Verb::Click},   {"text", Verb::Text},         {"escape", Verb::Escape},
+        {"expect", Verb::Expect}, {"snapshot", Verb::Snapshot},
+    };
     std::string_view verb = word(rest);
-    if (verb == "click")
-        st.verb = Verb::Click;
-    else if (verb == "text")
-        st.verb = Verb::Text;
-    else if (verb == "escape")
-        st.verb = Verb::Escape;
-    else if (verb == "expect")
-        st.verb = Verb::Expect;
-    else if (verb == "snapshot")
-        st.verb = Verb::Snapshot;
-    else
+    auto v = std::find_if(std::begin(verbs), std::end(verbs),
+                          [verb](const auto &row) { return row.first == verb; });
+    if (v == std::end(verbs))
         return error = "unknown action '" + std::string(verb) +
                        "' (click, text, escape, expect, snapshot)",
                false;
+    st.verb = v->second;
 
     std::string_view target = word(rest);
     if (st.verb == Verb::Snapshot) return parseSnapshot(target, rest, st, error);
@@ -151,15 +149,16 @@ bool parseLine(std::string_view rest, Step &st, std::string &error) {
     if (st.verb == Verb::Text) return unescape(rest, st.text, error);
 
     std::string_view prop = word(rest);
-    static const std::pair<const char *, Property> props[] = {
+    static const std::pair<std::string_view, Property> props[] = {
         {"checked", Property::Checked}, {"unchecked", Property::Unchecked},
         {"enabled", Property::Enabled}, {"disabled", Property::Disabled},
         {"text", Property::Text},
     };
-    for (const auto &[name, p] : props)
-        if (prop == name) st.prop = p;
-    if (prop.empty() || (st.prop == Property::Checked && prop != "checked"))
+    auto p = std::find_if(std::begin(props), std::end(props),
+                          [prop](const auto &row) { return row.first == prop; });
+    if (p == std::end(props))
         return error = "expect: expected checked, unchecked, enabled, disabled or text TEXT", false;
+    st.prop = p->second;
     if (st.prop == Property::Text) return unescape(rest, st.text, error);
     if (!word(rest).empty())
         return error = "expect: expected nothing after '" + std::string(prop) + "'", false;

@@ -38,54 +38,6 @@ struct EditArgs {
     std::string script;
 };
 
-enum class ReadResult { Ok, Missing, Failed };
-
-ReadResult readProject(const std::string &path, std::vector<uint8_t> &record, std::string &error) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return ReadResult::Missing;
-        error = path + ": " + std::strerror(errno);
-        return ReadResult::Failed;
-    }
-    record.assign(kRecordCapacity, 0);
-    size_t used = 0;
-    for (;;) {
-        ssize_t n = read(fd, record.data() + used, record.size() - used);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = path + ": " + std::strerror(errno);
-            close(fd);
-            return ReadResult::Failed;
-        }
-        if (n == 0) break;
-        used += static_cast<size_t>(n);
-        if (used == record.size()) {
-            error = path + ": too large for an options record";
-            close(fd);
-            return ReadResult::Failed;
-        }
-    }
-    close(fd);
-    if (used < QUELT_RECORD_MIN) {
-        // Not a record: refused like quelt cmdline refuses it, and left as it is.
-        error = path + " holds " + std::to_string(used) +
-                " bytes; an options record has at least " + std::to_string(QUELT_RECORD_MIN) +
-                " bytes";
-        return ReadResult::Failed;
-    }
-    return ReadResult::Ok;
-}
-
-// Whether the window system will run without real windows (its choice:
-// QUELT_UI, else a display), where a dialog needs a script.
-bool headlessChoice() {
-    const char *ui = std::getenv("QUELT_UI");
-    if (ui && std::strcmp(ui, "headless") == 0) return true;
-    if (ui && std::strcmp(ui, "qt") == 0) return false;
-    return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-           !std::getenv("QT_QPA_PLATFORM");
-}
-
 bool writeAll(int fd, const uint8_t *p, size_t n) {
     while (n > 0) {
         ssize_t k = write(fd, p, n);
@@ -128,15 +80,10 @@ bool storeProject(const std::string &path, const uint8_t *data, size_t size, std
 
 // The string the stored record gives, for the workbench window's line.
 std::string currentString(const Library &lib, const std::vector<uint8_t> &record, bool fresh,
-                          const char *source) {
-    std::vector<uint8_t> copy = record;
-    std::vector<char> out(kStringCapacity, '\0');
-    char pgm[260] = "";
-    uint32_t len = kRecordCapacity;
-    uint32_t action = QUELT_ACTION_BUILD | (fresh ? QUELT_ACTION_DEFAULTS : 0u);
-    int32_t rc = lib.getCompileOpts(0, copy.data(), &len, pgm, out.data(), kStringCapacity, 0,
-                                    nullptr, const_cast<char *>(source), &action);
-    return rc == QUELT_DONE ? std::string(out.data()) : std::string();
+                          const std::string &source) {
+    Invocation inv;
+    bool built = build_invocation(lib, record, fresh, source.empty() ? nullptr : &source, inv);
+    return built ? inv.text : std::string();
 }
 
 int runEdit(const HostOptions &opts, const EditArgs &a) {
@@ -147,20 +94,22 @@ int runEdit(const HostOptions &opts, const EditArgs &a) {
         return 2;
     }
 
-    std::vector<uint8_t> record(kRecordCapacity, 0);
-    std::string error;
-    ReadResult read = readProject(a.project, record, error);
-    if (read == ReadResult::Failed) {
-        std::fprintf(stderr, "quelt: %s\n", error.c_str());
+    std::vector<uint8_t> record;
+    RecordFile read = read_record(a.project, record, true);
+    if (read == RecordFile::Refused) return 2;
+    if (record.size() >= kRecordCapacity) {
+        std::fprintf(stderr, "quelt: %s: too large for an options record\n", a.project.c_str());
         return 2;
     }
-    bool fresh = read == ReadResult::Missing;
+    bool fresh = read == RecordFile::Missing;
+    std::string shown = currentString(lib, record, fresh, a.source);
+    record.resize(kRecordCapacity, 0);
     const char *source = a.source.empty() ? nullptr : a.source.c_str();
+    std::string error;
 
     HAB hab = WinInitialize(0);
     std::string title = "quelt - " + a.project;
-    HWND frame =
-        PmCreateFrameWindow(title.c_str(), currentString(lib, record, fresh, source).c_str());
+    HWND frame = PmCreateFrameWindow(title.c_str(), shown.c_str());
 
     std::vector<char> out(kStringCapacity, '\0');
     char pgm[260] = "";
@@ -185,8 +134,9 @@ int runEdit(const HostOptions &opts, const EditArgs &a) {
         const char *script = std::getenv("QUELT_SCRIPT");
         bool noScript = a.script.empty() && !(script && *script);
         std::fprintf(stderr, "quelt: not confirmed, nothing changed%s\n",
-                     noScript && headlessChoice() ? " (without a display a dialog needs --script)"
-                                                  : "");
+                     noScript && std::strcmp(PmPresenterName(), "headless") == 0
+                         ? " (without a display a dialog needs --script)"
+                         : "");
         status = 1;
     } else {
         WinSetWindowText(WinWindowFromID(frame, FID_CLIENT), out.data());

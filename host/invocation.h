@@ -20,13 +20,20 @@
 inline constexpr size_t kRecordRoom = 65536;
 inline constexpr size_t kStringRoom = 65536;
 
-inline bool read_record_file(const std::string &path, std::vector<uint8_t> &bytes) {
+enum class RecordFile { Read, Missing, Refused };
+
+// Reads a record file whole. A file that cannot be read, or holds fewer bytes
+// than a record, is refused with a message; a file that does not exist is
+// Missing when missingIsNew (a new project), else refused too.
+inline RecordFile read_record(const std::string &path, std::vector<uint8_t> &bytes,
+                              bool missingIsNew) {
     auto refuse = [&path](int err) {
         std::fprintf(stderr, "quelt: cannot read record %s: %s\n", path.c_str(),
                      std::strerror(err));
-        return false;
+        return RecordFile::Refused;
     };
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && missingIsNew) return RecordFile::Missing;
     if (fd < 0) return refuse(errno);
     bytes.clear();
     uint8_t chunk[65536];
@@ -45,9 +52,13 @@ inline bool read_record_file(const std::string &path, std::vector<uint8_t> &byte
     if (bytes.size() < QUELT_RECORD_MIN) {
         std::fprintf(stderr, "quelt: %s holds %zu bytes; an options record has at least %u bytes\n",
                      path.c_str(), bytes.size(), QUELT_RECORD_MIN);
-        return false;
+        return RecordFile::Refused;
     }
-    return true;
+    return RecordFile::Read;
+}
+
+inline bool read_record_file(const std::string &path, std::vector<uint8_t> &bytes) {
+    return read_record(path, bytes, false) == RecordFile::Read;
 }
 
 struct Invocation {

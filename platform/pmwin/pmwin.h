@@ -212,6 +212,9 @@ PMAPI HMODULE PmRegisterResources(const char *script, size_t length);
 PMAPI HWND PmCreateFrameWindow(PCSZ pszTitle, PCSZ pszText);
 PMAPI BOOL PmDestroyWindow(HWND hwnd);
 
+/* The presenter the window system runs: "headless" or "qt" (starts it). */
+PMAPI PCSZ PmPresenterName(void);
+
 /* A list window owned by hwndOwner (may be 0), driven by the LM_ messages.
  * An exact case-sensitive LM_SEARCHSTRING from LIT_FIRST is answered from an
  * index, not by a scan. Destroy it with PmDestroyWindow. */

@@ -176,3 +176,7 @@ Presenter &presenter() {
 }
 
 } // namespace pmwin
+
+extern "C" PCSZ PmPresenterName(void) {
+    return pmwin::presenter().name();
+}

@@ -62,41 +62,43 @@ class Reader {
     size_t size_;
 };
 
+// Reads a name; on damage returns what is wrong with it, to follow the
+// name's description (which is only put together when there is damage).
 std::string readName(const Reader &r, uint32_t off, uint16_t len, uint16_t len2,
-                     const std::string &what, std::string &name) {
+                     std::string &name) {
     if (len != len2)
-        return what + " has two different lengths (" + std::to_string(len) + " and " +
+        return " has two different lengths (" + std::to_string(len) + " and " +
                std::to_string(len2) + ")";
-    if (len == 0) return what + " has length 0 (no room for its NUL)";
+    if (len == 0) return " has length 0 (no room for its NUL)";
     if (!r.need(off, len))
-        return what + " at " + hex(off) + " (" + std::to_string(len) +
-               " bytes) lies outside the file";
+        return " at " + hex(off) + " (" + std::to_string(len) + " bytes) lies outside the file";
     const uint8_t *p = r.at(off);
-    if (p[len - 1] != 0) return what + " at " + hex(off) + " is not ended by a NUL";
+    if (p[len - 1] != 0) return " at " + hex(off) + " is not ended by a NUL";
     name.assign(reinterpret_cast<const char *>(p), len - 1);
     if (name.find('\0') != std::string::npos)
-        return what + " at " + hex(off) + " holds a NUL before its end";
+        return " at " + hex(off) + " holds a NUL before its end";
     return {};
 }
 
 std::string readKeys(const Reader &r, uint32_t first, App &app,
                      std::unordered_set<uint32_t> &visited) {
     for (uint32_t off = first; off != 0;) {
-        std::string where = "key record at " + hex(off) + " of application \"" + app.name + "\"";
-        if (!r.need(off, kKeyRecordSize)) return where + " lies outside the file";
-        if (!visited.insert(off).second) return "links loop: " + where + " is reached twice";
+        auto where = [&] {
+            return "key record at " + hex(off) + " of application \"" + app.name + "\"";
+        };
+        if (!r.need(off, kKeyRecordSize)) return where() + " lies outside the file";
+        if (!visited.insert(off).second) return "links loop: " + where() + " is reached twice";
         const uint8_t *k = r.at(off);
         std::string name;
-        std::string err =
-            readName(r, le32(k + 12), le16(k + 8), le16(k + 10), "name of " + where, name);
-        if (!err.empty()) return err;
+        std::string err = readName(r, le32(k + 12), le16(k + 8), le16(k + 10), name);
+        if (!err.empty()) return "name of " + where() + err;
         uint16_t vlen = le16(k + 16);
         if (vlen != le16(k + 18))
-            return "value of " + where + " has two different lengths (" + std::to_string(vlen) +
+            return "value of " + where() + " has two different lengths (" + std::to_string(vlen) +
                    " and " + std::to_string(le16(k + 18)) + ")";
         uint32_t voff = le32(k + 20);
         if (vlen != 0 && !r.need(voff, vlen))
-            return "value of " + where + " at " + hex(voff) + " (" + std::to_string(vlen) +
+            return "value of " + where() + " at " + hex(voff) + " (" + std::to_string(vlen) +
                    " bytes) lies outside the file";
         if (app.index.count(name))
             return "key \"" + name + "\" appears twice in application \"" + app.name + "\"";
@@ -197,14 +199,13 @@ std::string decodeProfile(const uint8_t *data, size_t size, Profile &out) {
     if (first == kHeaderSize && size == kHeaderSize) return {};
     std::unordered_set<uint32_t> visited;
     for (uint32_t off = first; off != 0;) {
-        std::string where = "application record at " + hex(off);
-        if (!r.need(off, kAppRecordSize)) return where + " lies outside the file";
-        if (!visited.insert(off).second) return "links loop: " + where + " is reached twice";
+        auto where = [&] { return "application record at " + hex(off); };
+        if (!r.need(off, kAppRecordSize)) return where() + " lies outside the file";
+        if (!visited.insert(off).second) return "links loop: " + where() + " is reached twice";
         const uint8_t *a = r.at(off);
         std::string name;
-        std::string err =
-            readName(r, le32(a + 16), le16(a + 12), le16(a + 14), "name of " + where, name);
-        if (!err.empty()) return err;
+        std::string err = readName(r, le32(a + 16), le16(a + 12), le16(a + 14), name);
+        if (!err.empty()) return "name of " + where() + err;
         if (out.findApp(name)) return "application \"" + name + "\" appears twice";
         App *app = out.appendApp(std::move(name));
         err = readKeys(r, le32(a + 4), *app, visited);

@@ -15,10 +15,19 @@ std::string executable_dir() {
     return path.substr(0, path.rfind('/') + 1);
 }
 
+// A build of the library next to quelt (build tree), else in the library
+// folder relative to quelt (installed tree).
+static std::string library_beside(const char *name) {
+    std::string here = executable_dir() + name;
+    std::string installed = executable_dir() + QUELT_BIN_TO_LIB + name;
+    return access(here.c_str(), F_OK) == 0 || access(installed.c_str(), F_OK) != 0 ? here
+                                                                                   : installed;
+}
+
 bool load_library(const HostOptions &opts, Library &lib) {
     lib.path = !opts.library.empty()
                    ? opts.library
-                   : executable_dir() + (opts.basic ? "libqueltopt-basic.so" : "libqueltopt.so");
+                   : library_beside(opts.basic ? "libqueltopt-basic.so" : "libqueltopt.so");
     lib.handle = dlopen(lib.path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib.handle) {
         std::fprintf(stderr, "quelt: cannot load %s: %s\n", lib.path.c_str(), dlerror());

@@ -5,6 +5,7 @@
 // parser asks for every line it tags) is answered from a hash index of the
 // texts, so its cost does not grow with the list. Other searches scan.
 #include "core.h"
+#include "pmwin_hooks.h"
 
 #include <algorithm>
 #include <cctype>

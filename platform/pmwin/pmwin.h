@@ -220,11 +220,6 @@ PMAPI PCSZ PmPresenterName(void);
  * index, not by a scan. Destroy it with PmDestroyWindow. */
 PMAPI HWND PmCreateListWindow(HWND hwndOwner, ULONG id);
 
-/* Test aid: after okCalls more messages msg to the list hwndList, every
- * further msg returns result and changes nothing (a list that reports an
- * error). msg 0 clears the fault. */
-PMAPI BOOL PmSetListFault(HWND hwndList, ULONG msg, ULONG okCalls, LONG result);
-
 /* Scripts (docs/scripts.md): drive dialog runs without a person. While a
  * script is loaded, every modal run takes its input from it. A failure (a
  * failed expectation, an action on a dialog that is not open, the script's

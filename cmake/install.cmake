@@ -46,10 +46,6 @@ install(DIRECTORY examples/ DESTINATION ${QUELT_DOC_DIR}/examples)
 set(CPACK_PACKAGE_NAME quelt)
 set(CPACK_PACKAGE_VENDOR "Quelt")
 set(CPACK_PACKAGE_CONTACT "Quelt maintainers <quelt@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Compiler-options library and tools for a 16-bit C compiler")
-set(CPACK_PACKAGE_DESCRIPTION "The compile-options library (full and basic builds) with its dialogs and \
-error-line parser, the window system it runs on, the command-line workbench quelt, the DOS command relay \
-vmgate and the profile tools rc2ini and ini2rc, with CMake and pkg-config packages for workbench authors.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -58,12 +54,22 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# quelt-qt's plug-in needs libpmwin.so.0 of the quelt package: dpkg-shlibdeps
+# finds it in the build tree (quelt-qt depends on quelt by name).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 set(CPACK_DEBIAN_QUELT_PACKAGE_NAME quelt)
 set(CPACK_DEBIAN_QUELT_PACKAGE_RECOMMENDS "quelt-qt (= ${PROJECT_VERSION}), pkg-config")
 set(CPACK_DEBIAN_QT_PACKAGE_NAME quelt-qt)
 set(CPACK_DEBIAN_QT_PACKAGE_SECTION x11)
-set(CPACK_DEBIAN_QT_DESCRIPTION "Qt presenter of the Quelt window system: the options dialogs in real windows")
+set(CPACK_DEBIAN_QUELT_DESCRIPTION "Compiler-options library and tools for a 16-bit C compiler
+The compile-options library (full and basic builds) with its dialogs and
+error-line parser, the window system it runs on, the command-line
+workbench quelt, the DOS command relay vmgate and the profile tools rc2ini
+and ini2rc, with headers and CMake and pkg-config packages for workbench
+authors. Real windows need quelt-qt; without it the library runs headless
+(scripted dialogs, builds without a dialog, the error-line parser).")
+set(CPACK_DEBIAN_QT_DESCRIPTION "Qt presenter of the Quelt window system
+The plug-in that shows the Quelt compile-options dialogs in real windows
+(Qt 6 Widgets), loaded by the window system when a display is there.")
 set(CPACK_DEBIAN_QT_PACKAGE_DEPENDS "quelt (= ${PROJECT_VERSION})")
-set(CPACK_COMPONENT_QUELT_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-set(CPACK_COMPONENT_QT_DESCRIPTION "Qt presenter of the Quelt window system: the options dialogs in real windows")
 include(CPack)

@@ -64,6 +64,16 @@ check_workbench "$prefix" "$scratch/wb-make/workbench"
 expect "queltopt-basic.pc" "-lqueltopt-basic -lpmwin" \
     "$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --libs-only-l queltopt-basic | sed "s/ *$//")"
 
+echo "== the example of docs/api.md"
+sed -n '/^<!-- example -->$/,/^<!-- end of example -->$/p' "$root/docs/api.md" | sed '1,2d;$d' | sed '$d' \
+    > "$scratch/example.c"
+mkdir "$scratch/example" && touch "$scratch/example/hello.c"
+# shellcheck disable=SC2046 # the flags are words
+cc -std=c99 -Wall -Wextra -Werror -o "$scratch/example/example" "$scratch/example.c" \
+    $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs queltopt) -Wl,-rpath,"$prefix/lib"
+expect "the example of docs/api.md" "$(sed -n '/^It prints$/,/^`examples/{/^    /s/^    //p}' "$root/docs/api.md")" \
+    "$(cd "$scratch/example" && ./example)"
+
 echo "== Debian packages"
 (cd "$build" && cpack -G DEB -B "$scratch/deb" > "$scratch/cpack.log" 2>&1) ||
     { cat "$scratch/cpack.log"; fail "cpack -G DEB failed"; }

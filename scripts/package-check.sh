@@ -45,6 +45,13 @@ check_workbench() {
     expect "workbench ($exe)" "$want" "$(cd "$samples" && "$exe" sample.rec hello.c build.log)"
 }
 
+echo "== a build for users: no tests, no benchmarks, neither GoogleTest nor Google Benchmark"
+cmake -S "$root" -B "$scratch/users" -G Ninja --no-warn-unused-cli -DBUILD_TESTING=OFF -DQUELT_BENCH=OFF \
+      -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON > /dev/null
+targets=$(ninja -C "$scratch/users" -t targets all | cut -d: -f1)
+grep -qx 'bin/quelt' <<< "$targets" || fail "the build for users makes no bin/quelt"
+! grep -E '_tests?$|bench' <<< "$targets" || fail "the build for users makes tests or benchmarks"
+
 echo "== install into a prefix, moved elsewhere"
 cmake --install "$build" --prefix "$scratch/installed" > /dev/null
 mv "$scratch/installed" "$scratch/moved"

@@ -28,9 +28,12 @@ check_programs() {
     expect "$p ini2rc" '"App" "Key" "Value"' "$("$p/bin/ini2rc" "$scratch/out.ini")"
     if [[ -e $p/lib/quelt/libpmwin-qt.so ]]; then
         local prj=$scratch/qt-$RANDOM.prj err
+        # The scripted session through the Qt presenter: the window system
+        # says "pmwin: ..." when it falls back to headless.
         err=$(QUELT_UI=qt QT_QPA_PLATFORM=offscreen "$p/bin/quelt" edit "$prj" hello.c \
-                  --script "$root/samples/edit-session.txt" 2>&1 > /dev/null) || fail "$p quelt edit (Qt): $err"
-        [[ $err != *"no Qt presenter"* ]] || fail "$p: the Qt plug-in was not found: $err"
+                  --script "$p/share/doc/quelt/samples/edit-session.txt" 2>&1 > /dev/null) ||
+            fail "$p quelt edit (Qt): $err"
+        [[ $err != *pmwin:* ]] || fail "$p: the Qt presenter did not run: $err"
     fi
 }
 
@@ -100,8 +103,8 @@ for f in usr/bin/quelt usr/bin/vmgate usr/bin/rc2ini usr/bin/ini2rc usr/libexec/
 done
 grep -q 'pmwin-qt' <<< "$main_files" && fail "the Qt plug-in is in $(basename "$main")"
 if [[ -e $build/bin/libpmwin-qt.so ]]; then
-    [[ $(grep -c '\.so' <<< "$qt_files") -eq 1 ]] &&
-        grep -qx '\./usr/lib/quelt/libpmwin-qt\.so' <<< "$qt_files" ||
+    { [[ $(grep -c '\.so' <<< "$qt_files") -eq 1 ]] &&
+          grep -qx '\./usr/lib/quelt/libpmwin-qt\.so' <<< "$qt_files"; } ||
         fail "$(basename "$qt") does not hold the plug-in alone"
     [[ $(dpkg-deb -f "$qt" Depends) == *"quelt (= $version)"*libqt6widgets6* ]] ||
         fail "$(basename "$qt") does not depend on quelt and Qt: $(dpkg-deb -f "$qt" Depends)"

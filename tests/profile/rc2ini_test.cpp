@@ -33,12 +33,16 @@ std::string opening(const std::string &rc, const std::string &ini) {
     return "Opening input file <" + rc + ">\nOpening output file <" + ini + ">\n";
 }
 
-// Names in a directory other than the ones given: what a write left behind.
+// Names in a directory other than the ones given and their writers' lock files: what a
+// write left behind.
 std::vector<std::string> strayFiles(const std::string &dir, const std::vector<std::string> &known) {
     std::vector<std::string> out;
     for (auto &e : fs::directory_iterator(dir)) {
         std::string name = e.path().filename();
-        if (std::find(known.begin(), known.end(), name) == known.end()) out.push_back(name);
+        bool isKnown = std::any_of(known.begin(), known.end(), [&](const std::string &k) {
+            return name == k || name == "." + k + ".lock";
+        });
+        if (!isKnown) out.push_back(name);
     }
     return out;
 }

@@ -175,10 +175,9 @@ std::string resolvePath(const char *name) {
 // Gives the new file the old one's owner and group, as far as the process may: root keeps
 // both; another user keeps the group when a member of it, else the file becomes theirs.
 void keepOwner(int fd, const OpenProfile &p) {
-    if (p.isNew) return;
-    if (::fchown(fd, p.uid, p.gid) != 0 && ::fchown(fd, uid_t(-1), p.gid) != 0) {
-        // Not permitted: the new file keeps the writer's owner and group.
-    }
+    if (p.isNew || ::fchown(fd, p.uid, p.gid) == 0) return;
+    if (::fchown(fd, uid_t(-1), p.gid) != 0)
+        return; // not permitted: the new file is the writer's own
 }
 
 std::string writeProfileFile(const OpenProfile &p) {

@@ -143,7 +143,7 @@ std::string WriterLock::acquire(const std::string &profile) {
                    " s waiting for " + lock;
         }
         pause(sleep);
-        sleep = std::min(sleep * 2, 20000L);
+        sleep = std::min(sleep * 2, 2000L);
     }
     fd_ = fd;
     return {};

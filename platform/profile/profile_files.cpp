@@ -85,13 +85,21 @@ std::string baseOf(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+namespace {
+// DIR/.NAME followed by the tail.
+std::string hiddenBeside(const std::string &profile, std::string_view tail) {
+    std::string dir = dirOf(profile);
+    if (dir != "/") dir += '/';
+    return dir + "." + baseOf(profile) + std::string(tail);
+}
+} // namespace
+
 std::string lockPathOf(const std::string &profile) {
-    return dirOf(profile) + "/." + baseOf(profile) + std::string(kLockSuffix);
+    return hiddenBeside(profile, kLockSuffix);
 }
 
 std::string tempTemplateOf(const std::string &profile) {
-    return dirOf(profile) + "/." + baseOf(profile) + std::string(kTempInfix) +
-           std::string(kTempRandom, 'X');
+    return hiddenBeside(profile, std::string(kTempInfix) + std::string(kTempRandom, 'X'));
 }
 
 bool isTempOf(std::string_view entry, std::string_view base) {

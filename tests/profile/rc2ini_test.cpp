@@ -1,8 +1,9 @@
 /*
  * rc2ini_test.cpp - rc2ini and ini2rc run as programs: the transcript a user
- * sees, every failure with its message, completion line and exit status, the
- * limits of fields, round trips between the two tools, and the old profile
- * surviving a write that cannot finish (unwritable directory, full disk, kill).
+ * sees, options and missing arguments, every failure with its message,
+ * completion line and exit status (NUL lines included), the limits of fields,
+ * round trips between the two tools, and the old profile surviving a write
+ * that cannot finish (unwritable directory, full disk, kill).
  */
 #include "pmprofile.h"
 #include "profile_test_util.h"

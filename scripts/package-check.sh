@@ -101,6 +101,11 @@ for f in usr/bin/quelt usr/bin/vmgate usr/bin/rc2ini usr/bin/ini2rc usr/libexec/
          usr/share/doc/quelt/docs/api.md usr/share/doc/quelt/samples/build.log; do
     grep -qx "\./$f" <<< "$main_files" || fail "$f is not in $(basename "$main")"
 done
+for com in "$build"/bin/*.[cC][oO][mM]; do # the DOS build of vmexec, when it is made
+    [[ -e $com ]] || continue
+    grep -qx "\./usr/libexec/quelt/$(basename "$com")" <<< "$main_files" ||
+        fail "$(basename "$com") is not in $(basename "$main")"
+done
 grep -q 'pmwin-qt' <<< "$main_files" && fail "the Qt plug-in is in $(basename "$main")"
 if [[ -e $build/bin/libpmwin-qt.so ]]; then
     { [[ $(grep -c '\.so' <<< "$qt_files") -eq 1 ]] &&

@@ -150,6 +150,27 @@ TEST_F(Quelt, AnswersHelpAndVersion) {
     EXPECT_FALSE(fs::exists(dir.path() / "--help"));
 }
 
+// Record strings are 8-bit text: show --json writes well-formed UTF-8 as it
+// is and every other byte as the character of its number, so that a JSON
+// parser (one that insists on UTF-8) reads every byte back.
+TEST_F(Quelt, ShowJsonIsUtf8ThatKeepsEveryByte) {
+    std::string record = slurp(kSample);
+    size_t at = record.find("Quelt demo 1.2");
+    ASSERT_NE(at, std::string::npos);
+    // é in Latin-1, é in UTF-8, a surrogate's bytes (not UTF-8), 0xFF, DEL.
+    const std::string odd = "Q\xE9\xC3\xA9\xED\xA0\x80\xFF\x7F"
+                            "abcde";
+    record.replace(at, odd.size(), odd);
+    dir.file("odd.rec", record);
+    Ran r = run("show --json odd.rec | python3 -c 'import json, sys; d = "
+                "json.loads(sys.stdin.buffer.read()); "
+                "print(ascii([f[\"string\"] for f in d[\"fields\"] if f[\"name\"] == "
+                "\"VersionStringoff\"]))'");
+    if (r.status == 127) GTEST_SKIP() << "no python3 to read the JSON";
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "['Q\\xe9\\xe9\\xed\\xa0\\x80\\xff\\x7fabcde']\n") << r.err;
+}
+
 // "Save with Project", then OK.
 const char *const kSave = "click 257 266\nclick 257 1\n";
 

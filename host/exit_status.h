@@ -50,7 +50,18 @@ inline constexpr ExitRow kExitRows[] = {
      "no PARSEERROR), or it failed (result 2: no space)"},
 };
 
-// The "Exit status" section of a command's --help: the rows that apply.
+// "cmdline, show: " before a row that holds for some commands only, in the
+// list of all of them.
+inline std::string commands_of(unsigned commands) {
+    const char *const names[] = {"cmdline", "show", "edit", "errors"};
+    std::string text;
+    for (unsigned i = 0; i < 4; ++i)
+        if (commands & (1u << i)) text += (text.empty() ? "" : ", ") + std::string(names[i]);
+    return text + ": ";
+}
+
+// The "Exit status" section of a command's --help (CMD_ALL: quelt's own):
+// the rows that apply.
 inline std::string exit_status_help(unsigned command) {
     std::string text = "Exit status:";
     for (const ExitRow &row : kExitRows) {
@@ -58,6 +69,7 @@ inline std::string exit_status_help(unsigned command) {
         text += "\n  ";
         text += std::to_string(row.status);
         text += "  ";
+        if (command == CMD_ALL && row.commands != CMD_ALL) text += commands_of(row.commands);
         text += row.when;
     }
     return text;

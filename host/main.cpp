@@ -75,6 +75,9 @@ int main(int argc, char **argv) {
     add_show_command(app, opts);
     add_edit_command(app, opts);
     add_errors_command(app, opts);
+    // --version is answered after a command too, never taken as a file name.
+    for (CLI::App *sub : app.get_subcommands([](CLI::App *) { return true; }))
+        sub->set_version_flag("--version", kVersion);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {

@@ -137,7 +137,7 @@ TEST_F(Quelt, AnswersHelpAndVersion) {
         {"--version", 0, "quelt " QUELT_VERSION "\n", ""},
         {"--version", 0, "vmgate, vmexec", ""},
         {"--help", 0, "Exit status:\n  0  done", ""},
-        {"--help", 0, "  4  the display cannot be opened", ""},
+        {"--help", 0, "  4  edit: the display cannot be opened", ""},
         {"cmdline --help", 0, "  3  RECORD is missing", ""},
         {"show --help", 0, "  5  the library cannot be loaded", ""},
         {"edit --help", 0, "  1  not confirmed", ""},

@@ -26,6 +26,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -126,15 +127,21 @@ class Recogniser {
     }
 
   private:
-    static bool namesExistingFile(const char *line) {
+    // Each name's file test is made once: a long log names few files.
+    bool namesExistingFile(const char *line) {
         size_t length = strnlen(line, PARSER_LINE_BUFFER - 1);
         const char *open = static_cast<const char *>(std::memchr(line, '(', length));
         if (open == nullptr || open == line) return false;
         std::string name(line, size_t(open - line));
-        struct stat st;
-        return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        auto [known, added] = tested_.try_emplace(std::move(name), false);
+        if (added) {
+            struct stat st;
+            known->second = stat(known->first.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        }
+        return known->second;
     }
     const Library &lib_;
+    std::unordered_map<std::string, bool> tested_;
     HWND lines_ = 0;
     HWND files_ = 0;
 };

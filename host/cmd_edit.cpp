@@ -66,9 +66,9 @@ bool followLinks(const std::string &path, std::string &target, std::string &erro
         if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
         char buf[PATH_MAX + 1];
         ssize_t n = readlink(target.c_str(), buf, sizeof buf);
-        if (n < 0 || n == static_cast<ssize_t>(sizeof buf)) {
-            error =
-                target + ": cannot read the link: " + std::strerror(n < 0 ? errno : ENAMETOOLONG);
+        if (n <= 0 || n == static_cast<ssize_t>(sizeof buf)) {
+            int why = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
+            error = target + ": cannot read the link: " + std::strerror(why);
             return false;
         }
         std::string link(buf, static_cast<size_t>(n));

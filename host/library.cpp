@@ -24,9 +24,15 @@ static std::string library_beside(const char *name) {
                                                                                    : installed;
 }
 
+// --library names a file: a name without a directory is the file of that name
+// here, never one that the loader would look for in the library path.
+std::string given_library_path(const std::string &given) {
+    return given.find('/') == std::string::npos ? "./" + given : given;
+}
+
 bool load_library(const HostOptions &opts, Library &lib) {
     lib.path = !opts.library.empty()
-                   ? opts.library
+                   ? given_library_path(opts.library)
                    : library_beside(opts.basic ? "libqueltopt-basic.so" : "libqueltopt.so");
     lib.handle = dlopen(lib.path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib.handle) {

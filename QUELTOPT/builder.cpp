@@ -123,32 +123,40 @@ void Set(Build &b, FieldId id, unsigned value) {
     WriteBits(b.rec, b.cap, f.byte, f.bit, f.width, value);
 }
 
-/* Packs every flag and index that the given step owns. */
-void PackStep(Build &b, unsigned step) {
+/* Packs every flag and index that the given step writes. */
+void PackStep(Build &b, BuildStep step) {
     for (unsigned id = 0; id < FIELD_COUNT; ++id) {
         const Field &f = kFields[id];
-        if (f.step == step) Set(b, static_cast<FieldId>(id), Var16(f));
+        if (f.step == step && (f.kind == FieldKind::Flag || f.kind == FieldKind::Index))
+            Set(b, static_cast<FieldId>(id), Var16(f));
     }
 }
 
-/* A switch appended when a one-bit record field is 1. */
-struct FlagSwitch {
-    FieldId field;
-    const char *text;
-};
-
-template <size_t N> void EmitFlagSwitches(Build &b, const FlagSwitch (&table)[N]) {
-    for (const FlagSwitch &s : table)
-        if (Get(b, s.field) == 1) Append(b, s.text);
+/* Appends, in the table's order, the switch of every flag and index of the
+ * step whose packed field is 1. */
+void EmitSwitches(Build &b, BuildStep step) {
+    for (unsigned id = 0; id < FIELD_COUNT; ++id) {
+        const Field &f = kFields[id];
+        bool plain = f.kind == FieldKind::Flag || f.kind == FieldKind::Index;
+        if (f.step == step && plain && f.sw && Get(b, static_cast<FieldId>(id)) == 1)
+            Append(b, f.sw);
+    }
 }
 
-/* The value of a Choice field from its three flags: 1, 2 or 3 for the
- * first of them that is 1, else 0. */
-unsigned FirstChoice(FieldId id) {
-    const Binding &bind = kFields[id].bind;
-    for (unsigned k = 0; k < 3; ++k)
-        if (*bind.choice[k] == 1) return k + 1;
-    return 0;
+/* The value of a Choice field from its flags: the value of the first of
+ * them that is 1, else 0. */
+const Choice *FirstChoice(FieldId id) {
+    for (const Choice &c : kChoices)
+        if (c.field == id && *c.flag == 1) return &c;
+    return nullptr;
+}
+
+/* Sets a Choice field from its flags and gives the switch of the choice
+ * made, or null for none. */
+const char *PackChoice(Build &b, FieldId id) {
+    const Choice *c = FirstChoice(id);
+    Set(b, id, c ? c->value : 0);
+    return c ? c->sw : nullptr;
 }
 
 /* A name that goes to both buffers one character at a time: each character
@@ -170,7 +178,7 @@ void Prepare(Build &b) {
 
 void Optimization(Build &b) {
     static const char letters[OPT_OPTIONS_COUNT + 1] = "tlpwsainr"; // optspeed ... optinliner
-    PackStep(b, 2);
+    PackStep(b, BuildStep::Optimization);
     if (Get(b, F_optmax) == 1) return Append(b, "/Ox ");
     if (Get(b, F_optnone) == 1) return Append(b, "/Od ");
     Append(b, "/O");
@@ -180,7 +188,7 @@ void Optimization(Build &b) {
 }
 
 void CodeGenerationPack(Build &b) {
-    PackStep(b, 3);
+    PackStep(b, BuildStep::CodeGenerationPack);
     size_t n = TextLength(Genthreshamount, sizeof Genthreshamount);
     int amount = (Genthresh != 0 && n != 0) ? TextNumber(Genthreshamount, n) : 0;
     Set(b, F_DataThreshAmt, static_cast<unsigned>(amount) & 0xFFFFu);
@@ -225,15 +233,8 @@ void CodeGenerationSwitches(Build &b) {
 }
 
 void GeneralControl(Build &b) {
-    static const FlagSwitch table[] = {
-        {F_ObjectisExe, "/DDLL "}, {F_RemoveDefLib, "/Zl "},
-#ifndef QUELT_BASIC
-        {F_UseB1, "/B1 C1L.EXE "},
-#endif
-        {F_DebLineNum, "/Zd "},    {F_DebSymDeb, "/Zi "},
-    };
-    PackStep(b, 5);
-    EmitFlagSwitches(b, table);
+    PackStep(b, BuildStep::GeneralControl);
+    EmitSwitches(b, BuildStep::GeneralControl);
     size_t n = TextLength(CtlNameLen, sizeof CtlNameLen);
     int length = TextNumber(CtlNameLen, n);
     Set(b, F_ExternNameLgth, static_cast<unsigned>(length) & 0xFFFFu);
@@ -275,17 +276,12 @@ void NamedStrings(Build &b) {
 }
 
 void PreprocessorListing(Build &b) {
-    static const char *const switches[4] = {nullptr, "/P ", "/E ", "/EP "};
-    unsigned value = FirstChoice(F_Prepoutput);
-    Set(b, F_Prepoutput, value);
-    if (value != 0) Append(b, switches[value]);
+    if (const char *sw = PackChoice(b, F_Prepoutput)) Append(b, sw);
 }
 
 void PreprocessorFlags(Build &b) {
-    static const FlagSwitch table[] = {
-        {F_SaveComments, "/C "}, {F_ExcludeStd, "/X "}, {F_UndefineAll, "/x "}};
-    PackStep(b, 8);
-    EmitFlagSwitches(b, table);
+    PackStep(b, BuildStep::PreprocessorFlags);
+    EmitSwitches(b, BuildStep::PreprocessorFlags);
 }
 
 void PreprocessorLists(Build &b) {
@@ -351,7 +347,7 @@ void NamedSwitch(Build &b, const char *text, const char *name, size_t size, Fiel
 }
 
 void OutputFiles(Build &b) {
-    PackStep(b, 10);
+    PackStep(b, BuildStep::OutputFiles);
     // Rows 1 and 2 read the record, row 3 the working state.
     static const struct {
         FieldId required;
@@ -367,11 +363,8 @@ void OutputFiles(Build &b) {
             Set(b, r.field, 0);
     }
 
-    static const char *const listings[4] = {nullptr, "/Fl", "/Fa", "/Fc"};
-    unsigned kind = FirstChoice(F_ObjectListReq);
-    Set(b, F_ObjectListReq, kind);
-    if (kind != 0)
-        FileSwitch(b, listings[kind], OutObjFname, OUT_NAME_SIZE, F_ObjListFileoff);
+    if (const char *listing = PackChoice(b, F_ObjectListReq))
+        FileSwitch(b, listing, OutObjFname, OUT_NAME_SIZE, F_ObjListFileoff);
     else
         Set(b, F_ObjListFileoff, 0);
 
@@ -385,7 +378,7 @@ void OutputFiles(Build &b) {
 }
 
 void Listing(Build &b) {
-    PackStep(b, 11);
+    PackStep(b, BuildStep::Listing);
     if (LstWarnix != 2) {
         // The text is checked at its real length: an index outside 0..3 would
         // not fit the four characters of "/W0 ".
@@ -419,12 +412,8 @@ void Listing(Build &b) {
 }
 
 void SourceControl(Build &b) {
-    static const FlagSwitch table[] = {
-        {F_CompileOnly, "/c "},   {F_SyntaxCheck, "/Zs "},   {F_GenerateDecl, "/Zg "},
-        {F_DisableExten, "/Za "}, {F_CharisUnsigned, "/J "}, {F_CaseInsensitive, "/Zc "},
-    };
-    PackStep(b, 12);
-    EmitFlagSwitches(b, table);
+    PackStep(b, BuildStep::SourceControl);
+    EmitSwitches(b, BuildStep::SourceControl);
     static const char *const packing[4] = {"/Zp1 ", "/Zp2 ", nullptr, nullptr};
     if (const char *s = packing[Get(b, F_StructPack)]) Append(b, s);
 }
@@ -452,20 +441,34 @@ void Finish(Build &b) {
     if (complen) *complen = reported < b.cap ? reported : b.cap;
 }
 
-using Step = void (*)(Build &);
-const Step kSteps[] = {Prepare,
-                       Optimization,
-                       CodeGenerationPack,
-                       CodeGenerationSwitches,
-                       GeneralControl,
-                       NamedStrings,
-                       PreprocessorListing,
-                       PreprocessorFlags,
-                       PreprocessorLists,
-                       OutputFiles,
-                       Listing,
-                       SourceControl,
-                       Finish};
+struct Step {
+    BuildStep id;
+    void (*run)(Build &);
+};
+#define QUELT_STEP(name)                                                                           \
+    { BuildStep::name, name }
+constexpr Step kSteps[] = {
+    QUELT_STEP(Prepare),
+    QUELT_STEP(Optimization),
+    QUELT_STEP(CodeGenerationPack),
+    QUELT_STEP(CodeGenerationSwitches),
+    QUELT_STEP(GeneralControl),
+    QUELT_STEP(NamedStrings),
+    QUELT_STEP(PreprocessorListing),
+    QUELT_STEP(PreprocessorFlags),
+    QUELT_STEP(PreprocessorLists),
+    QUELT_STEP(OutputFiles),
+    QUELT_STEP(Listing),
+    QUELT_STEP(SourceControl),
+    QUELT_STEP(Finish),
+};
+
+constexpr bool InOrder() {
+    for (size_t i = 0; i < sizeof kSteps / sizeof kSteps[0]; ++i)
+        if (static_cast<size_t>(kSteps[i].id) != i) return false;
+    return true;
+}
+static_assert(InOrder(), "the steps run in the order of BuildStep");
 
 } // namespace
 } // namespace quelt
@@ -475,8 +478,8 @@ void ReturnOutputString(void) {
     Build b{ivs, ivs && complen ? *complen : 0u, outstring, QUELT_FIRST_STRING, false, {}};
     for (uint32_t i = 0; i < sizeof b.header; ++i)
         b.header[i] = ReadByte(b.rec, b.cap, i);
-    for (Step step : kSteps) {
+    for (const Step &step : kSteps) {
         if (b.stopped) break;
-        step(b);
+        step.run(b);
     }
 }

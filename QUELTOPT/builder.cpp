@@ -16,6 +16,12 @@
  *
  * The reported record length, *complen on return, is the bytes used plus
  * one, but never more than the capacity the caller passed.
+ *
+ * The steps are named by BuildStep. The fields, their variables and the
+ * plain switches are rows of the table of options (options.h): a step packs
+ * the flags and indexes of its rows with PackStep, appends their Sw texts
+ * with EmitSwitches and sets a choice with PackChoice; its own code writes
+ * the rest (numbers, strings, lists, file names and the irregular switches).
  */
 #include "dialogs.h"
 #include "queltopt.h"

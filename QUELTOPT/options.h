@@ -141,51 +141,40 @@
 #define QUELT_EXPAND(...) __VA_ARGS__
 #define QUELT_IGNORE(...)
 
+/* The kind column, one row per kind: (the FieldKind it names, whether the
+ * row carries a record field, its choice value or 0). */
+#define QUELT_KIND_Flag (Flag, 1, 0)
+#define QUELT_KIND_Index (Index, 1, 0)
+#define QUELT_KIND_Text (Text, 1, 0)
+#define QUELT_KIND_Number (Number, 1, 0)
+#define QUELT_KIND_Count(list) (Count, 1, 0)
+#define QUELT_KIND_List(count) (List, 1, 0)
+#define QUELT_KIND_Choice1 (Choice, 1, 1)
+#define QUELT_KIND_Choice2 (Choice, 0, 2)
+#define QUELT_KIND_Choice3 (Choice, 0, 3)
+#define QUELT_KIND_None (None, 0, 0)
+#define QUELT_CALL(m, args) m args
+#define QUELT_KIND_NAME_(name, field, choice) name
+#define QUELT_KIND_FIELD_(name, field, choice) field
+#define QUELT_KIND_CHOICE_(name, field, choice) choice
+
+/* The FieldKind a row's kind column names (record_layout.h). */
+#define QUELT_FIELD_KIND(kind) QUELT_CALL(QUELT_KIND_NAME_, QUELT_CAT(QUELT_KIND_, kind))
+
 /* QUELT_IF_FIELD(kind)(m, args...) expands m(args...) for a row that
  * carries a record field, and nothing for one that does not. */
-#define QUELT_HAS_FIELD_Flag 1
-#define QUELT_HAS_FIELD_Index 1
-#define QUELT_HAS_FIELD_Text 1
-#define QUELT_HAS_FIELD_Number 1
-#define QUELT_HAS_FIELD_Count(list) 1
-#define QUELT_HAS_FIELD_List(count) 1
-#define QUELT_HAS_FIELD_Choice1 1
-#define QUELT_HAS_FIELD_Choice2 0
-#define QUELT_HAS_FIELD_Choice3 0
-#define QUELT_HAS_FIELD_None 0
 #define QUELT_APPLY_1(m, ...) m(__VA_ARGS__)
 #define QUELT_APPLY_0(m, ...)
-#define QUELT_IF_FIELD(kind) QUELT_CAT(QUELT_APPLY_, QUELT_CAT(QUELT_HAS_FIELD_, kind))
+#define QUELT_IF_FIELD(kind)                                                                       \
+    QUELT_CAT(QUELT_APPLY_, QUELT_CALL(QUELT_KIND_FIELD_, QUELT_CAT(QUELT_KIND_, kind)))
 
 /* QUELT_IF_CHOICE(kind)(m, args...): m(args..., value) for a Choice row. */
-#define QUELT_CHOICE_Flag 0
-#define QUELT_CHOICE_Index 0
-#define QUELT_CHOICE_Text 0
-#define QUELT_CHOICE_Number 0
-#define QUELT_CHOICE_Count(list) 0
-#define QUELT_CHOICE_List(count) 0
-#define QUELT_CHOICE_Choice1 1
-#define QUELT_CHOICE_Choice2 2
-#define QUELT_CHOICE_Choice3 3
-#define QUELT_CHOICE_None 0
 #define QUELT_CHOICE_APPLY_0(m, ...)
 #define QUELT_CHOICE_APPLY_1(m, ...) m(__VA_ARGS__, 1)
 #define QUELT_CHOICE_APPLY_2(m, ...) m(__VA_ARGS__, 2)
 #define QUELT_CHOICE_APPLY_3(m, ...) m(__VA_ARGS__, 3)
-#define QUELT_IF_CHOICE(kind) QUELT_CAT(QUELT_CHOICE_APPLY_, QUELT_CAT(QUELT_CHOICE_, kind))
-
-/* The field kind a row's kind column names (record_layout.h's FieldKind). */
-#define QUELT_KIND_Flag Flag
-#define QUELT_KIND_Index Index
-#define QUELT_KIND_Text Text
-#define QUELT_KIND_Number Number
-#define QUELT_KIND_Count(list) Count
-#define QUELT_KIND_List(count) List
-#define QUELT_KIND_Choice1 Choice
-#define QUELT_KIND_Choice2 Choice
-#define QUELT_KIND_Choice3 Choice
-#define QUELT_KIND_None None
-#define QUELT_FIELD_KIND(kind) QUELT_CAT(QUELT_KIND_, kind)
+#define QUELT_IF_CHOICE(kind)                                                                      \
+    QUELT_CAT(QUELT_CHOICE_APPLY_, QUELT_CALL(QUELT_KIND_CHOICE_, QUELT_CAT(QUELT_KIND_, kind)))
 
 /* The switch column: QUELT_SWITCH_TEXT gives the text of Sw(text), or a
  * null pointer for Own. */

@@ -34,14 +34,15 @@ enum {
     OPT_OPTIONS_COUNT = 9,
 };
 
-static_assert(OPT_OPTIONS_COUNT == 9, "the table of options has nine OptOptions rows");
-
 /* The option variables, one per row of the table of options (options.h):
  * their types and names are generated from it. */
 #ifndef QUELT_STATE
 #define QUELT_STATE extern
 #endif
 #include "option_state.h"
+
+static_assert(sizeof OptOptions / sizeof OptOptions[0] == OPT_OPTIONS_COUNT,
+              "the table of options has one row per single optimization");
 
 /* Call context, set by each call. */
 extern uint8_t *ivs;

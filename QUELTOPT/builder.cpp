@@ -30,6 +30,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace quelt {
 namespace {
@@ -245,37 +246,29 @@ void GeneralControl(Build &b) {
     int length = TextNumber(CtlNameLen, n);
     Set(b, F_ExternNameLgth, static_cast<unsigned>(length) & 0xFFFFu);
     if (length != 0 && length != 31) {
-        Append(b, "/H");
+        Append(b, kFields[F_ExternNameLgth].sw);
         Append(b, CtlNameLen, n);
         Append(b, " ");
     }
 }
 
 void NamedStrings(Build &b) {
-    static const struct {
-        const char *text;
-        size_t size;
-        const char *prefix;
-        FieldId field;
-    } names[] = {
-        {CtlVersion, sizeof CtlVersion, "/V", F_VersionStringoff},
-        {CtlDataSeg, sizeof CtlDataSeg, "/ND", F_DsegNameoff},
-        {CtlCodeSeg, sizeof CtlCodeSeg, "/NT", F_CsegNameoff},
-    };
-    for (const auto &s : names) {
-        size_t n = TextLength(s.text, s.size);
+    static const FieldId names[] = {F_VersionStringoff, F_DsegNameoff, F_CsegNameoff};
+    for (FieldId id : names) {
+        const Field &f = kFields[id];
+        size_t n = TextLength(f.bind.text, f.bind.size);
         if (n == 0) {
-            Set(b, s.field, 0);
+            Set(b, id, 0);
             continue;
         }
-        Append(b, s.prefix);
-        Append(b, s.text, n);
+        Append(b, f.sw);
+        Append(b, f.bind.text, n);
         Append(b, " ");
-        Set(b, s.field, CurrentOffset(b));
+        Set(b, id, CurrentOffset(b));
         // One check for the characters and the NUL; a full field has no NUL.
         if (b.stopped) return;
         char stored[CTL_VERSION_SIZE + 1];
-        std::memcpy(stored, s.text, n);
+        std::memcpy(stored, f.bind.text, n);
         stored[n] = '\0';
         Store(b, stored, n + 1);
     }
@@ -294,11 +287,10 @@ void PreprocessorLists(Build &b) {
     static const struct {
         FieldId count;
         FieldId offset;
-        const char *prefix;
     } lists[] = {
-        {F_NumIncludePaths, F_IncludePathoff, "/I"},
-        {F_NumDefinedMacros, F_DefinedMacrooff, "/D"},
-        {F_NumUnDefinedMacros, F_UnDefinedMacrooff, "/U"},
+        {F_NumIncludePaths, F_IncludePathoff},
+        {F_NumDefinedMacros, F_DefinedMacrooff},
+        {F_NumUnDefinedMacros, F_UnDefinedMacrooff},
     };
     for (const auto &l : lists) {
         const Binding &bind = kFields[l.offset].bind;
@@ -322,7 +314,7 @@ void PreprocessorLists(Build &b) {
                 ++invcount;
                 continue;
             }
-            Append(b, l.prefix);
+            Append(b, kFields[l.offset].sw);
             AppendAndStoreName(b, entry, n);
             Append(b, " ");
         }
@@ -330,24 +322,26 @@ void PreprocessorLists(Build &b) {
     }
 }
 
-/* A file switch with a name: the switch text, the name to both buffers
- * (offset 0 for an empty name), then the blank. */
-void FileSwitch(Build &b, const char *text, const char *name, size_t size, FieldId field) {
+/* A file switch with a name: the switch text, the name of field to both
+ * buffers (offset 0 for an empty name), then the blank. */
+void FileSwitch(Build &b, const char *text, FieldId field) {
+    const Binding &name = kFields[field].bind;
     Append(b, text);
-    size_t n = TextLength(name, size);
+    size_t n = TextLength(name.text, name.size);
     if (n == 0) {
         Set(b, field, 0);
     } else {
         Set(b, field, CurrentOffset(b));
-        AppendAndStoreName(b, name, n);
+        AppendAndStoreName(b, name.text, n);
     }
     Append(b, " ");
 }
 
-/* The same for a switch that stands only when its name is not empty. */
-void NamedSwitch(Build &b, const char *text, const char *name, size_t size, FieldId field) {
-    if (TextLength(name, size) != 0)
-        FileSwitch(b, text, name, size, field);
+/* The switch of a text field, standing only when the text is not empty. */
+void NamedSwitch(Build &b, FieldId field) {
+    const Field &f = kFields[field];
+    if (TextLength(f.bind.text, f.bind.size) != 0)
+        FileSwitch(b, f.sw, field);
     else
         Set(b, field, 0);
 }
@@ -357,30 +351,22 @@ void OutputFiles(Build &b) {
     // Rows 1 and 2 read the record, row 3 the working state.
     static const struct {
         FieldId required;
-        const char *text;
-        const char *name;
-        FieldId field;
-    } requested[] = {{F_SrcListRequired, "/Fs", OutSrcName, F_SrcListFileoff},
-                     {F_MapFileRequired, "/Fm", OutMapName, F_MapListFileoff}};
+        FieldId name;
+    } requested[] = {{F_SrcListRequired, F_SrcListFileoff}, {F_MapFileRequired, F_MapListFileoff}};
     for (const auto &r : requested) {
         if (Get(b, r.required) == 1)
-            FileSwitch(b, r.text, r.name, OUT_NAME_SIZE, r.field);
+            FileSwitch(b, kFields[r.name].sw, r.name);
         else
-            Set(b, r.field, 0);
+            Set(b, r.name, 0);
     }
 
     if (const char *listing = PackChoice(b, F_ObjectListReq))
-        FileSwitch(b, listing, OutObjFname, OUT_NAME_SIZE, F_ObjListFileoff);
+        FileSwitch(b, listing, F_ObjListFileoff);
     else
         Set(b, F_ObjListFileoff, 0);
 
-    static const struct {
-        const char *name;
-        const char *text;
-        FieldId field;
-    } files[] = {{OutObjName, "/Fo", F_ObjFileNameoff}, {OutExeName, "/Fe", F_ExeFileNameoff}};
-    for (const auto &f : files)
-        NamedSwitch(b, f.text, f.name, OUT_NAME_SIZE, f.field);
+    NamedSwitch(b, F_ObjFileNameoff);
+    NamedSwitch(b, F_ExeFileNameoff);
 }
 
 void Listing(Build &b) {
@@ -392,29 +378,20 @@ void Listing(Build &b) {
         int n = std::snprintf(text, sizeof text, "/W%d ", static_cast<int>(LstWarnix));
         Append(b, text, static_cast<size_t>(n));
     }
-    static const struct {
-        const char *text;
-        const char *prefix;
-        FieldId field;
-    } numbers[] = {{LstLine, "/Sl", F_LineWidth}, {LstPage, "/Sp", F_PageLength}};
-    for (const auto &num : numbers) {
-        size_t n = TextLength(num.text, LST_NUM_SIZE);
+    for (FieldId id : {F_LineWidth, F_PageLength}) {
+        const Field &f = kFields[id];
+        size_t n = TextLength(f.bind.text, f.bind.size);
         if (n == 0) {
-            Set(b, num.field, 0);
+            Set(b, id, 0);
             continue;
         }
-        Set(b, num.field, static_cast<unsigned>(TextNumber(num.text, n)) & 0xFFFFu);
-        Append(b, num.prefix);
-        Append(b, num.text, n);
+        Set(b, id, static_cast<unsigned>(TextNumber(f.bind.text, n)) & 0xFFFFu);
+        Append(b, f.sw);
+        Append(b, f.bind.text, n);
         Append(b, " ");
     }
-    static const struct {
-        const char *text;
-        const char *prefix;
-        FieldId field;
-    } titles[] = {{LstTitle, "/St", F_Titlestringoff}, {LstSubTitle, "/Ss", F_SubTitlestringoff}};
-    for (const auto &t : titles)
-        NamedSwitch(b, t.prefix, t.text, LST_TITLE_SIZE, t.field);
+    NamedSwitch(b, F_Titlestringoff);
+    NamedSwitch(b, F_SubTitlestringoff);
 }
 
 void SourceControl(Build &b) {

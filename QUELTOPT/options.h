@@ -38,9 +38,10 @@
  *             Choice3 (the value 1, 2 or 3 of one field, each selecting one
  *             flag; the Choice1 row carries the field), None
  *   step      the builder step that writes the field (- for none)
- *   switch    Sw(text): the step appends text when the packed field is 1
- *             (for a choice: the switch of that choice); Own: the step's own
- *             code writes the switch
+ *   switch    Sw(text): for a flag or index, the step appends text when the
+ *             packed field is 1; for a choice, the switch of that choice; for
+ *             a text, number or list, the switch the step puts before it.
+ *             Own: the step's own code writes the switch
  *   meanings  what quelt show prints for the values 0, 1, ... of a field;
  *             a radio group has one button per meaning
  *
@@ -88,10 +89,10 @@
   O(CtlDebNone,      Flag,                   1,      Ctl,     605,    Live,     -,                  -,  -,  -,   None,                 -,                   Own,       ())        \
   O(CtlDebLine,      Flag,                   0,      Ctl,     606,    Live,     DebLineNum,         2, 12,  1,   Flag,                 GeneralControl,      Sw("/Zd "), ())       \
   O(CtlDebSym,       Flag,                   0,      Ctl,     607,    Live,     DebSymDeb,          2, 13,  1,   Flag,                 GeneralControl,      Sw("/Zi "), ())       \
-  O(CtlNameLen,      Text<CTL_NAMELEN_SIZE>, "31",   Ctl,     608,    Text,     ExternNameLgth,    30,  0, 16,   Number,               GeneralControl,      Own,       ())        \
-  O(CtlVersion,      Text<CTL_VERSION_SIZE>, "",     Ctl,     609,    Text,     VersionStringoff,  38,  0, 16,   Text,                 NamedStrings,        Own,       ())        \
-  O(CtlDataSeg,      Text<CTL_SEGNAME_SIZE>, "",     Ctl,     610,    Text,     DsegNameoff,       34,  0, 16,   Text,                 NamedStrings,        Own,       ())        \
-  O(CtlCodeSeg,      Text<CTL_SEGNAME_SIZE>, "",     Ctl,     611,    Text,     CsegNameoff,       36,  0, 16,   Text,                 NamedStrings,        Own,       ())        \
+  O(CtlNameLen,      Text<CTL_NAMELEN_SIZE>, "31",   Ctl,     608,    Text,     ExternNameLgth,    30,  0, 16,   Number,               GeneralControl,      Sw("/H"),  ())        \
+  O(CtlVersion,      Text<CTL_VERSION_SIZE>, "",     Ctl,     609,    Text,     VersionStringoff,  38,  0, 16,   Text,                 NamedStrings,        Sw("/V"),  ())        \
+  O(CtlDataSeg,      Text<CTL_SEGNAME_SIZE>, "",     Ctl,     610,    Text,     DsegNameoff,       34,  0, 16,   Text,                 NamedStrings,        Sw("/ND"), ())        \
+  O(CtlCodeSeg,      Text<CTL_SEGNAME_SIZE>, "",     Ctl,     611,    Text,     CsegNameoff,       36,  0, 16,   Text,                 NamedStrings,        Sw("/NT"), ())        \
   /* Preprocessor */                                                                                                                                                             \
   O(boolLstFile,     Flag,                   0,      Prep,    702,    Check,    Prepoutput,         4,  2,  2,   Choice1,              PreprocessorListing, Sw("/P "),             \
     ("none", "to a file", "to standard output with #line", "to standard output without #line"))                                                                                  \
@@ -101,11 +102,11 @@
   O(boolPrepExclude, Flag,                   0,      Prep,    706,    Check,    ExcludeStd,         2, 15,  1,   Flag,                 PreprocessorFlags,   Sw("/X "), ())        \
   O(boolPrepUndAll,  Flag,                   0,      Prep,    707,    Check,    UndefineAll,        4,  0,  1,   Flag,                 PreprocessorFlags,   Sw("/x "), ())        \
   O(PrepInclCount,   Count,                  0,      Prep,    0,      None,     NumIncludePaths,   18,  0, 16,   Count(PrepIncludeDir),PreprocessorLists,   Own,       ())        \
-  O(PrepIncludeDir,  List<PREP_INCL_MAX>,    Kept,   Prep,    708,    Own,      IncludePathoff,    20,  0, 16,   List(PrepInclCount),  PreprocessorLists,   Own,       ())        \
+  O(PrepIncludeDir,  List<PREP_INCL_MAX>,    Kept,   Prep,    708,    Own,      IncludePathoff,    20,  0, 16,   List(PrepInclCount),  PreprocessorLists,   Sw("/I"),  ())        \
   O(PrepDefCount,    Count,                  0,      Prep,    0,      None,     NumDefinedMacros,  22,  0, 16,   Count(PrepDefines),   PreprocessorLists,   Own,       ())        \
-  O(PrepDefines,     List<PREP_DEF_MAX>,     Kept,   Prep,    709,    Own,      DefinedMacrooff,   24,  0, 16,   List(PrepDefCount),   PreprocessorLists,   Own,       ())        \
+  O(PrepDefines,     List<PREP_DEF_MAX>,     Kept,   Prep,    709,    Own,      DefinedMacrooff,   24,  0, 16,   List(PrepDefCount),   PreprocessorLists,   Sw("/D"),  ())        \
   O(PrepUnDefCount,  Count,                  0,      Prep,    0,      None,     NumUnDefinedMacros,26,  0, 16,   Count(PrepUndefines), PreprocessorLists,   Own,       ())        \
-  O(PrepUndefines,   List<PREP_UNDEF_MAX>,   Kept,   Prep,    710,    Own,      UnDefinedMacrooff, 28,  0, 16,   List(PrepUnDefCount), PreprocessorLists,   Own,       ())        \
+  O(PrepUndefines,   List<PREP_UNDEF_MAX>,   Kept,   Prep,    710,    Own,      UnDefinedMacrooff, 28,  0, 16,   List(PrepUnDefCount), PreprocessorLists,   Sw("/U"),  ())        \
   /* Output files */                                                                                                                                                             \
   O(OutSrcList,      Flag,                   0,      Outf,    801,    Check,    SrcListRequired,    4,  4,  1,   Flag,                 OutputFiles,         Own,       ())        \
   O(OutMap,          Flag,                   0,      Outf,    803,    Check,    MapFileRequired,    4,  5,  1,   Flag,                 OutputFiles,         Own,       ())        \
@@ -113,17 +114,17 @@
     ("none", "object listing", "assembly listing", "combined listing"))                                                                                                          \
   O(OutAsmList,      Flag,                   0,      Outf,    808,    Check,    ObjectListReq,      4,  6,  2,   Choice2,              OutputFiles,         Sw("/Fa"), ())        \
   O(OutComList,      Flag,                   0,      Outf,    809,    Check,    ObjectListReq,      4,  6,  2,   Choice3,              OutputFiles,         Sw("/Fc"), ())        \
-  O(OutSrcName,      Text<OUT_NAME_SIZE>,    "",     Outf,    802,    Text,     SrcListFileoff,     8,  0, 16,   Text,                 OutputFiles,         Own,       ())        \
-  O(OutMapName,      Text<OUT_NAME_SIZE>,    "",     Outf,    804,    Text,     MapListFileoff,    10,  0, 16,   Text,                 OutputFiles,         Own,       ())        \
+  O(OutSrcName,      Text<OUT_NAME_SIZE>,    "",     Outf,    802,    Text,     SrcListFileoff,     8,  0, 16,   Text,                 OutputFiles,         Sw("/Fs"), ())        \
+  O(OutMapName,      Text<OUT_NAME_SIZE>,    "",     Outf,    804,    Text,     MapListFileoff,    10,  0, 16,   Text,                 OutputFiles,         Sw("/Fm"), ())        \
   O(OutObjFname,     Text<OUT_NAME_SIZE>,    "",     Outf,    805,    Text,     ObjListFileoff,    12,  0, 16,   Text,                 OutputFiles,         Own,       ())        \
-  O(OutObjName,      Text<OUT_NAME_SIZE>,    "",     Outf,    810,    Text,     ObjFileNameoff,    14,  0, 16,   Text,                 OutputFiles,         Own,       ())        \
-  O(OutExeName,      Text<OUT_NAME_SIZE>,    "",     Outf,    811,    Text,     ExeFileNameoff,    16,  0, 16,   Text,                 OutputFiles,         Own,       ())        \
+  O(OutObjName,      Text<OUT_NAME_SIZE>,    "",     Outf,    810,    Text,     ObjFileNameoff,    14,  0, 16,   Text,                 OutputFiles,         Sw("/Fo"), ())        \
+  O(OutExeName,      Text<OUT_NAME_SIZE>,    "",     Outf,    811,    Text,     ExeFileNameoff,    16,  0, 16,   Text,                 OutputFiles,         Sw("/Fe"), ())        \
   /* Listing */                                                                                                                                                                  \
   O(LstWarnix,       Index,                  2,      List,    902,    Radio,    WarningLevel,       4,  8,  2,   Index,                Listing,             Own,       ("0", "1", "2", "3")) \
-  O(LstLine,         Text<LST_NUM_SIZE>,     "",     List,    906,    Text,     LineWidth,         40,  0, 16,   Number,               Listing,             Own,       ())        \
-  O(LstPage,         Text<LST_NUM_SIZE>,     "",     List,    907,    Text,     PageLength,        42,  0, 16,   Number,               Listing,             Own,       ())        \
-  O(LstTitle,        Text<LST_TITLE_SIZE>,   "",     List,    908,    Text,     Titlestringoff,    44,  0, 16,   Text,                 Listing,             Own,       ())        \
-  O(LstSubTitle,     Text<LST_TITLE_SIZE>,   "",     List,    909,    Text,     SubTitlestringoff, 46,  0, 16,   Text,                 Listing,             Own,       ())        \
+  O(LstLine,         Text<LST_NUM_SIZE>,     "",     List,    906,    Text,     LineWidth,         40,  0, 16,   Number,               Listing,             Sw("/Sl"), ())        \
+  O(LstPage,         Text<LST_NUM_SIZE>,     "",     List,    907,    Text,     PageLength,        42,  0, 16,   Number,               Listing,             Sw("/Sp"), ())        \
+  O(LstTitle,        Text<LST_TITLE_SIZE>,   "",     List,    908,    Text,     Titlestringoff,    44,  0, 16,   Text,                 Listing,             Sw("/St"), ())        \
+  O(LstSubTitle,     Text<LST_TITLE_SIZE>,   "",     List,    909,    Text,     SubTitlestringoff, 46,  0, 16,   Text,                 Listing,             Sw("/Ss"), ())        \
   /* Source code control */                                                                                                                                                      \
   O(SctlConly,       Flag,                   0,      Sctl,    1008,   Check,    CompileOnly,        4, 10,  1,   Flag,                 SourceControl,       Sw("/c "), ())        \
   O(SctlSyntax,      Flag,                   0,      Sctl,    1002,   Check,    SyntaxCheck,        4, 11,  1,   Flag,                 SourceControl,       Sw("/Zs "), ())       \

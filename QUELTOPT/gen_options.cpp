@@ -96,21 +96,27 @@ std::string Ids() {
 std::string State() {
     std::string out = "/* Generated from options.h; do not edit. QUELT_STATE is extern, except\n"
                       " * where state.cpp defines the variables. */\n";
-    std::string array;
+    std::string array; // the array whose elements the rows just read were
     unsigned elements = 0;
+    auto endArray = [&] {
+        if (array.empty()) return;
+        out += "QUELT_STATE USHORT " + array + "[" + std::to_string(elements) + "];\n";
+        array.clear();
+        elements = 0;
+    };
     for (const Row &r : kRows) {
         if (r.type == "Elem") {
-            array = r.variable.substr(0, r.variable.find('['));
+            std::string name = r.variable.substr(0, r.variable.find('['));
+            if (name != array) endArray();
+            array = name;
             ++elements;
             continue;
         }
-        if (!array.empty()) {
-            out += "QUELT_STATE USHORT " + array + "[" + std::to_string(elements) + "];\n";
-            array.clear();
-        }
+        endArray();
         std::string line = "QUELT_STATE " + Declaration(r) + ";\n";
         out += r.fullOnly ? "#ifndef QUELT_BASIC\n" + line + "#endif\n" : line;
     }
+    endArray();
     return out;
 }
 

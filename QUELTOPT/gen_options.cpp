@@ -15,6 +15,7 @@ namespace {
 struct Row {
     std::string variable; // as written, e.g. "OptOptions[3]"
     std::string type;     // as written, e.g. "Text<OUT_NAME_SIZE>"
+    std::string dialog;
     unsigned control;
     bool radio;
     std::size_t meanings;
@@ -32,6 +33,7 @@ struct Row {
                       kind, step, sw, meanings)                                                    \
     Row{#var,                                                                                      \
         #type,                                                                                     \
+        #dialog,                                                                                   \
         control,                                                                                   \
         QUELT_CAT(QUELT_GEN_RADIO_, binding) == 1,                                                 \
         std::initializer_list<const char *>{QUELT_EXPAND meanings}.size(),                         \
@@ -66,6 +68,28 @@ std::string Declaration(const Row &r) {
     if (r.type.rfind("List<", 0) == 0)
         return "char " + r.variable + "[" + Inside(r.type) + "][PREP_ENTRY_SIZE]";
     return "";
+}
+
+// The ids a row's control takes: one, or one per button of a radio group.
+unsigned Width(const Row &r) {
+    return r.radio ? static_cast<unsigned>(r.meanings) : 1u;
+}
+
+// No two controls of one dialog share an id.
+bool IdsUnique() {
+    bool ok = true;
+    for (size_t i = 0; i < kRows.size(); ++i)
+        for (size_t j = i + 1; j < kRows.size(); ++j) {
+            const Row &a = kRows[i], &b = kRows[j];
+            if (a.control == 0 || b.control == 0 || a.dialog != b.dialog) continue;
+            if (a.control < b.control + Width(b) && b.control < a.control + Width(a)) {
+                std::fprintf(stderr, "options.h: %s and %s share control id %u\n",
+                             a.variable.c_str(), b.variable.c_str(),
+                             a.control > b.control ? a.control : b.control);
+                ok = false;
+            }
+        }
+    return ok;
 }
 
 bool WriteFile(const std::string &path, const std::string &text) {
@@ -128,6 +152,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     std::string dir = argv[1];
+    if (!IdsUnique()) return 1;
     bool ok =
         WriteFile(dir + "/option_ids.h", Ids()) && WriteFile(dir + "/option_state.h", State());
     return ok ? 0 : 1;

@@ -6,8 +6,8 @@
  *
  * A dialog's rows (the table's rows of its dialog column with a binding the
  * common code handles: Check, Radio, Text, Limit, Live) are shown at
- * WM_INITDLG and DEFAULT, and read back at OK (all but Live). What a Part of
- * a dialog does beyond that is its hooks.
+ * WM_INITDLG and DEFAULT, and read back at OK (all but Live). What a dialog
+ * does beyond that is its hooks.
  */
 #ifndef QUELTOPT_COMMON_H
 #define QUELTOPT_COMMON_H

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Times vmgate against running the same command directly, output to /dev/null:
-#   1. start-up: `vmgate true` against `sh -c true`
-#   2. throughput: relaying 100 MB of output against `sh -c 'cat FILE'`, with
-#      `cat FILE > NEWFILE` beside them: the cost of writing the output into
-#      any file, which a relay through a file cannot go below
-# Usage: bench/relay/relay_bench.sh [BIN_DIR] [SIZE_MB]   (BIN_DIR: build/bin)
+# Times vmgate against running the same command directly:
+#   1. start-up: `vmgate true` against `sh -c true`, output to /dev/null
+#   2. throughput: relaying SIZE_MB of output, `vmgate cat FILE` against
+#      `sh -c 'cat FILE'`, side by side, once into a pipe and once into a
+#      file; the relay's share of the direct throughput is printed for each
+#      (the goal is 80 % or more)
+# Usage: bench/relay/relay_bench.sh [BIN_DIR] [SIZE_MB] [RUNS]  (BIN_DIR: build/bin)
 # Needs hyperfine; the relay file goes to TMP (default: a fresh directory in /tmp).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bin=$(cd "${1:-$root/build/bin}" && pwd)
 size_mb=${2:-100}
+runs=${3:-40}
 command -v hyperfine >/dev/null || { echo "relay_bench: hyperfine is needed" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -21,10 +23,25 @@ head -c "$((size_mb * 1024 * 1024))" /dev/urandom >"$data"
 hyperfine -N --warmup 20 --min-runs 200 --output=null \
     --export-markdown "$work/latency.md" \
     "$bin/vmgate true" "sh -c true"
-hyperfine -N --warmup 2 --min-runs 15 --output=null \
-    --prepare "rm -f $work/copy" --export-markdown "$work/throughput.md" \
-    "$bin/vmgate cat $data" "sh -c 'cat $data'" "sh -c 'cat $data > $work/copy'"
+
+# Mean seconds of the two commands, relay first, from hyperfine's CSV.
+share() {
+    awk -F, 'NR == 2 { relay = $2 } NR == 3 { direct = $2 }
+        END { printf "%.1f ms relayed, %.1f ms direct: %.0f %% of direct throughput\n",
+              relay * 1000, direct * 1000, 100 * direct / relay }' "$1"
+}
+
+for into in pipe file; do
+    output=pipe
+    [[ $into == file ]] && output=$work/out
+    hyperfine -N --warmup 3 --runs "$runs" --output="$output" \
+        --export-csv "$work/$into.csv" --export-markdown "$work/$into.md" \
+        "$bin/vmgate cat $data" "sh -c 'cat $data'" >/dev/null
+done
 
 echo
 echo "start-up:"; cat "$work/latency.md"
-echo "throughput (${size_mb} MB):"; cat "$work/throughput.md"
+for into in pipe file; do
+    echo "throughput into a $into (${size_mb} MB):"; cat "$work/$into.md"
+    share "$work/$into.csv"
+done

@@ -364,7 +364,7 @@ TEST_F(Relay, ReaderGoneStopsTheCommand) {
 
 TEST_F(Relay, OutputArrivesWhileTheCommandRuns) {
     /* Only the 0x1A that may still start the tail is held back. */
-    Child c = spawn({VMGATE, "printf 'ab\\032'; exec sleep 60"}, env, work.string());
+    Child c = spawn({VMGATE, "printf 'ab\\032'; exec sleep 30"}, env, work.string());
     std::string seen;
     struct pollfd pfd = {c.out, POLLIN, 0};
     while (seen.size() < 2 && poll(&pfd, 1, 10000) > 0) {
@@ -715,7 +715,7 @@ TEST_F(Relay, RelayFileTakenFromUnderItsNameStopsTheRun) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Child child = spawn({VMGATE, "echo mine; exec sleep 60"}, env, work.string());
+        Child child = spawn({VMGATE, "echo mine; exec sleep 30"}, env, work.string());
         std::string seen;
         char buf[64];
         for (ssize_t n; seen.size() < 5 && (n = read(child.out, buf, sizeof buf)) > 0;)

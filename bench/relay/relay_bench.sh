@@ -4,7 +4,10 @@
 #   2. throughput: relaying SIZE_MB of output, `vmgate cat FILE` against
 #      `sh -c 'cat FILE'`, side by side, once into a pipe and once into a
 #      file; the relay's share of the direct throughput is printed for each
-#      (the goal is 80 % or more)
+#      (the goal is 80 % or more). Into a file, `cat` copies in the kernel
+#      when it runs directly, which its output pipe rules out under vmgate;
+#      the same with `dd`, which reads and writes like most programs, shows
+#      what the relay itself costs.
 # Usage: bench/relay/relay_bench.sh [BIN_DIR] [SIZE_MB] [RUNS]  (BIN_DIR: build/bin)
 # Needs hyperfine; the relay file goes to TMP (default: a fresh directory in /tmp).
 set -euo pipefail
@@ -31,17 +34,23 @@ share() {
               relay * 1000, direct * 1000, 100 * direct / relay }' "$1"
 }
 
-for into in pipe file; do
-    output=pipe
-    [[ $into == file ]] && output=$work/out
+# name, output, command
+cases=(
+    "cat-pipe" pipe "cat $data"
+    "cat-file" "$work/out" "cat $data"
+    "dd-file" "$work/out" "dd if=$data bs=128K status=none"
+)
+for ((i = 0; i < ${#cases[@]}; i += 3)); do
+    name=${cases[i]} output=${cases[i + 1]} command=${cases[i + 2]}
     hyperfine -N --warmup 3 --runs "$runs" --output="$output" \
-        --export-csv "$work/$into.csv" --export-markdown "$work/$into.md" \
-        "$bin/vmgate cat $data" "sh -c 'cat $data'" >/dev/null
+        --export-csv "$work/$name.csv" --export-markdown "$work/$name.md" \
+        "$bin/vmgate $command" "sh -c '$command'" >/dev/null
 done
 
 echo
 echo "start-up:"; cat "$work/latency.md"
-for into in pipe file; do
-    echo "throughput into a $into (${size_mb} MB):"; cat "$work/$into.md"
-    share "$work/$into.csv"
+for ((i = 0; i < ${#cases[@]}; i += 3)); do
+    name=${cases[i]}
+    echo "throughput, ${name%-*} into a ${name#*-} (${size_mb} MB):"; cat "$work/$name.md"
+    share "$work/$name.csv"
 done

@@ -48,6 +48,7 @@
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -86,6 +87,7 @@ ULONG sess_id = 0;
 PID pid = 0;
 char tempfile[PATH_MAX];
 int handle = -1;
+volatile sig_atomic_t relay_deleted = 0; /* the name is gone, the file still open */
 /* Read buffer, for a standard output the kernel cannot copy to directly. */
 unsigned char tmpbuf[CHUNK];
 int rc = 0;
@@ -142,16 +144,31 @@ bool relay_name_intact() {
            fstat(handle, &held) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
-/* Closes the relay file and deletes its name, if the name is still its own;
-   the delete's result (0 or errno). A relay file whose name has been taken
-   over keeps living elsewhere: it is emptied, so none of the output stays
-   behind in it. Async-signal-safe. */
+/* Deletes the relay file's name if it is still the relay file's; 0 (also
+   when it was deleted before) or the errno of the failure. A relay file
+   whose name has been taken over lives on elsewhere: it is emptied, so none
+   of the output stays behind in it. Async-signal-safe. */
+int delete_relay_name() {
+    if (relay_deleted) return 0;
+    if (!tempfile[0]) return ENOENT;
+    if (!relay_name_intact()) return handle >= 0 && ftruncate(handle, 0) != 0 ? errno : ENOENT;
+    if (unlink(tempfile) != 0) return errno;
+    relay_deleted = 1;
+    return 0;
+}
+
+/* Once the session has ended nobody needs the relay file's name any more:
+   deleting it then means that whatever happens to vmgate later (SIGKILL
+   during a long drain into a slow reader) leaves no relay file behind. The
+   file itself stays open. A name taken over is left to the relay loop.
+   Async-signal-safe. */
+void drop_name_after_session() {
+    if (!relay_deleted && relay_name_intact() && unlink(tempfile) == 0) relay_deleted = 1;
+}
+
+/* Closes the relay file and deletes its name; the delete's result. */
 int close_and_delete(int *closed) {
-    int deleted = ENOENT;
-    if (tempfile[0] && relay_name_intact())
-        deleted = unlink(tempfile) == 0 ? 0 : errno;
-    else if (handle >= 0 && tempfile[0])
-        if (ftruncate(handle, 0) != 0) deleted = errno;
+    int deleted = delete_relay_name();
     *closed = handle < 0 ? EBADF : (close(handle) == 0 ? 0 : errno);
     handle = -1;
     return deleted;
@@ -172,40 +189,66 @@ extern "C" void handler(int) {
     _exit(EXIT_SIGNAL);
 }
 
-/* Only wakes the relay loop's wait when the session's leader ends, or (SIGIO)
-   when a file in the relay file's directory was written. */
-extern "C" void child_ended(int) {}
+/* Only wakes the relay loop's wait when a file in the relay file's
+   directory was written. */
+extern "C" void dir_written(int) {}
+
+/* Set when SIGCHLD came outside the relay loop's wait. */
+volatile sig_atomic_t child_event = 0;
+
+bool leader_ended() {
+    siginfo_t info = {};
+    return sess_id &&
+           waitid(P_PID, static_cast<id_t>(sess_id), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == static_cast<pid_t>(sess_id);
+}
+
+/* SIGCHLD: wakes the relay loop's wait; while vmgate writes standard output
+   it also lets go of the relay file's name as soon as the session's leader
+   has ended (the leader is reaped by the relay loop). */
+extern "C" void child_ended(int) {
+    int saved = errno;
+    child_event = 1;
+    if (leader_ended()) drop_name_after_session();
+    errno = saved;
+}
+
+sigset_t stop_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : stop_signals)
+        sigaddset(&set, sig);
+    return set;
+}
 
 bool install_handlers() {
+    sigset_t stops = stop_set();
     struct sigaction stop = {};
     stop.sa_handler = handler;
-    sigemptyset(&stop.sa_mask);
-    for (int sig : stop_signals)
-        sigaddset(&stop.sa_mask, sig);
+    stop.sa_mask = stops;
     sigaddset(&stop.sa_mask, SIGCHLD);
     sigaddset(&stop.sa_mask, SIGIO);
     for (int sig : stop_signals)
         if (sigaction(sig, &stop, nullptr) != 0) return false;
     /* A stop signal that came before, held back by the starter's mask, is
        taken now. */
-    sigset_t stops;
-    sigemptyset(&stops);
-    for (int sig : stop_signals)
-        sigaddset(&stops, sig);
     if (sigprocmask(SIG_UNBLOCK, &stops, nullptr) != 0) return false;
 
     struct sigaction child = {};
     child.sa_handler = child_ended;
-    child.sa_flags = SA_NOCLDSTOP;
+    child.sa_flags = SA_NOCLDSTOP | SA_RESTART;
+    child.sa_mask = stops;
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     /* A closed standard output is handled where it is written. */
     if (sigaction(SIGCHLD, &child, nullptr) != 0 || sigaction(SIGPIPE, &ignore, nullptr) != 0)
         return false;
-    child.sa_flags = 0;
-    if (sigaction(SIGIO, &child, nullptr) != 0) return false;
+    struct sigaction written = {};
+    written.sa_handler = dir_written;
+    if (sigaction(SIGIO, &written, nullptr) != 0) return false;
 
-    /* SIGCHLD and SIGIO are taken only inside the relay loop's wait (ppoll). */
+    /* SIGCHLD and SIGIO are taken only inside the relay loop's wait (ppoll),
+       SIGCHLD also while standard output is written (ReadData). */
     sigset_t wake;
     sigemptyset(&wake);
     sigaddset(&wake, SIGCHLD);
@@ -223,10 +266,7 @@ bool handlers_installed = false;
 
 /* Keeps the handler out while the globals it uses are being changed. */
 void block_stop_signals(sigset_t *old) {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : stop_signals)
-        sigaddset(&set, sig);
+    sigset_t set = stop_set();
     sigprocmask(SIG_BLOCK, &set, old);
 }
 
@@ -464,7 +504,12 @@ void free_relayed(int fd, RelayPos &pos) {
 bool ReadData(int fd, RelayPos &pos) {
     struct stat st;
     if (fstat(fd, &st) != 0 || st.st_size <= pos.sent) return true;
+    sigset_t chld, old;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    sigprocmask(SIG_UNBLOCK, &chld, &old);
     bool written = copy_out(fd, &pos.sent, tail_candidate(fd, pos.sent, st.st_size));
+    sigprocmask(SIG_SETMASK, &old, nullptr);
     free_relayed(fd, pos);
     return written;
 }
@@ -554,12 +599,18 @@ int relay(bool watched) {
             sess_id = 0;
             restore_signals(&old);
         }
-        if (!relay_name_intact()) {
+        if (!relay_deleted && !relay_name_intact()) {
             fprintf(stderr,
                     "vmgate: the relay file %s was removed or replaced by another file; the "
                     "command was stopped\n",
                     tempfile);
             return EXIT_RELAY_REPLACED;
+        }
+        if (Done) {
+            sigset_t old;
+            block_stop_signals(&old);
+            drop_name_after_session();
+            restore_signals(&old);
         }
         off_t before = pos.sent;
         if (!ReadData(handle, pos)) {
@@ -568,7 +619,8 @@ int relay(bool watched) {
             return EXIT_STDOUT;
         }
         wait_ms = next_wait(wait_ms, pos.sent != before, watched);
-        if (!Done) wait_for_change(wait_ms);
+        if (!Done && !child_event) wait_for_change(wait_ms);
+        child_event = 0;
     }
 
     /* What is left is the tail, or output after all when it is none. */

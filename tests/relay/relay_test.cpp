@@ -829,6 +829,23 @@ TEST_F(Relay, KillOfVmgateLeavesNothingBehind) {
     EXPECT_TRUE(relay_files(tmp).empty());
 }
 
+TEST_F(Relay, RelayFileIsGoneOnceTheSessionHasEnded) {
+    /* The reader takes the output long after the command has ended: vmgate
+       killed outright in the meantime must not leave the relay file. */
+    std::string data = pattern(4 << 20);
+    write_file(work / "data", data);
+    Child c = spawn({VMGATE, "cat data; touch done"}, env, work.string());
+    for (int i = 0; i < 500 && !fs::exists(work / "done"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !relay_files(tmp).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(relay_files(tmp).empty());
+    EXPECT_EQ(waitpid(c.pid, nullptr, WNOHANG), 0) << "vmgate should still be relaying";
+    Result r = collect(c);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out == data) << r.out.size() << " bytes instead of " << data.size();
+}
+
 TEST_F(Relay, StopSignalWhileStandardOutputIsFullEndsAtOnce) {
     /* Nobody reads the pipe: the report lines cannot go anywhere. */
     Child c = spawn({VMGATE, "exec yes"}, env, work.string());

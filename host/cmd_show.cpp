@@ -1,10 +1,12 @@
 // cmd_show.cpp - quelt show RECORD [--json]: prints every field of a stored
 // options record by name, with the strings it points at, and the invocation
-// string the library builds from it. The field names and places come from
-// the library's own layout table (record_layout.h); the record is read only
-// within the file's bytes.
+// string the library builds from it. The field names, places and meanings
+// come from the library's own layout table (record_layout.h); the record is
+// read only within the file's bytes.
 #include "commands.h"
+#include "exit_status.h"
 #include "invocation.h"
+#include "json_text.h"
 #include "library.h"
 #include "record_layout.h"
 
@@ -15,46 +17,12 @@
 namespace {
 
 using quelt::FieldKind;
+using ShowField = quelt::LayoutField;
 
-struct ShowField {
-    const char *name;
-    uint8_t byte, bit, width;
-    FieldKind kind;
-    bool fullOnly;
-};
-
-#define QUELT_SHOW_ROW(name, byte, bit, width, kind, step, binding)                                \
-    ShowField{#name, byte, bit, width, FieldKind::kind, false},
-#define QUELT_SHOW_FULL_ROW(name, byte, bit, width, kind, step, binding)                           \
-    ShowField{#name, byte, bit, width, FieldKind::kind, true},
-const ShowField kShowFields[] = {QUELT_RECORD_FIELDS(QUELT_SHOW_ROW, QUELT_SHOW_FULL_ROW)};
-
-// What the values of the multi-bit fields stand for.
-struct Meaning {
-    const char *field;
-    const char *names[8];
-};
-const Meaning kMeanings[] = {
-    {"FloatOption",
-     {"calls with alternate math", "calls with emulator", "calls with 80x87 library",
-      "inline with emulator", "inline with 80x87 library"}},
-    {"MemoryModel", {"small", "medium", "compact", "large", "huge", "custom"}},
-    {"CustModelCode", {"short", "long"}},
-    {"CustModelData", {"near", "far", "huge"}},
-    {"CustModelSetS",
-     {"SS equals DS", "SS differs from DS, DS saved", "SS differs from DS, DS not saved"}},
-    {"ObjectisExe", {"EXE", "DLL"}},
-    {"Prepoutput",
-     {"none", "to a file", "to standard output with #line", "to standard output without #line"}},
-    {"ObjectListReq", {"none", "object listing", "assembly listing", "combined listing"}},
-    {"WarningLevel", {"0", "1", "2", "3"}},
-    {"StructPack", {"byte", "word", "doubleword"}},
-};
-
+// What the value of a field stands for, or null for a field without meanings.
 const char *meaning(const ShowField &f, unsigned v) {
-    for (const Meaning &m : kMeanings)
-        if (std::string(m.field) == f.name) return v < 8 && m.names[v] ? m.names[v] : "no meaning";
-    return nullptr;
+    if (f.meaningCount == 0) return nullptr;
+    return v < f.meaningCount ? f.meanings[v] : "no meaning";
 }
 
 struct Decoded {
@@ -76,7 +44,7 @@ std::vector<Decoded> decode(const std::vector<uint8_t> &r, bool basic) {
     std::vector<Decoded> out;
     const uint32_t cap = static_cast<uint32_t>(r.size());
     unsigned count = 0;
-    for (const ShowField &f : kShowFields) {
+    for (const ShowField &f : quelt::kLayout) {
         if (f.fullOnly && basic) continue;
         Decoded d;
         d.field = &f;
@@ -100,19 +68,20 @@ std::vector<Decoded> decode(const std::vector<uint8_t> &r, bool basic) {
 }
 
 unsigned reserved_bits(const std::vector<uint8_t> &r, bool basic) {
-    unsigned from = basic ? 2 : 3;
+    unsigned from = quelt::FirstReservedBit(basic);
     return quelt::ReadBits(r.data(), (uint32_t)r.size(), 6, from, 16 - from);
 }
 
 std::string quoted(const std::string &s, bool json) {
+    if (json) return json_string(s);
     std::string q = "\"";
     for (unsigned char c : s) {
         char buf[8];
-        if (c == '"' || (json && c == '\\')) {
+        if (c == '"') {
             q += '\\';
             q += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F || (!json && c >= 0x80)) {
-            std::snprintf(buf, sizeof buf, json ? "\\u%04x" : "\\x%02x", c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
             q += buf;
         } else {
             q += static_cast<char>(c);
@@ -139,8 +108,7 @@ void print_text(const std::string &path, const std::vector<uint8_t> &r, bool bas
         }
         std::printf("  %-18s %u", f.name, d.value);
         if (const char *m = meaning(f, d.value)) std::printf("  %s", m);
-        if (f.kind == FieldKind::Number && f.byte == 30 && d.value == 0)
-            std::printf("  (not set: 31)");
+        if (f.notSet && d.value == 0) std::printf("  (not set: %s)", f.notSet);
         if (d.outside) std::printf("  (outside the record)");
         if (f.kind == FieldKind::Text && d.value != 0 && !d.outside)
             std::printf("  %s", quoted(d.strings[0], false).c_str());
@@ -185,14 +153,14 @@ struct ShowArgs {
 
 int run_show(const HostOptions &opts, const ShowArgs &a) {
     std::vector<uint8_t> record;
-    if (!read_record_file(a.record, record)) return 1;
+    if (!read_record_file(a.record, record)) return EXIT_FILE;
     Library lib;
-    if (!load_library(opts, lib)) return 1;
+    if (!load_library(opts, lib)) return EXIT_LIBRARY;
     Invocation inv;
-    if (!build_invocation(lib, record, false, nullptr, inv)) return 1;
+    if (!build_invocation(lib, record, false, nullptr, inv)) return EXIT_LIBRARY;
     auto fields = decode(record, lib.basic);
     (a.json ? print_json : print_text)(a.record, record, lib.basic, fields, inv);
-    return output_written() ? 0 : 1;
+    return output_written() ? EXIT_DONE : EXIT_FILE;
 }
 
 } // namespace
@@ -203,5 +171,6 @@ void add_show_command(CLI::App &app, HostOptions &opts) {
         app.add_subcommand("show", "Print the options a record holds and its invocation string");
     sub->add_option("RECORD", args->record, "The record file")->required();
     sub->add_flag("--json", args->json, "Print JSON instead of text");
+    sub->footer(exit_status_help(CMD_SHOW));
     sub->callback([&opts, args] { opts.exitCode = run_show(opts, *args); });
 }

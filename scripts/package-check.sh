@@ -22,7 +22,7 @@ check_programs() {
     local p=$1
     expect "$p quelt cmdline" "/Ot /G2 hello.c" "$("$p/bin/quelt" cmdline --defaults hello.c)"
     expect "$p quelt --basic" "/Ot /G2  hello.c" "$("$p/bin/quelt" --basic cmdline --defaults hello.c)"
-    expect "$p vmgate" "a b|3" "$("$p/bin/vmgate" 'echo a b; exit 3'; echo "|$?")"
+    expect "$p vmgate" $'a b\n|3' "$("$p/bin/vmgate" 'echo a b; exit 3'; echo "|$?")"
     printf '"App" "Key" "Value"\n' > "$scratch/in.rc"
     "$p/bin/rc2ini" "$scratch/out.ini" "$scratch/in.rc" > /dev/null
     expect "$p ini2rc" '"App" "Key" "Value"' "$("$p/bin/ini2rc" "$scratch/out.ini")"

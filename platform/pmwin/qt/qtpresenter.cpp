@@ -5,9 +5,10 @@
 // placed from the template. The presenter keeps no state of its own beyond
 // widgets mirroring the core: every notification re-reads the core's state,
 // and every input becomes one of the core's actions (click, type, escape,
-// selectText), the same ones a script performs. Owner disabling is the
-// core's: a dialog is never Qt-modal and never a Qt child of its owner, so
-// disabling one window never disables another.
+// selectText), the same ones a script performs; where Tab and the arrow
+// keys move the focus is the core's answer too (tabStop, arrow). Owner
+// disabling is the core's: a dialog is never Qt-modal and never a Qt child
+// of its owner, so disabling one window never disables another.
 //
 // Widgets carry their handle in the property "hwnd" and are named
 // "dlg-<template id>", "ctl-<control id>" and "frame", for tests and tools.
@@ -262,7 +263,7 @@ class QtPresenter final : public pmwin::Presenter {
             pmwin::escape(dlg);
         };
         win->onTab = [this, dlg](bool next) { return tab(dlg, next); };
-        win->onArrow = [this, dlg](QWidget *from, bool next) { return arrow(dlg, from, next); };
+        win->onArrow = [this](QWidget *from, bool next) { return arrow(from, next); };
         views_[dlg] = {win, ControlKind::Label, false, {}};
         std::vector<QWidget *> behind;
         for (size_t i = 0; i < t.controls.size() && i < controls.size(); ++i) {
@@ -276,7 +277,7 @@ class QtPresenter final : public pmwin::Presenter {
                 w->setFocusPolicy((c.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
             w->installEventFilter(win);
             if (v.behind) behind.push_back(w);
-            views_[controls[i]] = {w, c.kind, true, {}, c.style};
+            views_[controls[i]] = {w, c.kind, true, {}};
             views_[dlg].children.push_back(controls[i]);
             mirror(controls[i], ~ULONG{0});
         }
@@ -376,7 +377,6 @@ class QtPresenter final : public pmwin::Presenter {
         ControlKind kind = ControlKind::Label;
         bool control = false;
         std::vector<HWND> children;
-        ULONG style = 0;              // controls: the template's style bits
         QPointer<QWidget> returnTo{}; // windows: the window active when it was shown
     };
 
@@ -476,8 +476,8 @@ class QtPresenter final : public pmwin::Presenter {
         const QMargins m = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
         if (m.top() - m.bottom() > 0) measuredTitleBar_ = m.top() - m.bottom();
         if (dynamic_cast<DialogWindow *>(w) && !w->focusWidget()) {
-            const std::vector<HWND> stops = tabStops(hwndOf(w));
-            if (!stops.empty()) views_[stops.front()].widget->setFocus(Qt::TabFocusReason);
+            auto first = views_.find(pmwin::tabStop(hwndOf(w), 0, true));
+            if (first != views_.end()) first->second.widget->setFocus(Qt::TabFocusReason);
         }
         activate(w);
     }
@@ -517,100 +517,27 @@ class QtPresenter final : public pmwin::Presenter {
 
     static HWND hwndOf(QWidget *w) { return static_cast<HWND>(w->property("hwnd").toUInt()); }
 
-    // ---- Keyboard: tab stops and groups as the template gives them. ----
-
-    bool reachable(HWND ctl) {
-        auto it = views_.find(ctl);
-        if (it == views_.end()) return false;
-        QWidget *w = it->second.widget;
-        return w->focusPolicy() != Qt::NoFocus && w->isEnabled() && w->isVisibleTo(w->window());
-    }
-
-    static bool isRadio(ControlKind k) {
-        return k == ControlKind::RadioButton || k == ControlKind::AutoRadioButton;
-    }
-
-    // Index of the control that starts the group of control i (WS_GROUP
-    // starts a group that runs to the next WS_GROUP).
-    size_t groupOf(const std::vector<HWND> &ctls, size_t i) {
-        while (i > 0 && !(views_[ctls[i]].style & WS_GROUP))
-            --i;
-        return i;
-    }
-
-    // Where Tab lands on control i: the checked button of a radio group
-    // stands for its group.
-    HWND tabTarget(const std::vector<HWND> &ctls, size_t i) {
-        if (!isRadio(views_[ctls[i]].kind)) return ctls[i];
-        const size_t first = groupOf(ctls, i);
-        for (size_t j = first; j < ctls.size(); ++j) {
-            if (j > first && (views_[ctls[j]].style & WS_GROUP)) break;
-            if (isRadio(views_[ctls[j]].kind) && reachable(ctls[j]) &&
-                pmwin::state(ctls[j]).checked)
-                return ctls[j];
-        }
-        return ctls[i];
-    }
-
-    // The tab stops of a dialog in tab order, each where Tab lands on it.
-    std::vector<HWND> tabStops(HWND dlg) {
-        std::vector<HWND> stops;
-        const std::vector<HWND> &ctls = views_[dlg].children;
-        for (size_t i = 0; i < ctls.size(); ++i)
-            if ((views_[ctls[i]].style & WS_TABSTOP) && reachable(ctls[i]))
-                stops.push_back(tabTarget(ctls, i));
-        return stops;
-    }
+    // ---- Keyboard: the core says where the focus goes. ----
 
     bool tab(HWND dlg, bool next) {
         auto it = views_.find(dlg);
         if (it == views_.end()) return false;
-        const std::vector<HWND> &ctls = it->second.children;
-        const QWidget *focus = it->second.widget->focusWidget();
-        size_t at = ctls.size();
-        for (size_t i = 0; i < ctls.size(); ++i)
-            if (views_[ctls[i]].widget == focus) at = i;
-        const size_t n = ctls.size();
-        for (size_t step = 1; step <= n; ++step) {
-            const size_t i =
-                at == n ? (next ? step - 1 : n - step) : (next ? at + step : at + n - step) % n;
-            if (!(views_[ctls[i]].style & WS_TABSTOP) || !reachable(ctls[i])) continue;
-            // Leaving a radio group backwards skips its own tab stop.
-            if (at != n && isRadio(views_[ctls[at]].kind) && isRadio(views_[ctls[i]].kind) &&
-                groupOf(ctls, i) == groupOf(ctls, at))
-                continue;
-            views_[tabTarget(ctls, i)].widget->setFocus(next ? Qt::TabFocusReason
-                                                             : Qt::BacktabFocusReason);
-            return true;
-        }
-        return false;
+        QWidget *focus = it->second.widget->focusWidget();
+        const HWND to = pmwin::tabStop(dlg, focus ? hwndOf(focus) : 0, next);
+        auto view = views_.find(to);
+        if (view == views_.end()) return false;
+        view->second.widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
     }
 
-    // The arrow keys move within the group of the focused button, round in
-    // a ring; a radio button the cursor moves to is clicked, as the system
-    // does, and the core decides what that click does.
-    bool arrow(HWND dlg, QWidget *from, bool next) {
-        auto it = views_.find(dlg);
-        if (it == views_.end()) return false;
-        const std::vector<HWND> &ctls = it->second.children;
-        size_t at = ctls.size();
-        for (size_t i = 0; i < ctls.size(); ++i)
-            if (views_[ctls[i]].widget == from) at = i;
-        if (at == ctls.size()) return false;
-        const size_t first = groupOf(ctls, at);
-        size_t end = first + 1;
-        while (end < ctls.size() && !(views_[ctls[end]].style & WS_GROUP))
-            ++end;
-        const size_t n = end - first;
-        for (size_t step = 1; step < n; ++step) {
-            const size_t i = first + (at - first + (next ? step : n - step)) % n;
-            const View &v = views_[ctls[i]];
-            if (!reachable(ctls[i]) || !qobject_cast<QAbstractButton *>(v.widget)) continue;
-            v.widget->setFocus(Qt::OtherFocusReason);
-            if (isRadio(v.kind)) clickFrom(v.widget, ctls[i]);
-            return true;
-        }
-        return true; // nowhere to go: the key stays with the button
+    bool arrow(QWidget *from, bool next) {
+        const InputIn in(from);
+        const HWND to = pmwin::arrow(hwndOf(from), next);
+        if (!to) return false;
+        auto view = views_.find(to);
+        if (view != views_.end() && view->second.widget != from)
+            view->second.widget->setFocus(Qt::OtherFocusReason);
+        return true;
     }
 
     void endRun(HWND dlg) {

@@ -83,6 +83,7 @@ typedef struct _RECTL {
 #define FCF_TITLEBAR 0x0001u
 #define FCF_SYSMENU 0x0002u
 #define FCF_SIZEBORDER 0x0008u
+#define FCF_MINBUTTON 0x0010u
 #define FCF_DLGBORDER 0x0200u /* FS_DLGBORDER */
 #define FS_DLGBORDER FCF_DLGBORDER
 #define BS_DEFAULT 0x0400u /* default push button */
@@ -92,6 +93,7 @@ typedef struct _RECTL {
 #define MLS_WORDWRAP 0x0001u
 #define MLS_BORDER 0x0002u
 #define MLS_VSCROLL 0x0004u
+#define MLS_HSCROLL 0x0008u
 
 /* Dialog results and command ids. */
 #define DID_OK 1u

@@ -165,7 +165,8 @@ class Presenter {
     /* Called after every script line while a script drives the dialogs. */
     virtual void scriptStepDone() {}
     /* Writes a PNG picture of dialog dlg, title bar included, to path; dlg 0
-     * pictures the whole screen with every visible window at its place.
+     * pictures the whole screen with every visible window at its place
+     * (where a window manager draws the frames, the screen as it is).
      * Returns why it could not, or an empty string. */
     virtual std::string snapshot(HWND dlg, const std::string &path) {
         (void)dlg;

@@ -17,6 +17,7 @@
 #include "xdisplay.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTextBlock>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -173,8 +175,12 @@ QWidget *makeEditor(const ControlTemplate &t, HWND h, QWidget *parent) {
     auto *e = new QPlainTextEdit(fromCore(t.text), parent);
     e->setLineWrapMode((t.style & MLS_WORDWRAP) ? QPlainTextEdit::WidgetWidth
                                                 : QPlainTextEdit::NoWrap);
+    // Only the bars the style asks for; without one the view still follows
+    // the cursor.
     e->setVerticalScrollBarPolicy((t.style & MLS_VSCROLL) ? Qt::ScrollBarAlwaysOn
                                                           : Qt::ScrollBarAlwaysOff);
+    e->setHorizontalScrollBarPolicy((t.style & MLS_HSCROLL) ? Qt::ScrollBarAlwaysOn
+                                                            : Qt::ScrollBarAlwaysOff);
     e->setFrameShape((t.style & MLS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
     e->setTabChangesFocus(true);
     QObject::connect(e, &QPlainTextEdit::textChanged, [e, h] {
@@ -229,6 +235,17 @@ QRect controlRect(const DialogUnits &du, const ControlTemplate &c, LONG dlgHeigh
     return r;
 }
 
+// A dialog's frame: the template's size, so no sizing and no maximize
+// button whatever its border (its controls do not move with the frame);
+// minimize only where the frame flags give it.
+Qt::WindowFlags frameFlags(ULONG style) {
+    Qt::WindowFlags f =
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (style & FCF_SYSMENU) f |= Qt::WindowSystemMenuHint;
+    if (style & FCF_MINBUTTON) f |= Qt::WindowMinimizeButtonHint;
+    return f;
+}
+
 class QtPresenter final : public pmwin::Presenter {
   public:
     QtPresenter() : font_(dialogFont()), du_(DialogUnits::of(font_)) {}
@@ -257,7 +274,8 @@ class QtPresenter final : public pmwin::Presenter {
         name(win, dlg, QStringLiteral("dlg-%1").arg(t.id));
         win->setFont(font_);
         win->setWindowTitle(fromCore(t.title));
-        win->resize(du_.width(t.cx), du_.height(t.cy));
+        win->setWindowFlags(frameFlags(t.style));
+        win->setFixedSize(du_.width(t.cx), du_.height(t.cy));
         win->onEscape = [win, dlg] {
             const InputIn in(win);
             pmwin::escape(dlg);
@@ -360,7 +378,7 @@ class QtPresenter final : public pmwin::Presenter {
         const int bar = static_cast<int>(titleBarHeight());
         QPixmap picture;
         if (hwnd == 0) {
-            picture = screenPicture(bar);
+            picture = framedByWindowManager() ? managedScreen() : screenPicture(bar);
         } else {
             auto it = views_.find(hwnd);
             if (it == views_.end() || it->second.control) return "no such dialog";
@@ -455,6 +473,28 @@ class QtPresenter final : public pmwin::Presenter {
                          framePicture(w, bar));
         }
         return out;
+    }
+
+    // Offscreen windows have margins of their own but no manager.
+    bool framedByWindowManager() const {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+        for (const auto &[h, v] : views_) {
+            const QWindow *w = v.control ? nullptr : v.widget->windowHandle();
+            if (w && w->isVisible() && w->frameMargins().top() > 0) return true;
+        }
+        return false;
+    }
+
+    // With a window manager the screen is pictured as it is, its frames and
+    // their buttons included, once the manager has had a moment to draw.
+    static QPixmap managedScreen() {
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 300) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+        return screen()->grabWindow(0);
     }
 
     // A window that opens takes the keyboard, on its first tab stop; a

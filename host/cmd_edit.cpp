@@ -10,7 +10,8 @@
 // After CANCEL nothing is printed and nothing changes.
 //
 // Exit status: 0 confirmed, 1 not confirmed (CANCEL, or no dialog could be
-// shown), 2 an error (unreadable project, no space, script failure, write).
+// shown), 2 an error (unreadable project, no space, script failure, write),
+// 4 the display named cannot be opened.
 #include "commands.h"
 #include "invocation.h"
 #include "library.h"
@@ -106,6 +107,14 @@ int runEdit(const HostOptions &opts, const EditArgs &a) {
     record.resize(kRecordCapacity, 0);
     const char *source = a.source.empty() ? nullptr : a.source.c_str();
     std::string error;
+
+    // Without a script a dialog needs the display DISPLAY names.
+    const char *envScript = std::getenv("QUELT_SCRIPT");
+    const char *noDisplay = PmDisplayError();
+    if (a.script.empty() && !(envScript && *envScript) && noDisplay) {
+        std::fprintf(stderr, "quelt: %s; a dialog needs a display or --script\n", noDisplay);
+        return 4;
+    }
 
     HAB hab = WinInitialize(0);
     std::string title = "quelt - " + a.project;

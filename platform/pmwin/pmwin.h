@@ -216,6 +216,11 @@ PMAPI BOOL PmDestroyWindow(HWND hwnd);
 
 /* The presenter the window system runs: "headless" or "qt" (starts it). */
 PMAPI PCSZ PmPresenterName(void);
+/* Why the display the window system was to show real windows on cannot be
+ * used ("the display :1 cannot be opened"), or NULL: a display is named and
+ * the Qt presenter would use it, but the display refuses or is not there.
+ * The presenter then runs headless. */
+PMAPI PCSZ PmDisplayError(void);
 
 /* A list window owned by hwndOwner (may be 0), driven by the LM_ messages.
  * An exact case-sensitive LM_SEARCHSTRING from LIT_FIRST is answered from an

@@ -38,8 +38,13 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace pmqt {
@@ -592,8 +597,9 @@ class QtPresenter final : public pmwin::Presenter {
     std::unordered_map<HWND, QEventLoop *> loops_;
 };
 
-// Qt aborts the process when it cannot reach the display it was told to
-// use, so an X display named by DISPLAY is tried first, without Qt.
+// Qt gives up on the whole process when it cannot reach the display it was
+// told to use, so an X display named by DISPLAY is tried first, without Qt;
+// that look's connection stays open until Qt has connected.
 bool displayUsable() {
     if (QCoreApplication::instance()) return true;
     const char *platform = std::getenv("QT_QPA_PLATFORM");
@@ -602,18 +608,72 @@ bool displayUsable() {
     return display && *display && pmwin::xDisplayReachable();
 }
 
+bool privateDirOfMine(const std::string &dir) {
+    struct stat st {};
+    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & 0777) == 0700;
+}
+
+// Qt complains without a runtime directory, and nothing sets one for root:
+// the one Qt itself falls back to, /tmp/runtime-USER, made here or taken
+// when it is already this user's own and private; else a fresh one.
+void ensureRuntimeDir() {
+    const char *set = std::getenv("XDG_RUNTIME_DIR");
+    if (set && *set) return;
+    const passwd *pw = getpwuid(geteuid());
+    std::string dir = "/tmp/runtime-" + (pw ? std::string(pw->pw_name) : std::to_string(geteuid()));
+    if (mkdir(dir.c_str(), 0700) == 0) chmod(dir.c_str(), 0700);
+    if (!privateDirOfMine(dir)) {
+        std::string fresh = "/tmp/runtime-quelt-XXXXXX";
+        if (!mkdtemp(fresh.data())) return; // Qt then says what it misses
+        dir = fresh;
+    }
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+}
+
+// Qt's own words on a platform it could not start: the window system says
+// what matters (PmDisplayError), so they are dropped while Qt starts.
+QtMessageHandler outerHandler = nullptr;
+void withoutPlatformWords(QtMsgType type, const QMessageLogContext &where, const QString &text) {
+    if (where.category && std::strncmp(where.category, "qt.qpa", 6) == 0) return;
+    if (outerHandler)
+        outerHandler(type, where, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, where, text)));
+}
+
+// Lives until the process ends, like the presenter. Where Qt is to use X,
+// offscreen is named as its fallback, so that a display lost since the look
+// leaves the process running without windows instead of ending it.
+void startQt(bool x) {
+    static int argc = 1;
+    static char arg0[] = "quelt", option[] = "-platform";
+    static std::string platform;
+    static char *argv[] = {arg0, nullptr, nullptr, nullptr};
+    if (x) {
+        const char *asked = std::getenv("QT_QPA_PLATFORM");
+        platform = std::string(asked && *asked ? asked : "xcb") + ";offscreen";
+        argv[1] = option;
+        argv[2] = platform.data();
+        argc = 3;
+    }
+    outerHandler = qInstallMessageHandler(withoutPlatformWords);
+    new QApplication(argc, argv);
+    qInstallMessageHandler(outerHandler);
+}
+
 } // namespace
 } // namespace pmqt
 
 extern "C" pmwin::Presenter *PmQtPresenter(void) {
     static pmwin::Presenter *made = []() -> pmwin::Presenter * {
         if (!pmqt::displayUsable()) return nullptr;
+        const bool x = pmwin::qtWouldUseX();
         if (!QCoreApplication::instance()) {
-            // Lives until the process ends, like the presenter.
-            static int argc = 1;
-            static char arg0[] = "quelt";
-            static char *argv[] = {arg0, nullptr};
-            new QApplication(argc, argv);
+            pmqt::ensureRuntimeDir();
+            pmqt::startQt(x);
+            pmwin::xDisplayRelease(); // Qt holds a connection of its own now
+            if (x && QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
         }
         if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return nullptr;
         return new pmqt::QtPresenter();

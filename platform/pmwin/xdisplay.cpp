@@ -1,5 +1,17 @@
 // xdisplay.cpp - a look at the X display through libxcb, loaded at run time.
 //
+// Why a look of its own and not Qt's: GETCOMPILEOPTS reads the screen's
+// rectangle on every call, a build-only call too, and with a display there
+// only Qt could otherwise answer. Measured with bench/pmwin-qt/cmdline.sh
+// (`quelt cmdline --defaults a.c`, medians of 20 fresh processes):
+//
+//   display, answered by this look          4.1 ms
+//   display, answered by starting Qt       39.6 ms
+//   no display (headless)                   2.9 ms
+//
+// And Qt gives up on the whole process when it cannot reach the display it
+// is told to use; this look tells beforehand, silently.
+//
 // Only the few requests needed here are declared, with the layouts of the X
 // protocol's replies: the connection setup (the root screens), GetProperty
 // (the server's resource string on the root window) and RandR's

@@ -307,26 +307,30 @@ TEST_F(Xvfb, WithoutARuntimeDirectoryQtShowsADialogSilently) {
     EXPECT_EQ(said, "qt rc 0 string '/Ot /G2 a.c' script done");
 }
 
-// A server that ends when its last client leaves (-terminate) shows every
-// time what a plain Xvfb :N, which resets then, shows now and then: a look
-// at the display that lets go before Qt has connected leaves Qt no server.
-// The look holds on until Qt is there, on both roads to Qt.
-TEST(XvfbThatEnds, QtConnectsBeforeTheLookLetsGo) {
+// A plain Xvfb :N resets when its last client leaves; one started with
+// -terminate ends then, and so shows every time what the other shows now
+// and then: a look at the display that lets go before Qt has connected
+// leaves Qt no server. The look holds on until Qt is there, on both roads
+// to Qt, each on a fresh server.
+TEST(XvfbThatResets, QtConnectsBeforeTheLookLetsGo) {
     if (findXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
     const std::pair<std::function<std::string()>, std::string> roads[] = {
         {earlyAndLate, "rc 0 string '/Ot /G2 a.c' | placement 1152x864 qt 0 | qt 1152x864 qt 1"},
         {frameFirst, "qt 1152x864 qt 1"},
     };
-    for (const auto &[road, expected] : roads) {
-        XServer server;
-        ASSERT_TRUE(server.start({"-terminate"})) << "Xvfb did not start";
-        const std::string display = server.display();
-        EXPECT_EQ(inChild([&] {
-                      useDisplay(display);
-                      return road();
-                  }),
-                  expected);
-    }
+    for (const std::vector<std::string> &options :
+         {std::vector<std::string>{}, std::vector<std::string>{"-terminate"}})
+        for (const auto &[road, expected] : roads) {
+            XServer server;
+            ASSERT_TRUE(server.start(options)) << "Xvfb did not start";
+            const std::string display = server.display();
+            EXPECT_EQ(inChild([&] {
+                          useDisplay(display);
+                          return road();
+                      }),
+                      expected)
+                << (options.empty() ? "resets" : "ends");
+        }
 }
 
 // A display named but not usable, refused (the server wants an

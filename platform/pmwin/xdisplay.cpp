@@ -192,6 +192,7 @@ class Probe {
         if (quiet >= 0) close(quiet);
         if (saved >= 0) close(saved);
         reachable_ = c_ && x_.hasError(c_) == 0;
+        if (!reachable_) release(); // nothing to hold
     }
 
     Xcb x_;

@@ -20,7 +20,12 @@
  *
  * Signals SIGILL, SIGTERM, SIGQUIT, SIGINT and SIGHUP stop the session, close
  * and delete the relay file, print the three report lines and end with 8.
+ *
+ * VMGATE_SESSION=dos runs the command line in a DOS session instead: DOSBox
+ * running VMEXEC.COM, with the relay file in a session directory of its own
+ * (see dos_session.h).
  */
+#include "dos_session.h"
 #include "pmsession.h"
 #include "tail.h"
 
@@ -109,6 +114,7 @@ extern "C" void handler(int) {
     report("DosClose rc = ", closed);
     int deleted = tempfile[0] == 0 ? ENOENT : (unlink(tempfile) == 0 ? 0 : errno);
     report("DosDelete rc = ", deleted);
+    remove_session_dir();
     _exit(EXIT_SIGNAL);
 }
 
@@ -183,13 +189,17 @@ std::string get_cmdline(int argc, char **argv) {
     return line;
 }
 
-/* vmexec lives in the directory of the running vmgate. */
-std::string vmexec_path(const char *argv0) {
+/* vmexec (`name`) lives in the directory of the running vmgate, or in
+   ../libexec/quelt/ beside it once installed. */
+std::string vmexec_path(const char *argv0, const char *name = "vmexec") {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     std::string self = n > 0 ? std::string(buf, static_cast<size_t>(n)) : (argv0 ? argv0 : "");
     size_t slash = self.rfind('/');
-    return slash == std::string::npos ? "vmexec" : self.substr(0, slash + 1) + "vmexec";
+    if (slash == std::string::npos) return name;
+    std::string own = self.substr(0, slash + 1) + name;
+    std::string installed = self.substr(0, slash + 1) + "../libexec/quelt/" + name;
+    return access(own.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0 ? installed : own;
 }
 
 void trim(std::string_view &v) {
@@ -429,6 +439,7 @@ int finish(int code) {
     handle = -1;
     unlink(tempfile);
     tempfile[0] = 0;
+    remove_session_dir();
     return code;
 }
 
@@ -487,14 +498,22 @@ int main(int argc, char **argv) {
     reserve_standard_handles();
 
     std::string cmdline = get_cmdline(argc, argv);
-    std::string program = vmexec_path(argc > 0 ? argv[0] : nullptr);
+    bool dos = false;
+    if (!dos_session_wanted(&dos) || (dos && !dos_line_fits(cmdline))) return EXIT_NO_SESSION;
+    std::string program = vmexec_path(argc > 0 ? argv[0] : nullptr, dos ? "VMEXEC.COM" : "vmexec");
 
     std::string dir = tmp_directory();
-    if (int err = create_relay_file(dir)) {
+    sigset_t held;
+    block_stop_signals(&held);
+    std::string relay_dir = dos ? make_session_dir(dir) : dir;
+    int made = errno;
+    restore_signals(&held);
+    if (int err = relay_dir.empty() ? made : create_relay_file(relay_dir)) {
         fprintf(stderr, "vmgate: cannot create a relay file in %s: %s\n", dir.c_str(),
                 strerror(err));
-        return EXIT_NO_RELAY;
+        return finish(EXIT_NO_RELAY);
     }
+    dir = relay_dir;
     bool watched = watch_directory(dir);
     std::string inputs = quote_tail_word(tempfile) + " " + cmdline;
 
@@ -513,11 +532,13 @@ int main(int argc, char **argv) {
 
     sigset_t old;
     block_stop_signals(&old);
-    ULONG started = DosStartSession(&sd, &sess_id, &pid);
+    ULONG started =
+        dos ? start_dos_session(program, strrchr(tempfile, '/') + 1, cmdline, &sess_id, &pid)
+            : DosStartSession(&sd, &sess_id, &pid);
     restore_signals(&old);
     if (started != NO_ERROR) {
-        fprintf(stderr, "vmgate: cannot start %s: %s\n", program.c_str(),
-                start_error_text(started));
+        fprintf(stderr, "vmgate: cannot start %s%s: %s\n", dos ? "a DOS session running " : "",
+                program.c_str(), start_error_text(started));
         rc = EXIT_NO_SESSION;
     } else {
         rc = relay(watched);

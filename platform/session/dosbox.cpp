@@ -166,9 +166,9 @@ std::string autoexec(const DOSSETTINGS &dos, const std::string &program) {
     for (int i = 0; i < DOS_DRIVES; ++i)
         if (dos.Drives[i] >= 0 && 'A' + i != dos.SessionDrive)
             lines += "mount " + std::string(1, static_cast<char>('a' + i)) + " " +
-                     fd_path(dos.Drives[i]) + "\n";
+                     fd_path(dos.Drives[i]) + " >nul\n";
     char drive = static_cast<char>(dos.SessionDrive - 'A' + 'a');
-    lines += "mount " + std::string(1, drive) + " " + fd_path(dos.SessionDir) + "\n";
+    lines += "mount " + std::string(1, drive) + " " + fd_path(dos.SessionDir) + " >nul\n";
     if (dos.Path && *dos.Path) lines += "set PATH=" + std::string(dos.Path) + "\n";
     lines += dos.Drives['C' - 'A'] >= 0 ? "c:\n" : std::string(1, drive) + ":\n";
     std::string at = std::string(1, dos.SessionDrive) + ":\\";

@@ -129,6 +129,7 @@ ULONG start_dos_session(const std::string &program, const std::string &relay_nam
     for (int &fd : dos.Drives)
         fd = -1;
     dos.SessionDrive = SESSION_DRIVE;
+    dos.SessionPath = session_dir;
     dos.Emulator = getenv("VMGATE_DOSBOX");
     dos.Windowed = windowed();
     std::string path;

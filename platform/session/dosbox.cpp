@@ -11,6 +11,7 @@
 #include "session_start.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -197,6 +199,40 @@ std::vector<std::string> session_environment(bool windowed) {
     return env;
 }
 
+/* What the guard removes when vmgate is gone. */
+struct Guarded {
+    const char *path;
+    dev_t dev;
+    ino_t ino;
+};
+
+/* Leads the session with DOSBox as its child: ends with it, or, when the
+   session's creator has ended first, kills it and removes the session
+   directory. */
+[[noreturn]] void guard_session(pid_t program, pid_t starter, const void *arg) {
+    const Guarded *g = static_cast<const Guarded *>(arg);
+    sigset_t wake;
+    sigemptyset(&wake);
+    sigaddset(&wake, SIGCHLD);
+    sigaddset(&wake, SESSION_GUARD_SIGNAL);
+    for (;;) {
+        int status = 0;
+        if (waitpid(program, &status, WNOHANG) == program)
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        if (getppid() != starter) {
+            kill(program, SIGKILL);
+            while (waitpid(program, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            struct stat st;
+            if (lstat(g->path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == g->dev &&
+                st.st_ino == g->ino)
+                DosRemoveSessionDir(g->path);
+            _exit(127);
+        }
+        sigwaitinfo(&wake, nullptr);
+    }
+}
+
 } // namespace
 
 extern "C" ULONG DosStartDosSession(const STARTDATA *psd, const DOSSETTINGS *dos, ULONG *pidSession,
@@ -236,8 +272,17 @@ extern "C" ULONG DosStartDosSession(const STARTDATA *psd, const DOSSETTINGS *dos
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    SessionProgram start = {
-        emulator.c_str(), argv, envp.data(), keep.data(), static_cast<int>(keep.size()), true};
+    struct stat dir;
+    if (fstat(dos->SessionDir, &dir) != 0) return session_start_error(errno);
+    Guarded guarded = {dos->SessionPath, dir.st_dev, dir.st_ino};
+    SessionProgram start = {emulator.c_str(),
+                            argv,
+                            envp.data(),
+                            keep.data(),
+                            static_cast<int>(keep.size()),
+                            true,
+                            dos->SessionPath ? guard_session : nullptr,
+                            &guarded};
     return start_session_program(start, pidSession, ppid);
 }
 

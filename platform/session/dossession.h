@@ -16,6 +16,10 @@
  *   tail (START.TAI; the program is run as "X:\PROGRAM @X:\START.TAI", which
  *   a DOS program made for it reads as its command tail) and DOSBox's
  *   configuration (DOSBOX.CNF). Whatever else is in it is seen from DOS.
+ *   SessionPath is its path: should the caller end without stopping the
+ *   session (killed outright), the session's guard, its leader, kills DOSBox
+ *   and removes that directory with what it holds (as DosRemoveSessionDir),
+ *   if it is still the directory SessionDir refers to.
  * - Drives[i] is a descriptor of the host directory that becomes drive
  *   'A' + i, -1 for none. Drives are mounted through their descriptors, so
  *   a drive is the very directory opened, whatever its name. The program
@@ -46,6 +50,7 @@ typedef struct DOSSETTINGS {
     const char *Emulator;
     int Windowed;
     int SessionDir;
+    const char *SessionPath;
     char SessionDrive;
     int Drives[DOS_DRIVES];
     const char *Path;

@@ -49,12 +49,9 @@ bool valid_startdata(const STARTDATA *psd) {
 
 /* Runs in the forked child: becomes the session leader and runs the program.
    Only async-signal-safe calls between fork and exec. */
-[[noreturn]] void become_session(const SessionProgram &program, pid_t parent, int errfd) {
-    setsid();
-    /* A session must not outlive its creator, even one killed outright. */
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-
+/* In the forked child, once it leads its session: runs the program, with
+   the signals at their defaults. */
+[[noreturn]] void run_program(const SessionProgram &program, int errfd) {
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig)
@@ -80,6 +77,43 @@ bool valid_startdata(const STARTDATA *psd) {
     ssize_t ignored = write(errfd, &err, sizeof err);
     (void)ignored;
     _exit(127);
+}
+
+/* Runs in the forked child: becomes the session leader and runs the program,
+   or, with a guard, becomes the guard and runs the program in a child of its
+   own. Only async-signal-safe calls between fork and exec. */
+[[noreturn]] void become_session(const SessionProgram &program, pid_t parent, int errfd) {
+    setsid();
+    if (program.guard) {
+        /* The guard learns of its creator's end by SESSION_GUARD_SIGNAL. */
+        sigset_t wake;
+        sigemptyset(&wake);
+        sigaddset(&wake, SIGCHLD);
+        sigaddset(&wake, SESSION_GUARD_SIGNAL);
+        sigprocmask(SIG_BLOCK, &wake, nullptr);
+        prctl(PR_SET_PDEATHSIG, SESSION_GUARD_SIGNAL);
+        if (getppid() != parent) _exit(127);
+        pid_t guard = getpid();
+        pid_t child = fork();
+        if (child > 0) {
+            close(errfd);
+            program.guard(child, parent, program.guard_arg);
+            _exit(127);
+        }
+        if (child < 0) {
+            int err = errno;
+            ssize_t ignored = write(errfd, &err, sizeof err);
+            (void)ignored;
+            _exit(127);
+        }
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != guard) _exit(127);
+        run_program(program, errfd);
+    }
+    /* A session must not outlive its creator, even one killed outright. */
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    run_program(program, errfd);
 }
 
 /* Reads the child's exec error, if any: 0 once the program runs. */
@@ -273,7 +307,7 @@ extern "C" ULONG DosStartSession(const STARTDATA *psd, ULONG *pidSession, PID *p
     if (!valid_startdata(psd) || !pidSession) return ERROR_INVALID_PARAMETER;
     char *argv[] = {const_cast<char *>(psd->PgmName),
                     const_cast<char *>(psd->PgmInputs ? psd->PgmInputs : ""), nullptr};
-    SessionProgram program = {psd->PgmName, argv, nullptr, nullptr, 0, false};
+    SessionProgram program = {psd->PgmName, argv, nullptr, nullptr, 0, false, nullptr, nullptr};
     return start_session_program(program, pidSession, ppid);
 }
 

@@ -264,7 +264,8 @@ TEST_F(Dos, SessionsThatCannotStart) {
 }
 
 TEST_F(Dos, SignalsStopTheSessionAndCleanUp) {
-    for (int sig : {SIGTERM, SIGHUP}) {
+    /* SIGKILL leaves the clean-up to the session's guard. */
+    for (int sig : {SIGTERM, SIGHUP, SIGKILL}) {
         SCOPED_TRACE(strsignal(sig));
         fs::remove(work / "STARTED");
         Child c = spawn({VMGATE, "WAIT"}, env, work);
@@ -273,8 +274,14 @@ TEST_F(Dos, SignalsStopTheSessionAndCleanUp) {
         ASSERT_TRUE(fs::exists(work / "STARTED"));
         kill(c.pid, sig);
         Result r = collect(c);
-        EXPECT_EQ(r.code, 8);
-        EXPECT_EQ(r.out, "DosStopSession rc = 0\nDosClose rc = 0\nDosDelete rc = 0\n");
+        if (sig == SIGKILL) {
+            EXPECT_EQ(r.code, 1000 + SIGKILL);
+            for (int i = 0; i < 500 && !(processes_in(work).empty() && fs::is_empty(tmp)); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else {
+            EXPECT_EQ(r.code, 8);
+            EXPECT_EQ(r.out, "DosStopSession rc = 0\nDosClose rc = 0\nDosDelete rc = 0\n");
+        }
         EXPECT_TRUE(processes_in(work).empty());
         EXPECT_TRUE(fs::is_empty(tmp));
     }

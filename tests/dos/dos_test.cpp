@@ -242,6 +242,35 @@ TEST_F(Dos, CommandLineMustFitTheDosCommandTail) {
     }
 }
 
+TEST_F(Dos, AWindowWhenADisplayIsThereUnlessRefused) {
+    /* A stand-in for DOSBox notes the video driver it was given. */
+    fs::path fake = root / "fake-dosbox";
+    fs::path seen = root / "seen";
+    std::ofstream(fake) << "#!/bin/sh\necho \"${SDL_VIDEODRIVER:-window} $SDL_AUDIODRIVER $1\" > '"
+                        << seen.string() << "'\n";
+    fs::permissions(fake, fs::perms::owner_all);
+    env["VMGATE_DOSBOX"] = fake.string();
+    struct Case {
+        std::optional<std::string> display, window;
+        std::string driver;
+    } cases[] = {
+        {std::nullopt, std::nullopt, "dummy"},
+        {":5", std::nullopt, "window"},
+        {":5", "1", "window"},
+        {":5", "0", "dummy"},
+        {"", std::nullopt, "dummy"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.display) + " " +
+                     ::testing::PrintToString(c.window));
+        env["DISPLAY"] = c.display;
+        env["VMGATE_DOS_WINDOW"] = c.window;
+        Result r = gate({"HELLO"});
+        EXPECT_EQ(r.code, 125); /* the stand-in writes no end marker */
+        EXPECT_EQ(read_file(seen), c.driver + " dummy -conf\n");
+    }
+}
+
 TEST_F(Dos, SessionsThatCannotStart) {
     struct Case {
         std::string name, value, message;

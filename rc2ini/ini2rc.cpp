@@ -2,6 +2,7 @@
  * ini2rc.cpp - ini2rc: lists an OS/2 profile as the text rc2ini reads.
  *
  *   ini2rc profile.ini > entries.rc
+ *   ini2rc ? | -h | --help | --version
  *
  * Prints every entry, in the profile's own order, as one line of three quoted
  * strings: application, key, value. rc2ini reads the output back into the
@@ -10,8 +11,11 @@
  * standard error and left out; the exit status is then 1. The profile is
  * opened read-only and never changed.
  */
+#include "cmdline.h"
 #include "pmprofile.h"
+#include "quelt_version.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,6 +29,11 @@ const char *const kHelp[] = {
     " infile.ini - profile file to list (.ini).",
     " ?       - display this help message.",
 };
+
+void printHelp(FILE *to) {
+    for (const char *line : kHelp)
+        std::fprintf(to, "%s\n", line);
+}
 
 // Whole value (or name list) of an entry; false when it is missing.
 bool query(HINI hini, PCSZ app, PCSZ key, std::string &out) {
@@ -113,21 +122,30 @@ bool printEntry(HINI hini, const std::string &app, const std::string &key) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    // "?" as rc2ini takes it, and the usual --help and -h: a profile of that
-    // name would be listed as ./--help.
-    if (argc == 2 && (argv[1][0] == '?' || std::strcmp(argv[1], "--help") == 0 ||
-                      std::strcmp(argv[1], "-h") == 0)) {
-        for (const char *line : kHelp)
-            std::puts(line);
+    std::signal(SIGXFSZ, SIG_IGN); // a file size limit on the output is a write error
+    // "?" as rc2ini takes it, and the usual options: a profile named --help is ./--help.
+    CommandLine cl = scanCommandLine(argc, argv);
+    if (cl.help || (!cl.names.empty() && cl.names[0][0] == '?')) {
+        printHelp(stdout);
         return 0;
     }
-    if (argc != 2) {
-        for (const char *line : kHelp)
-            std::fprintf(stderr, "%s\n", line);
+    if (cl.version) {
+        std::printf("ini2rc (quelt) %s\n", QUELT_VERSION);
+        return 0;
+    }
+    if (cl.unknown) {
+        std::fprintf(stderr,
+                     "ini2rc: unknown option %s (a file name that begins with - goes after --)\n",
+                     cl.unknown);
+        printHelp(stderr);
+        return 1;
+    }
+    if (cl.names.size() != 1) {
+        printHelp(stderr);
         return 1;
     }
     char why[512];
-    HINI hini = PmOpenProfile(0, argv[1], PRF_OPEN_READONLY, why, sizeof why);
+    HINI hini = PmOpenProfile(0, cl.names[0], PRF_OPEN_READONLY, why, sizeof why);
     if (hini == NULLHANDLE) {
         std::fprintf(stderr, "ini2rc: %s\n", why);
         return 1;

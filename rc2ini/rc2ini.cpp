@@ -2,12 +2,15 @@
  * rc2ini.cpp - rc2ini: fills an OS/2 profile from a text file of quoted triples.
  *
  *   rc2ini outfile.ini infile.rc
+ *   rc2ini ? | -h | --help | --version
  *
  * Every input line is echoed; a line with at least six double quotes gives
  * application, key and value (the text between quotes 1-2, 3-4, 5-6) and is
  * written to the profile at once. The run stops at the first failure. The
  * last line of output is always the completion line, and the exit status is
- * the code it shows (0 success or help, 1 failure).
+ * the code it shows (0 success or help, 1 failure, a missing argument or an
+ * unknown option included). Arguments that begin with a dash are options
+ * until "--"; after it they are file names.
  *
  * Lines are read whole whatever their length, and fields are kept whole up to
  * what the profile format holds (names 1022 characters, values 65534); a
@@ -15,12 +18,19 @@
  * Two adjacent quotes are an empty string, in a name as in a value.
  *
  * The input is a text file: a CR before the line's LF (a file from DOS) is
- * part of the line end, as a text-mode read on the system takes it.
+ * part of the line end, as a text-mode read on the system takes it. A line
+ * holding a NUL byte is not text: it stops the run, named by its number.
+ *
+ * A file size limit makes a write fail with EFBIG instead of ending the
+ * process, so it is reported like a full disk.
  */
+#include "cmdline.h"
 #include "pmprofile.h"
 #include "pmwin.h"
+#include "quelt_version.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,10 +52,14 @@ enum Message {
     MsgCannotOpenOutput,
     MsgProcessing,
     MsgFieldTooLong,
+    MsgNulByte,
     MsgWriteError,
     MsgReadError,
     MsgCreated,
     MsgComplete,
+    MsgUnknownOption,
+    MsgMissing,
+    MsgVersion,
 };
 
 // Standard output texts, in the order they can occur.
@@ -56,10 +70,16 @@ const char *const kMessages[] = {
     "Cannot open output file %s\n",
     "Processing this line:",
     "Line %lu: the %s is %lu characters long; a profile holds at most %lu.\n",
+    "Line %lu: a NUL byte at column %lu; the input must be text.\n",
     "Profile write error.\n",
     "Error reading %s\n",
     "Created file.\n\n",
     "rc2ini utility complete - return code %d\n",
+    // standard error, before the help of a run that cannot start
+    "rc2ini: unknown option %s (a file name that begins with - goes after --)\n",
+    "rc2ini: missing %s\n",
+    // --version
+    "rc2ini (quelt) %s\n",
 };
 
 const char *const kHelp[] = {
@@ -87,11 +107,30 @@ HAB hab;
     std::exit(status);
 }
 
-void checkArg(int argc, char *argv[]) {
-    if (argc > 2 && argv[1][0] != '?') return;
+void print_help() {
     for (const char *line : kHelp)
         std::puts(line);
-    exit_pgm(0);
+}
+
+// Returns when the command line names the two files; otherwise answers it and ends.
+void checkArg(const CommandLine &cl) {
+    if (cl.help || (!cl.names.empty() && cl.names[0][0] == '?')) {
+        print_help();
+        exit_pgm(0);
+    }
+    if (cl.version) {
+        std::printf(kMessages[MsgVersion], QUELT_VERSION);
+        std::exit(0);
+    }
+    if (cl.unknown)
+        std::fprintf(stderr, kMessages[MsgUnknownOption], cl.unknown);
+    else if (cl.names.size() < 2)
+        std::fprintf(stderr, kMessages[MsgMissing],
+                     cl.names.empty() ? "outfile.ini and infile.rc" : "infile.rc");
+    else
+        return;
+    print_help();
+    exit_pgm(1);
 }
 
 // Positions of the first six double quotes of buffer; 1 when it has fewer.
@@ -166,11 +205,18 @@ void write_out_file(const char *inFile, const char *outFile) {
             if (!std::feof(ptFile)) readErr = errno ? errno : EIO;
             break;
         }
+        ++lineNo;
+        if (const void *nul = std::memchr(line, '\0', size_t(got))) {
+            std::puts(line); // the echo ends at the NUL
+            auto column = static_cast<const char *>(nul) - line + 1;
+            std::printf(kMessages[MsgNulByte], lineNo, static_cast<unsigned long>(column));
+            failed = true;
+            break;
+        }
         if (got >= 2 && line[got - 2] == '\r' && line[got - 1] == '\n') {
             line[got - 2] = '\n';
             line[got - 1] = '\0';
         }
-        ++lineNo;
         std::puts(line);
         if (get_quote(line, quote) == 1) continue;
         std::puts(kMessages[MsgProcessing]);
@@ -212,9 +258,11 @@ void write_out_file(const char *inFile, const char *outFile) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    checkArg(argc, argv);
+    std::signal(SIGXFSZ, SIG_IGN);
+    CommandLine cl = scanCommandLine(argc, argv);
+    checkArg(cl);
     hab = WinInitialize(0);
-    write_out_file(argv[2], argv[1]);
+    write_out_file(cl.names[1], cl.names[0]);
     WinTerminate(hab);
     exit_pgm(0);
 }

@@ -10,13 +10,21 @@
  *
  * Contract:
  * - PrfOpenProfile reads an existing profile (following its links only, every
- *   offset and length checked) or creates an empty one; it returns
- *   NULLHANDLE for a damaged profile and for a file that can neither be
- *   opened nor created for writing.
+ *   offset and length checked) or starts an empty one when the file does not
+ *   exist; it returns NULLHANDLE for a damaged profile and for a file that
+ *   can neither be opened nor created for writing.
+ * - Writers take turns: a handle open for writing holds the profile's lock
+ *   (the file .NAME.lock beside it) from the open to the close, so the next
+ *   writer reads what this one wrote. An open waits for the lock at most
+ *   QUELT_PROFILE_WAIT seconds (default 30), then fails with the reason.
+ *   Handles of one process on one profile share the lock. Read-only handles
+ *   take no lock: they see the old file or the new one, never a part.
  * - Writes change the open profile in memory only. PrfCloseProfile writes the
- *   whole profile to a new file in the same directory and renames it over the
- *   old one, so a failed close or a killed process leaves the old file intact;
- *   the handle is gone after the close whatever its result.
+ *   whole profile to a new file in the same directory (owner, group and mode
+ *   of the old one where the process may) and renames it over the old one,
+ *   so a failed close or a killed process leaves the old file intact, and a
+ *   new profile appears only when it is complete; the handle is gone after
+ *   the close whatever its result.
  * - Handles are 32-bit numbers; an unknown handle is refused with FALSE / 0.
  * - Queries follow the OS/2 conventions: a null application lists every
  *   application name, a null key every key of the application, each name
@@ -25,7 +33,7 @@
  *   (PrfQueryProfileSize), which counts every name's NUL and the last one.
  * - PmOpenProfile and PmCloseProfile are extensions of this kit: they open
  *   read-only when asked and report why an open or a close failed.
- * One thread: the handle table and the profiles are not locked.
+ * One thread: the handle table and the profiles are not locked within a process.
  */
 #ifndef PMPROFILE_H
 #define PMPROFILE_H

@@ -3,12 +3,17 @@
  * file, the write and query calls, and the safe rewrite at close.
  *
  * A close writes the whole profile into a new file beside the old one
- * (created exclusively, given the old file's permissions), forces it to disk
- * and renames it over the old file: at any moment the path holds either the
- * old profile or the complete new one.
+ * (created exclusively, given the old file's owner and permissions where the
+ * process may), forces it to disk and renames it over the old file: at any
+ * moment the path holds either the old profile or the complete new one, and a
+ * new profile appears only when it is complete. A handle open for writing
+ * holds the writers' lock of its profile (profile_files.h) from the read of
+ * the old contents to that rename; handles of one process on one profile
+ * share it.
  */
 #include "pmprofile.h"
 #include "profile_data.h"
+#include "profile_files.h"
 
 #include <cerrno>
 #include <climits>
@@ -26,14 +31,21 @@ namespace {
 struct OpenProfile {
     std::string path; // the file itself, symbolic links resolved
     prf::Profile data;
+    std::shared_ptr<prf::WriterLock> lock; // writers only
     bool readOnly = false;
     bool dirty = false;
+    bool isNew = false; // no file yet: the close creates it
     mode_t mode = 0644;
+    uid_t uid = uid_t(-1);
+    gid_t gid = gid_t(-1);
 };
 
 // The profile manager's table of open profiles: handles are numbers, never addresses.
 struct HandleTable {
     std::unordered_map<HINI, std::unique_ptr<OpenProfile>> open;
+    // Writers' locks by profile path, so that a second handle on a profile does not wait
+    // for the process itself.
+    std::unordered_map<std::string, std::weak_ptr<prf::WriterLock>> locks;
     HINI next = 1;
 };
 
@@ -74,17 +86,7 @@ std::string sysError(const std::string &what, int err) {
     return what + ": " + std::strerror(err);
 }
 
-std::string dirOf(const std::string &path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string baseOf(const std::string &path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+using prf::dirOf;
 
 bool writeAll(int fd, const uint8_t *p, size_t n) {
     while (n) {
@@ -99,38 +101,39 @@ bool writeAll(int fd, const uint8_t *p, size_t n) {
     return true;
 }
 
-const uint8_t kEmptyProfile[20] = {0xFF, 0xFF, 0xFF, 0xFF, 0x14, 0, 0, 0, 0x14, 0,
-                                   0,    0,    0,    0,    0,    0, 0, 0, 0,    0};
-
-// Opens the existing file, or creates it holding an empty profile when writing.
-int openFile(const std::string &path, bool readOnly, bool &created, std::string &err) {
-    created = false;
-    int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (fd >= 0 || errno != ENOENT || readOnly) {
-        if (fd < 0) err = sysError("cannot open " + path, errno);
-        return fd;
-    }
-    // Exclusive: a name that turned out to be a link to a missing file is not followed.
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        struct stat st {};
-        if (errno == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-            err = "cannot create " + path + ": it is a symbolic link to a missing file";
-        else
-            err = sysError("cannot create " + path, errno);
-        return -1;
-    }
-    created = true;
-    if (!writeAll(fd, kEmptyProfile, sizeof kEmptyProfile) || ::fsync(fd) != 0) {
-        err = sysError("cannot write " + path, errno);
-        ::close(fd);
-        ::unlink(path.c_str());
-        return -1;
-    }
-    return fd;
+// What the name holds before anything is locked or created: "" for a regular file or
+// nothing, else why it can hold no profile.
+std::string checkName(const std::string &path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode) ? std::string() : path + ": not a regular file";
+    if (errno != ENOENT) return sysError("cannot open " + path, errno);
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return "cannot create " + path + ": it is a symbolic link to a missing file";
+    return {};
 }
 
-bool readFile(int fd, const std::string &path, std::string &bytes, mode_t &mode, std::string &err) {
+// Opens the existing file. For writing, a missing file is a new profile: -1 without error.
+int openFile(const std::string &path, bool readOnly, bool &isNew, std::string &err) {
+    isNew = false;
+    int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    if (errno == ENOENT && !readOnly)
+        isNew = true;
+    else
+        err = sysError("cannot open " + path, errno);
+    return -1;
+}
+
+// Permissions a new file gets from the process: 0666 less the umask.
+mode_t newFileMode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool readFile(int fd, OpenProfile &p, std::string &bytes, std::string &err) {
+    const std::string &path = p.path;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         err = sysError("cannot examine " + path, errno);
@@ -144,7 +147,9 @@ bool readFile(int fd, const std::string &path, std::string &bytes, mode_t &mode,
         err = path + ": too large for a profile";
         return false;
     }
-    mode = st.st_mode & 07777;
+    p.mode = st.st_mode & 07777;
+    p.uid = st.st_uid;
+    p.gid = st.st_gid;
     bytes.resize(size_t(st.st_size));
     size_t got = 0;
     while (got < bytes.size()) {
@@ -167,12 +172,21 @@ std::string resolvePath(const char *name) {
     return name; // not there yet (or a dangling link): created under its own name
 }
 
+// Gives the new file the old one's owner and group, as far as the process may: root keeps
+// both; another user keeps the group when a member of it, else the file becomes theirs.
+void keepOwner(int fd, const OpenProfile &p) {
+    if (p.isNew || ::fchown(fd, p.uid, p.gid) == 0) return;
+    if (::fchown(fd, uid_t(-1), p.gid) != 0)
+        return; // not permitted: the new file is the writer's own
+}
+
 std::string writeProfileFile(const OpenProfile &p) {
-    std::string tmp = dirOf(p.path) + "/." + baseOf(p.path) + ".XXXXXX";
+    std::string tmp = prf::tempTemplateOf(p.path);
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return sysError("cannot create a new file in " + dirOf(p.path), errno);
     int sinkErr = 0;
     std::string err;
+    keepOwner(fd, p); // before the mode: a change of owner clears set-id bits
     if (::fchmod(fd, p.mode) != 0) err = sysError("cannot set permissions of " + tmp, errno);
     if (err.empty()) {
         err = prf::encodeProfile(p.data, [&](const uint8_t *b, size_t n) {
@@ -244,6 +258,57 @@ bool queryBytes(const OpenProfile &p, PCSZ app, PCSZ key, std::string &list,
     return true;
 }
 
+// The writers' lock of a profile: the one this process holds already, or a new one.
+std::string lockFor(OpenProfile &p) {
+    auto &locks = handles().locks;
+    auto it = locks.find(p.path);
+    if (it != locks.end()) {
+        p.lock = it->second.lock();
+        if (p.lock) return {};
+        locks.erase(it);
+    }
+    auto lock = std::make_shared<prf::WriterLock>();
+    std::string err = lock->acquire(p.path);
+    if (!err.empty()) return err;
+    if (lock->held()) {
+        locks.emplace(p.path, lock);
+        prf::removeStaleTemps(p.path);
+    }
+    p.lock = std::move(lock);
+    return {};
+}
+
+// Ends a handle; the lock goes with the profile's last handle in this process.
+void dropLock(std::unique_ptr<OpenProfile> p) {
+    if (!p->lock) return;
+    std::string path = p->path;
+    p.reset();
+    auto &locks = handles().locks;
+    auto it = locks.find(path);
+    if (it != locks.end() && it->second.expired()) locks.erase(it);
+}
+
+// Takes the lock (writers) and reads the profile, or starts a new one.
+std::string load(OpenProfile &p) {
+    std::string err = checkName(p.path); // no lock file beside what can be no profile
+    if (!err.empty()) return err;
+    if (!p.readOnly && !(err = lockFor(p)).empty()) return err;
+    int fd = openFile(p.path, p.readOnly, p.isNew, err);
+    if (p.isNew) {
+        p.mode = newFileMode();
+        p.dirty = true; // closing writes the empty profile
+        return {};
+    }
+    if (fd < 0) return err;
+    std::string bytes;
+    bool ok = readFile(fd, p, bytes, err);
+    ::close(fd);
+    if (!ok) return err;
+    err = prf::decodeProfile(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), p.data);
+    if (!err.empty()) err = p.path + ": damaged profile: " + err;
+    return err;
+}
+
 } // namespace
 
 extern "C" {
@@ -256,23 +321,8 @@ HINI PmOpenProfile(HAB, PCSZ pszFileName, ULONG flOptions, char *pszError, size_
     auto p = std::make_unique<OpenProfile>();
     p->path = resolvePath(pszFileName);
     p->readOnly = (flOptions & PRF_OPEN_READONLY) != 0;
-    std::string err;
-    bool created = false;
-    int fd = openFile(p->path, p->readOnly, created, err);
-    if (fd < 0) {
-        report(pszError, cchError, err);
-        return NULLHANDLE;
-    }
-    std::string bytes;
-    bool ok = readFile(fd, p->path, bytes, p->mode, err);
-    ::close(fd);
-    if (ok) {
-        err = prf::decodeProfile(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(),
-                                 p->data);
-        if (!err.empty()) err = p->path + ": damaged profile: " + err;
-    }
+    std::string err = load(*p);
     if (!err.empty()) {
-        if (created) ::unlink(p->path.c_str());
         report(pszError, cchError, err);
         return NULLHANDLE;
     }
@@ -292,8 +342,9 @@ BOOL PmCloseProfile(HINI hini, char *pszError, size_t cchError) {
     }
     std::unique_ptr<OpenProfile> p = std::move(it->second);
     open.erase(it);
-    if (!p->dirty || p->readOnly) return TRUE;
-    std::string err = writeProfileFile(*p);
+    std::string err;
+    if (p->dirty && !p->readOnly) err = writeProfileFile(*p);
+    dropLock(std::move(p));
     if (!err.empty()) {
         report(pszError, cchError, err);
         return FALSE;

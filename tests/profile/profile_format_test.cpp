@@ -79,6 +79,7 @@ TEST_F(ProfileFile, WritesTheSystemLayoutByteForByte) {
 TEST_F(ProfileFile, NewEmptyProfileIsTheBareHeader) {
     HINI h = PrfOpenProfile(0, ini.c_str());
     ASSERT_NE(h, NULLHANDLE);
+    EXPECT_FALSE(fs::exists(ini)); // a new profile appears complete, at its close
     ASSERT_TRUE(PrfCloseProfile(h));
     EXPECT_EQ(readFile(ini), kEmpty);
 }
@@ -324,6 +325,26 @@ TEST_F(ProfileFile, HandlesAreCheckedNumbers) {
     ASSERT_TRUE(PrfCloseProfile(h));
     EXPECT_FALSE(PrfCloseProfile(h)); // gone after its close
     EXPECT_FALSE(PrfWriteProfileString(h, "a", "k", "v"));
+}
+
+// Two write handles of one process on one profile share its lock instead of waiting for each
+// other; they stay independent, and the last close wins.
+TEST_F(ProfileFile, WriteHandlesOfOneProcessShareTheLock) {
+    ::setenv("QUELT_PROFILE_WAIT", "0", 1); // a handle waiting for its own process fails at once
+    HINI first = PrfOpenProfile(0, ini.c_str());
+    HINI second = PrfOpenProfile(0, ini.c_str());
+    ASSERT_NE(first, NULLHANDLE);
+    ASSERT_NE(second, NULLHANDLE);
+    PrfWriteProfileString(first, "A", "k", "first");
+    PrfWriteProfileString(second, "B", "k", "second");
+    ASSERT_TRUE(PrfCloseProfile(second));
+    ASSERT_TRUE(PrfCloseProfile(first));
+    HINI again = PrfOpenProfile(0, ini.c_str()); // the lock went with the last handle
+    ::unsetenv("QUELT_PROFILE_WAIT");
+    ASSERT_NE(again, NULLHANDLE);
+    EXPECT_EQ(str(again, "A", "k"), "first");
+    EXPECT_EQ(str(again, "B", "k"), "<none>");
+    PrfCloseProfile(again);
 }
 
 TEST_F(ProfileFile, ReadOnlyOpenRefusesWritesAndNeverCreates) {

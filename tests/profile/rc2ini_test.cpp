@@ -1,11 +1,13 @@
 /*
  * rc2ini_test.cpp - rc2ini and ini2rc run as programs: the transcript a user
- * sees, every failure with its message, completion line and exit status, the
- * limits of fields, round trips between the two tools, and the old profile
- * surviving a write that cannot finish (unwritable directory, full disk, kill).
+ * sees, options and missing arguments, every failure with its message,
+ * completion line and exit status (NUL lines included), the limits of fields,
+ * round trips between the two tools, and the old profile surviving a write
+ * that cannot finish (unwritable directory, full disk, kill).
  */
 #include "pmprofile.h"
 #include "profile_test_util.h"
+#include "quelt_version.h"
 
 #include <csignal>
 #include <dirent.h>
@@ -24,24 +26,6 @@ const std::string kHelp = "rc2ini.exe:\n"
                           " infile.rc  - input file name (.rc).\n"
                           " ?       - display this help message.\n"
                           "rc2ini utility complete - return code 0\n";
-
-std::string done(int code) {
-    return "rc2ini utility complete - return code " + std::to_string(code) + "\n";
-}
-
-std::string opening(const std::string &rc, const std::string &ini) {
-    return "Opening input file <" + rc + ">\nOpening output file <" + ini + ">\n";
-}
-
-// Names in a directory other than the ones given: what a write left behind.
-std::vector<std::string> strayFiles(const std::string &dir, const std::vector<std::string> &known) {
-    std::vector<std::string> out;
-    for (auto &e : fs::directory_iterator(dir)) {
-        std::string name = e.path().filename();
-        if (std::find(known.begin(), known.end(), name) == known.end()) out.push_back(name);
-    }
-    return out;
-}
 
 class Rc2ini : public ::testing::Test {
   protected:
@@ -90,12 +74,140 @@ TEST_F(Rc2ini, EchoesEveryLineAndWritesTheEntries) {
 TEST_F(Rc2ini, HelpFormsTouchNothing) {
     writeFile(rc, "\"a\" \"b\" \"c\"\n");
     const std::vector<std::vector<std::string>> forms = {
-        {}, {ini}, {"?"}, {"?", rc}, {"?x", rc}, {"?" + ini, rc, "extra"}};
+        {"?"}, {"?", rc}, {"?x", rc}, {"?" + ini, rc, "extra"}};
     for (const auto &args : forms) {
         RunResult r = run(program("rc2ini"), args);
         EXPECT_EQ(r.out, kHelp) << args.size();
         EXPECT_EQ(r.status, 0);
         EXPECT_FALSE(fs::exists(ini));
+    }
+}
+
+struct Arguments {
+    const char *name;
+    const char *program;
+    std::vector<std::string> args; // run in the test's directory, which holds in.rc
+    int status;
+    const char *out;       // all of standard output
+    const char *stderrHas; // "" when standard error stays empty
+    const char *creates;   // the profile written, "" for none
+};
+
+void PrintTo(const Arguments &a, std::ostream *os) {
+    *os << a.name;
+}
+
+class Rc2iniArguments : public Rc2ini, public ::testing::WithParamInterface<Arguments> {};
+
+// Options are answered, never taken for file names; a run that cannot start says why and
+// fails; after -- a name may begin with a dash.
+TEST_P(Rc2iniArguments, AreAnsweredAsOptionsOrNames) {
+    const Arguments &a = GetParam();
+    writeFile(rc, "\"a\" \"b\" \"c\"\n");
+    std::string where = dir.path();
+    RunResult r = run(program(a.program), a.args, [where] {
+        if (::chdir(where.c_str()) != 0) ::_exit(126);
+    });
+    std::string out = a.out;
+    if (out.find("%V") != std::string::npos) out.replace(out.find("%V"), 2, QUELT_VERSION);
+    EXPECT_EQ(r.out.substr(0, std::min(r.out.size(), std::string(a.out).find("%O"))),
+              out.substr(0, out.find("%O")));
+    EXPECT_EQ(r.status, a.status);
+    if (*a.stderrHas == '\0') {
+        EXPECT_EQ(r.err, "");
+    } else {
+        EXPECT_NE(r.err.find(a.stderrHas), std::string::npos) << r.err;
+    }
+    std::vector<std::string> files = {"in.rc"};
+    if (*a.creates) {
+        files.push_back(a.creates);
+        EXPECT_EQ(ini2rc(dir / a.creates).out, "\"a\" \"b\" \"c\"\n");
+    }
+    EXPECT_EQ(strayFiles(dir.path(), files), std::vector<std::string>{});
+}
+
+#define RC2INI_HELP                                                                                \
+    "rc2ini.exe:\n"                                                                                \
+    "Syntax:  rc2ini [outfile.ini infile.rc | ?]\n"                                                \
+    " outfile.ini - output file name (.ini).\n"                                                    \
+    " infile.rc  - input file name (.rc).\n"                                                       \
+    " ?       - display this help message.\n"
+#define INI2RC_HELP                                                                                \
+    "ini2rc.exe:\n"                                                                                \
+    "Syntax:  ini2rc [infile.ini | ?]\n"                                                           \
+    " infile.ini - profile file to list (.ini).\n"                                                 \
+    " ?       - display this help message.\n"
+#define COMPLETE(n) "rc2ini utility complete - return code " #n "\n"
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Rc2iniArguments,
+    ::testing::Values(
+        Arguments{"Help", "rc2ini", {"--help", "in.rc"}, 0, RC2INI_HELP COMPLETE(0), "", ""},
+        Arguments{"ShortHelp", "rc2ini", {"-h"}, 0, RC2INI_HELP COMPLETE(0), "", ""},
+        Arguments{"HelpAfterNames",
+                  "rc2ini",
+                  {"out.ini", "in.rc", "--help"},
+                  0,
+                  RC2INI_HELP COMPLETE(0),
+                  "",
+                  ""},
+        Arguments{"Version", "rc2ini", {"--version"}, 0, "rc2ini (quelt) %V\n", "", ""},
+        Arguments{"NoArguments",
+                  "rc2ini",
+                  {},
+                  1,
+                  RC2INI_HELP COMPLETE(1),
+                  "rc2ini: missing outfile.ini and infile.rc",
+                  ""},
+        Arguments{"InputMissing",
+                  "rc2ini",
+                  {"out.ini"},
+                  1,
+                  RC2INI_HELP COMPLETE(1),
+                  "rc2ini: missing infile.rc",
+                  ""},
+        Arguments{"UnknownOption",
+                  "rc2ini",
+                  {"-x", "out.ini", "in.rc"},
+                  1,
+                  RC2INI_HELP COMPLETE(1),
+                  "rc2ini: unknown option -x",
+                  ""},
+        Arguments{"DashNameAfterDashDash",
+                  "rc2ini",
+                  {"--", "-out.ini", "in.rc"},
+                  0,
+                  "Opening input file <in.rc>\nOpening output file <-out.ini>\n%O",
+                  "",
+                  "-out.ini"},
+        Arguments{"ListerVersion", "ini2rc", {"--version"}, 0, "ini2rc (quelt) %V\n", "", ""},
+        Arguments{"ListerUnknownOption",
+                  "ini2rc",
+                  {"--all", "x.ini"},
+                  1,
+                  "",
+                  "ini2rc: unknown option --all",
+                  ""},
+        Arguments{"ListerHelpBeforeName", "ini2rc", {"-h", "x.ini"}, 0, INI2RC_HELP, "", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A NUL byte makes a line no text: the run stops there, naming the line, whatever else the
+// line holds; the entries before it are kept.
+TEST_F(Rc2ini, NulByteInALineStopsTheRun) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("\"a\" \"b\" \"c\0d\"\n", 13),
+         "\"a\" \"b\" \"c\nLine 2: a NUL byte at column 11"},
+        {std::string("; a comment\0\n", 13), "; a comment\nLine 2: a NUL byte at column 12"},
+    };
+    for (const auto &[line, says] : cases) {
+        fs::remove(ini);
+        writeFile(rc, "\"First\" \"k\" \"v\"\n" + line + "\"e\" \"f\" \"g\"\n");
+        RunResult r = rc2ini(ini, rc);
+        EXPECT_EQ(r.out, opening(rc, ini) +
+                             "\"First\" \"k\" \"v\"\n\nProcessing this line:\nFirst\nk\nv\n" +
+                             says + "; the input must be text.\n" + done(1));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(ini2rc(ini).out, "\"First\" \"k\" \"v\"\n");
     }
 }
 

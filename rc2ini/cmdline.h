@@ -1,0 +1,39 @@
+/*
+ * cmdline.h - the options rc2ini and ini2rc share: -h and --help, --version,
+ * and -- before a file name that begins with a dash. Options may stand
+ * anywhere before --; a lone "-" is a file name.
+ */
+#ifndef RC2INI_CMDLINE_H
+#define RC2INI_CMDLINE_H
+
+#include <cstring>
+#include <vector>
+
+struct CommandLine {
+    bool help = false;               // -h, --help
+    bool version = false;            // --version
+    const char *unknown = nullptr;   // the first other option
+    std::vector<const char *> names; // every other argument, in order
+};
+
+inline CommandLine scanCommandLine(int argc, char *argv[]) {
+    CommandLine cl;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const char *a = argv[i];
+        if (!options || a[0] != '-' || a[1] == '\0') {
+            cl.names.push_back(a);
+        } else if (std::strcmp(a, "--") == 0) {
+            options = false;
+        } else if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
+            cl.help = true;
+        } else if (std::strcmp(a, "--version") == 0) {
+            cl.version = true;
+        } else if (!cl.unknown) {
+            cl.unknown = a;
+        }
+    }
+    return cl;
+}
+
+#endif

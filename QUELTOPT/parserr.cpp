@@ -38,17 +38,18 @@ class FileTestCache {
     bool isRegularFile(const char *name, size_t length) noexcept {
         uint32_t hash = hashName(name, length);
         size_t i = hash & (kSlots - 1);
-        for (; slots_[i].state != kEmpty; i = (i + 1) & (kSlots - 1)) {
+        for (; states_[i] != kEmpty; i = (i + 1) & (kSlots - 1)) {
             const Slot &s = slots_[i];
             if (s.hash == hash && s.length == length &&
                 std::memcmp(names_ + s.offset, name, length) == 0)
-                return s.state == kRegular;
+                return states_[i] == kRegular;
         }
         bool regular = statRegular(name);
         if (used_ < kSlots * 3 / 4 && length <= kNameBytes - namesUsed_) {
             std::memcpy(names_ + namesUsed_, name, length);
-            slots_[i] = Slot{hash, static_cast<uint16_t>(namesUsed_), static_cast<uint16_t>(length),
-                             regular ? kRegular : kOther};
+            slots_[i] =
+                Slot{hash, static_cast<uint16_t>(namesUsed_), static_cast<uint16_t>(length)};
+            states_[i] = regular ? kRegular : kOther;
             namesUsed_ += length;
             ++used_;
         }
@@ -68,10 +69,12 @@ class FileTestCache {
         uint32_t hash;
         uint16_t offset; // in names_
         uint16_t length;
-        uint8_t state;
     };
     static_assert(kNameBytes <= 65536 && PARSE_LINE_MAX <= 65535);
-    Slot slots_[kSlots] = {};
+    // Only the states start cleared: a slot is read only once its state says
+    // it is filled, so a call that tests few names clears little.
+    uint8_t states_[kSlots] = {};
+    Slot slots_[kSlots];
     char names_[kNameBytes];
     size_t namesUsed_ = 0;
     size_t used_ = 0;

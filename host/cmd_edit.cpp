@@ -7,17 +7,21 @@
 // string is printed alone on one line, and the record is stored only when
 // "Save with Project" was checked, through a temporary file renamed over the
 // project so that a failed write never leaves half a record in its place.
-// After CANCEL nothing is printed and nothing changes.
-//
-// Exit status: 0 confirmed, 1 not confirmed (CANCEL, or no dialog could be
-// shown), 2 an error (unreadable project, no space, script failure, write).
+// A project that is a symbolic link is stored in the file the link names,
+// and the link stays; the stored file keeps its mode and owner. Before the
+// first dialog opens, the project is checked to be storable, so a session's
+// work is never lost to a save that cannot be made. After CANCEL nothing is
+// printed and nothing changes. Exit statuses: exit_status.h.
 #include "commands.h"
+#include "exit_status.h"
 #include "invocation.h"
 #include "library.h"
 
 #include "pmwin.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,9 +32,6 @@
 #include <vector>
 
 namespace {
-
-constexpr uint32_t kRecordCapacity = 32768; // far above the largest record
-constexpr uint32_t kStringCapacity = 32768;
 
 struct EditArgs {
     std::string project;
@@ -49,32 +50,127 @@ bool writeAll(int fd, const uint8_t *p, size_t n) {
     return true;
 }
 
-// Writes the record beside the project and renames it over the project.
-bool storeProject(const std::string &path, const uint8_t *data, size_t size, std::string &error) {
-    std::string tmpl = path + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data()); // created exclusively, mode 0600
-    if (fd < 0) {
-        error = path + ": cannot create a temporary file: " + std::strerror(errno);
+std::string directoryOf(const std::string &path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a project name stands for: symbolic links are followed to the
+// file they name, which need not exist yet, so that the record is stored
+// there and the link stays a link.
+bool followLinks(const std::string &path, std::string &target, std::string &error) {
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        char buf[PATH_MAX + 1];
+        ssize_t n = readlink(target.c_str(), buf, sizeof buf);
+        if (n <= 0 || n == static_cast<ssize_t>(sizeof buf)) {
+            int why = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
+            error = target + ": cannot read the link: " + std::strerror(why);
+            return false;
+        }
+        std::string link(buf, static_cast<size_t>(n));
+        target = link[0] == '/' || target.find('/') == std::string::npos
+                     ? link
+                     : target.substr(0, target.rfind('/') + 1) + link;
+    }
+    error = path + ": " + std::strerror(ELOOP);
+    return false;
+}
+
+// Whether the record can be stored at target (the project with its links
+// followed): the file, when it exists, must be an ordinary file its user may
+// write and that belongs to that user (storing makes a new file, which
+// would otherwise change hands); its directory must take a new file.
+bool checkStorable(const std::string &target, std::string &error) {
+    struct stat st {};
+    if (stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            error = "is not an ordinary file";
+            return false;
+        }
+        if (access(target.c_str(), W_OK) != 0) {
+            error = std::string(std::strerror(errno)) + " (the file is read-only)";
+            return false;
+        }
+        if (geteuid() != 0 && st.st_uid != geteuid()) {
+            error = "it belongs to another user, and storing it would make it yours";
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        error = std::strerror(errno);
         return false;
     }
+    std::string dir = directoryOf(target);
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+        error = "directory " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// The mode and owner the stored file gets: those of the file it replaces,
+// or those of a new file.
+struct Keep {
+    bool replaces = false;
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+Keep keepOf(const std::string &target) {
+    Keep k;
     struct stat st {};
-    mode_t mode = 0644;
-    if (stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
+    if (stat(target.c_str(), &st) == 0) {
+        k.replaces = true;
+        k.mode = st.st_mode & 07777;
+        k.uid = st.st_uid;
+        k.gid = st.st_gid;
     } else {
         mode_t mask = umask(0);
         umask(mask);
-        mode = 0666 & ~mask;
+        k.mode = 0666 & ~mask;
     }
-    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, data, size) && fsync(fd) == 0;
+    return k;
+}
+
+// Gives the new file the old one's owner and group. A group the user does
+// not belong to cannot be given (EPERM): the file then has the user's.
+bool keepOwner(int fd, const Keep &k) {
+    if (!k.replaces) return true;
+    return fchown(fd, k.uid, k.gid) == 0 || errno == EPERM;
+}
+
+// Writes the record beside target and renames it over target.
+bool storeProject(const std::string &target, const uint8_t *data, size_t size, std::string &error) {
+    std::string tmpl = target + ".XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    Keep keep = keepOf(target);
+    int fd = mkstemp(name.data()); // created exclusively, mode 0600
+    if (fd < 0) {
+        error = target + ": cannot create a temporary file: " + std::strerror(errno);
+        return false;
+    }
+    errno = 0;
+    bool ok = keepOwner(fd, keep) && fchmod(fd, keep.mode) == 0 && writeAll(fd, data, size) &&
+              fsync(fd) == 0;
     int saved = errno;
     ok = close(fd) == 0 && ok;
-    if (ok && rename(name.data(), path.c_str()) == 0) return true;
+    if (ok && rename(name.data(), target.c_str()) == 0) {
+        // Make the rename itself durable; the record is safe in either name.
+        int dir = open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            fsync(dir);
+            close(dir);
+        }
+        return true;
+    }
     saved = saved ? saved : errno;
     unlink(name.data());
-    error = path + ": cannot store the record: " + std::strerror(saved);
+    error = target + ": cannot store the record: " + std::strerror(saved);
     return false;
 }
 
@@ -86,50 +182,62 @@ std::string currentString(const Library &lib, const std::vector<uint8_t> &record
     return built ? inv.text : std::string();
 }
 
+// The project's name in messages: with the file a link leads to.
+std::string projectName(const std::string &project, const std::string &target) {
+    return target == project ? project : project + " (a link to " + target + ")";
+}
+
 int runEdit(const HostOptions &opts, const EditArgs &a) {
     Library lib;
-    if (!load_library(opts, lib)) return 2;
+    if (!load_library(opts, lib)) return EXIT_LIBRARY;
     if (!a.script.empty() && !PmLoadScript(a.script.c_str())) {
         std::fprintf(stderr, "quelt: %s\n", PmScriptError());
-        return 2;
+        return EXIT_FILE;
     }
 
     std::vector<uint8_t> record;
     RecordFile read = read_record(a.project, record, true);
-    if (read == RecordFile::Refused) return 2;
-    if (record.size() >= kRecordCapacity) {
-        std::fprintf(stderr, "quelt: %s: too large for an options record\n", a.project.c_str());
-        return 2;
+    if (read == RecordFile::Refused) return EXIT_FILE;
+    std::string target, error;
+    if (!followLinks(a.project, target, error)) {
+        std::fprintf(stderr, "quelt: %s\n", error.c_str());
+        return EXIT_FILE;
+    }
+    if (!checkStorable(target, error)) {
+        std::fprintf(stderr, "quelt: %s cannot be stored: %s; no dialog was opened\n",
+                     projectName(a.project, target).c_str(), error.c_str());
+        return EXIT_FILE;
     }
     bool fresh = read == RecordFile::Missing;
     std::string shown = currentString(lib, record, fresh, a.source);
-    record.resize(kRecordCapacity, 0);
+    // Room for the record the builder writes back, beside the bytes read.
+    const uint32_t capacity = static_cast<uint32_t>(std::max(record.size(), kRecordRoom));
+    record.resize(capacity, 0);
     const char *source = a.source.empty() ? nullptr : a.source.c_str();
-    std::string error;
 
     HAB hab = WinInitialize(0);
     std::string title = "quelt - " + a.project;
     HWND frame = PmCreateFrameWindow(title.c_str(), shown.c_str());
 
-    std::vector<char> out(kStringCapacity, '\0');
+    std::vector<char> out(kStringRoom, '\0');
     char pgm[260] = "";
-    uint32_t len = kRecordCapacity;
+    uint32_t len = capacity;
     uint32_t action = fresh ? QUELT_ACTION_DEFAULTS : 0u;
-    int32_t rc = lib.getCompileOpts(frame, record.data(), &len, pgm, out.data(), kStringCapacity, 0,
+    int32_t rc = lib.getCompileOpts(frame, record.data(), &len, pgm, out.data(), kStringRoom, 0,
                                     nullptr, const_cast<char *>(source), &action);
     // The builder reports the record's length; an untouched length means no
     // OK (the basic build answers 0 to CANCEL as well).
-    bool built = len != kRecordCapacity;
+    bool built = len != capacity;
 
-    int status = 0;
+    int status = EXIT_DONE;
     // A script named by --script or by QUELT_SCRIPT (loaded at the first
     // dialog); without one PmEndScript has nothing to report.
     if (!PmEndScript()) {
         std::fprintf(stderr, "quelt: %s\n", PmScriptError());
-        status = 2;
+        status = EXIT_FILE;
     } else if (rc == QUELT_NO_SPACE) {
         std::fprintf(stderr, "quelt: the options did not fit; nothing stored\n");
-        status = 2;
+        status = EXIT_LIBRARY;
     } else if (rc != QUELT_DONE || !built) {
         const char *script = std::getenv("QUELT_SCRIPT");
         bool noScript = a.script.empty() && !(script && *script);
@@ -137,16 +245,16 @@ int runEdit(const HostOptions &opts, const EditArgs &a) {
                      noScript && std::strcmp(PmPresenterName(), "headless") == 0
                          ? " (without a display a dialog needs --script)"
                          : "");
-        status = 1;
+        status = EXIT_NOT_DONE;
     } else {
         WinSetWindowText(WinWindowFromID(frame, FID_CLIENT), out.data());
         std::printf("%s\n", out.data());
-        if ((action & QUELT_ACTION_SAVE) && !storeProject(a.project, record.data(), len, error)) {
+        if ((action & QUELT_ACTION_SAVE) && !storeProject(target, record.data(), len, error)) {
             std::fprintf(stderr, "quelt: %s\n", error.c_str());
-            status = 2;
+            status = EXIT_FILE;
         }
         // The record is stored either way: the person chose to save it.
-        if (!output_written()) status = 2;
+        if (!output_written()) status = EXIT_FILE;
     }
     PmDestroyWindow(frame);
     WinTerminate(hab);
@@ -166,5 +274,6 @@ void add_edit_command(CLI::App &app, HostOptions &opts) {
                     "Drive the dialogs from the script FILE (docs/scripts.md); needed without a "
                     "display")
         ->option_text("FILE");
+    sub->footer(exit_status_help(CMD_EDIT));
     sub->callback([&opts, args] { opts.exitCode = runEdit(opts, *args); });
 }

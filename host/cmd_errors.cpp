@@ -10,6 +10,8 @@
 // always ends its list, so that the lines below it are handled only after
 // every line above it, as in one list.
 #include "commands.h"
+#include "exit_status.h"
+#include "json_text.h"
 #include "library.h"
 #include "pmwin.h"
 
@@ -24,6 +26,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -35,8 +38,6 @@ constexpr ULONG NO_TAG = 0x00FF0000u;
 // An output the parser left unwritten still holds this; no line index or
 // line count of a list of LIST_LINES lines can be 0xFFFF.
 constexpr uint16_t UNWRITTEN = 0xFFFFu;
-
-enum Exit { EXIT_DONE = 0, EXIT_NOT_RECOGNISED = 1, EXIT_CANNOT_RUN = 2 };
 
 struct ErrorsArgs {
     std::string log = "-";
@@ -92,16 +93,6 @@ void cannotRead(const std::string &path) {
                  path == "-" ? "standard input" : path.c_str(), std::strerror(errno));
 }
 
-// The default selection: the first line whose text before its first "("
-// names an existing ordinary file, as the user of a workbench would pick.
-bool namesExistingFile(const char *line) {
-    const char *open = std::strchr(line, '(');
-    if (open == nullptr || open == line) return false;
-    std::string name(line, size_t(open - line));
-    struct stat st;
-    return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 LONG send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return LONGFROMMR(WinSendMsg(hwnd, msg, mp1, mp2));
 }
@@ -109,6 +100,51 @@ LONG send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 bool append(HWND list, const char *text) {
     return send(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(text)) >= 0;
 }
+
+// Size of the parser's line buffer: lines are read as it reads them.
+constexpr size_t PARSER_LINE_BUFFER = 290;
+
+// The default selection is the first line the parser recognises, as the
+// user of a workbench would pick a message. Whether the parser recognises a
+// line is asked of the library itself: the line alone in a scratch list
+// with a scratch file-name list, so the real lists are not touched. Only a
+// line whose text before its first "(" (within what the parser reads) names
+// an existing ordinary file is worth asking about.
+class Recogniser {
+  public:
+    explicit Recogniser(const Library &lib) : lib_(lib) {}
+    bool recognises(const char *line) {
+        if (!namesExistingFile(line)) return false;
+        if (lines_ == 0 && !(lines_ = PmCreateListWindow(0, 0))) return false;
+        if (files_ == 0 && !(files_ = PmCreateListWindow(0, 0))) return false;
+        send(lines_, LM_DELETEALL, MPVOID, MPVOID);
+        send(files_, LM_DELETEALL, MPVOID, MPVOID);
+        if (!append(lines_, line)) return false;
+        send(lines_, LM_SELECTITEM, MPFROMSHORT(0), MPFROMLONG(TRUE));
+        uint16_t start = 0, end = 0, current = 0;
+        uint32_t action = 0;
+        return lib_.parseError(lines_, &start, &end, files_, &current, nullptr, &action) == 0;
+    }
+
+  private:
+    // Each name's file test is made once: a long log names few files.
+    bool namesExistingFile(const char *line) {
+        size_t length = strnlen(line, PARSER_LINE_BUFFER - 1);
+        const char *open = static_cast<const char *>(std::memchr(line, '(', length));
+        if (open == nullptr || open == line) return false;
+        std::string name(line, size_t(open - line));
+        auto [known, added] = tested_.try_emplace(std::move(name), false);
+        if (added) {
+            struct stat st;
+            known->second = stat(known->first.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        }
+        return known->second;
+    }
+    const Library &lib_;
+    std::unordered_map<std::string, bool> tested_;
+    HWND lines_ = 0;
+    HWND files_ = 0;
+};
 
 // One error list window over lines [base, base + count) of the log.
 struct Block {
@@ -122,8 +158,9 @@ struct Log {
     std::vector<Block> blocks;
     size_t lines = 0;
     size_t select = SIZE_MAX; // --select, SIZE_MAX: the default selection
-    size_t firstNamingFile = SIZE_MAX;
-    bool endList = false; // the next line starts a new list
+    size_t firstRecognised = SIZE_MAX;
+    Recogniser *recogniser = nullptr; // for the default selection
+    bool endList = false;             // the next line starts a new list
     bool listFailed = false;
 };
 
@@ -138,8 +175,9 @@ bool addLine(Log &log, const char *line) {
     if (!append(b.list, line)) return !(log.listFailed = true);
     send(b.list, LM_SETITEMHANDLE, MPFROMSHORT(b.count), MPFROMLONG(NO_TAG));
     if (log.lines == log.select) log.endList = true;
-    if (log.select == SIZE_MAX && log.firstNamingFile == SIZE_MAX && namesExistingFile(line)) {
-        log.firstNamingFile = log.lines;
+    if (log.select == SIZE_MAX && log.firstRecognised == SIZE_MAX &&
+        log.recogniser->recognises(line)) {
+        log.firstRecognised = log.lines;
         log.endList = true;
     }
     ++b.count;
@@ -147,15 +185,22 @@ bool addLine(Log &log, const char *line) {
     return true;
 }
 
-bool seedFiles(const std::string &path, HWND files) {
+// Appends the names of FILE to the file-name list, and keeps them in seeded.
+// Gives the exit status.
+int seedFiles(const std::string &path, HWND files, std::vector<std::string> &seeded) {
     bool refused = false;
     bool ok = forEachLine(path, [&](const char *name) {
-        if (append(files, name)) return true;
+        if (append(files, name)) {
+            seeded.emplace_back(name);
+            return true;
+        }
         std::fprintf(stderr, "quelt errors: the file-name list refused \"%s\"\n", name);
         return !(refused = true);
     });
-    if (!ok && !refused) cannotRead(path);
-    return ok;
+    if (ok) return EXIT_DONE;
+    if (refused) return EXIT_LIBRARY;
+    cannotRead(path);
+    return EXIT_FILE;
 }
 
 // What one PARSEERROR call gave back.
@@ -247,16 +292,50 @@ Outcome runParser(const Library &lib, const std::vector<Block> &blocks, size_t s
     return out;
 }
 
-std::vector<std::string> fileNames(HWND files) {
-    std::vector<std::string> names;
+// Positions a list message can carry: a signed 16-bit number.
+constexpr LONG ADDRESSABLE = 32768;
+
+// The file name of a line as the parser takes it: the text before the first
+// "(" of the line read as the parser reads it; empty when there is none.
+std::string nameOf(const Block &b, size_t i) {
+    char line[PARSER_LINE_BUFFER] = "";
+    send(b.list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof line), MPFROMP(line));
+    line[sizeof line - 1] = '\0';
+    const char *open = std::strchr(line, '(');
+    return open && open != line ? std::string(line, size_t(open - line)) : std::string();
+}
+
+// The file-name list after the calls. Positions below ADDRESSABLE are read
+// back from the list. Past them the list cannot be read: a name there is
+// either a seeded one or one the parser appended, and the parser appends
+// only file names of the log's lines, each once, so a search of the list for
+// each line's name finds their positions.
+std::vector<std::string> fileNames(HWND files, const std::vector<std::string> &seeded,
+                                   const std::vector<Block> &blocks) {
     LONG count = send(files, LM_QUERYITEMCOUNT, MPVOID, MPVOID);
+    std::vector<std::string> names(size_t(std::max<LONG>(count, 0)));
     std::vector<char> buf(0xFFFF);
-    for (LONG i = 0; i < count; ++i) {
+    for (LONG i = 0; i < count && i < ADDRESSABLE; ++i) {
         buf[0] = '\0';
         send(files, LM_QUERYITEMTEXT, MPFROM2SHORT(i, buf.size()), MPFROMP(buf.data()));
         buf.back() = '\0';
-        names.emplace_back(buf.data());
+        names[size_t(i)] = buf.data();
     }
+    for (size_t i = ADDRESSABLE; i < names.size() && i < seeded.size(); ++i)
+        names[i] = seeded[i];
+    size_t missing =
+        names.size() - std::min(names.size(), std::max<size_t>(ADDRESSABLE, seeded.size()));
+    for (const Block &b : blocks)
+        for (size_t i = 0; i < b.count && missing > 0; ++i) {
+            std::string name = nameOf(b, i);
+            if (name.empty()) continue;
+            LONG at = send(files, LM_SEARCHSTRING, MPFROM2SHORT(LSS_CASESENSITIVE, LIT_FIRST),
+                           MPFROMP(name.c_str()));
+            if (at < ADDRESSABLE || size_t(at) < seeded.size() || !names[size_t(at)].empty())
+                continue;
+            names[size_t(at)] = std::move(name);
+            --missing;
+        }
     return names;
 }
 
@@ -327,40 +406,8 @@ void printLocations(Out &out, const std::vector<Block> &blocks,
         }
 }
 
-// Length of the UTF-8 sequence at p, 0 when the bytes there are not one.
-size_t utf8Length(const unsigned char *p) {
-    auto cont = [](unsigned char c) { return (c & 0xC0) == 0x80; };
-    if (p[0] >= 0xC2 && p[0] <= 0xDF && cont(p[1])) return 2;
-    if (p[0] >= 0xE0 && p[0] <= 0xEF && cont(p[1]) && cont(p[2])) return 3;
-    if (p[0] >= 0xF0 && p[0] <= 0xF4 && cont(p[1]) && cont(p[2]) && cont(p[3])) return 4;
-    return 0;
-}
-
-// A JSON string; bytes that are not UTF-8 are written as the characters of
-// the same number (Latin-1), so every name stays visible.
 void jsonString(Out &out, const std::string &s) {
-    out.put('"');
-    const auto *p = reinterpret_cast<const unsigned char *>(s.c_str());
-    while (*p) {
-        unsigned char c = *p;
-        if (c == '"' || c == '\\') {
-            out.put('\\').put(char(c));
-        } else if (c < 0x20 || c >= 0x80) {
-            size_t n = c >= 0x80 ? utf8Length(p) : 0;
-            if (n) {
-                out.put(reinterpret_cast<const char *>(p), n);
-                p += n;
-                continue;
-            }
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out << esc;
-        } else {
-            out.put(char(c));
-        }
-        ++p;
-    }
-    out.put('"');
+    out << json_string(s);
 }
 
 void jsonNumber(Out &out, long long n) {
@@ -403,44 +450,49 @@ const char *failure(const Log &log, const Outcome &o) {
 
 int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
     Library lib;
-    if (!load_library(opts, lib)) return EXIT_CANNOT_RUN;
+    if (!load_library(opts, lib)) return EXIT_LIBRARY;
     if (lib.parseError == nullptr) {
         std::fprintf(stderr,
                      "quelt errors: %s has no error-line parser (PARSEERROR); it is the basic "
                      "build. Load the full build instead.\n",
                      lib.path.c_str());
-        return EXIT_CANNOT_RUN;
+        return EXIT_LIBRARY;
     }
     WinInitialize(0);
     Log log;
+    Recogniser recogniser(lib);
+    log.recogniser = &recogniser;
     if (args.select >= 0) log.select = size_t(args.select);
     if (!forEachLine(args.log, [&log](const char *line) { return addLine(log, line); })) {
-        if (log.listFailed)
+        if (log.listFailed) {
             std::fprintf(stderr, "quelt errors: the error list refused line %zu\n", log.lines);
-        else
-            cannotRead(args.log);
-        return EXIT_CANNOT_RUN;
+            return EXIT_LIBRARY;
+        }
+        cannotRead(args.log);
+        return EXIT_FILE;
     }
     if (args.select >= 0 && size_t(args.select) >= log.lines) {
         std::fprintf(stderr, "quelt errors: --select %lld: the log has %zu lines\n", args.select,
                      log.lines);
-        return EXIT_CANNOT_RUN;
+        return EXIT_USAGE;
     }
     HWND files = PmCreateListWindow(0, 0);
     if (files == 0) {
         std::fprintf(stderr, "quelt errors: cannot create the file-name list\n");
-        return EXIT_CANNOT_RUN;
+        return EXIT_LIBRARY;
     }
-    if (!args.files.empty() && !seedFiles(args.files, files)) return EXIT_CANNOT_RUN;
+    std::vector<std::string> seeded;
+    if (!args.files.empty())
+        if (int status = seedFiles(args.files, files, seeded); status != EXIT_DONE) return status;
 
     Outcome o; // an empty log has no selected line: result 1
     if (log.lines > 0) {
         size_t selected = args.select >= 0                  ? size_t(args.select)
-                          : log.firstNamingFile != SIZE_MAX ? log.firstNamingFile
+                          : log.firstRecognised != SIZE_MAX ? log.firstRecognised
                                                             : 0;
         o = runParser(lib, log.blocks, selected, files);
     }
-    std::vector<std::string> names = fileNames(files);
+    std::vector<std::string> names = fileNames(files, seeded, log.blocks);
     {
         Out out;
         if (args.json)
@@ -450,7 +502,7 @@ int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "quelt errors: cannot write the output: %s\n", std::strerror(errno));
-        return EXIT_CANNOT_RUN;
+        return EXIT_FILE;
     }
     if (o.result != 0) std::fprintf(stderr, "quelt errors: %s\n", failure(log, o));
     // A tag holds the file's position in 8 bits: lines naming a file past the
@@ -461,7 +513,7 @@ int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
                      "quelt errors: %zu file names; messages naming the %zu past the 256th "
                      "carry no tag and are not listed\n",
                      names.size(), names.size() - 256);
-    return o.result == 0 ? EXIT_DONE : EXIT_NOT_RECOGNISED;
+    return o.result == 0 ? EXIT_DONE : EXIT_NOT_DONE;
 }
 
 } // namespace
@@ -473,8 +525,8 @@ void add_errors_command(CLI::App &app, HostOptions &opts) {
     auto args = std::make_shared<ErrorsArgs>();
     sub->add_option("LOG", args->log, "Compiler output, one message a line ('-': standard input)");
     sub->add_option("--select", args->select,
-                    "0-based index of the selected line (default: the first line naming an "
-                    "existing file, else the first)")
+                    "0-based index of the selected line (default: the first line the parser "
+                    "recognises, else the first)")
         ->option_text("N")
         ->check(CLI::Validator(
             [](const std::string &text) {
@@ -487,6 +539,7 @@ void add_errors_command(CLI::App &app, HostOptions &opts) {
         ->option_text("FILE");
     sub->add_flag("--json", args->json,
                   "Print result, start, end, current, files and tags as one JSON object");
+    sub->footer(exit_status_help(CMD_ERRORS));
     sub->callback([args, &opts] {
         int status = runErrors(opts, *args);
         // The windows die with the process: freeing a large log's lines one

@@ -4,7 +4,9 @@
 // the library's own layout table (record_layout.h); the record is read only
 // within the file's bytes.
 #include "commands.h"
+#include "exit_status.h"
 #include "invocation.h"
+#include "json_text.h"
 #include "library.h"
 #include "record_layout.h"
 
@@ -105,14 +107,15 @@ unsigned reserved_bits(const std::vector<uint8_t> &r, bool basic) {
 }
 
 std::string quoted(const std::string &s, bool json) {
+    if (json) return json_string(s);
     std::string q = "\"";
     for (unsigned char c : s) {
         char buf[8];
-        if (c == '"' || (json && c == '\\')) {
+        if (c == '"') {
             q += '\\';
             q += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F || (!json && c >= 0x80)) {
-            std::snprintf(buf, sizeof buf, json ? "\\u%04x" : "\\x%02x", c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
             q += buf;
         } else {
             q += static_cast<char>(c);
@@ -185,14 +188,14 @@ struct ShowArgs {
 
 int run_show(const HostOptions &opts, const ShowArgs &a) {
     std::vector<uint8_t> record;
-    if (!read_record_file(a.record, record)) return 1;
+    if (!read_record_file(a.record, record)) return EXIT_FILE;
     Library lib;
-    if (!load_library(opts, lib)) return 1;
+    if (!load_library(opts, lib)) return EXIT_LIBRARY;
     Invocation inv;
-    if (!build_invocation(lib, record, false, nullptr, inv)) return 1;
+    if (!build_invocation(lib, record, false, nullptr, inv)) return EXIT_LIBRARY;
     auto fields = decode(record, lib.basic);
     (a.json ? print_json : print_text)(a.record, record, lib.basic, fields, inv);
-    return output_written() ? 0 : 1;
+    return output_written() ? EXIT_DONE : EXIT_FILE;
 }
 
 } // namespace
@@ -203,5 +206,6 @@ void add_show_command(CLI::App &app, HostOptions &opts) {
         app.add_subcommand("show", "Print the options a record holds and its invocation string");
     sub->add_option("RECORD", args->record, "The record file")->required();
     sub->add_flag("--json", args->json, "Print JSON instead of text");
+    sub->footer(exit_status_help(CMD_SHOW));
     sub->callback([&opts, args] { opts.exitCode = run_show(opts, *args); });
 }

@@ -19,6 +19,10 @@
 // longest record it can write, so that only a broken library runs out.
 inline constexpr size_t kRecordRoom = 65536;
 inline constexpr size_t kStringRoom = 65536;
+// Largest record file any command takes: far beyond the longest record the
+// library writes (its strings are reached through 16-bit offsets), small
+// enough that a wrong file named by mistake is refused, not read whole.
+inline constexpr size_t kRecordFileMax = size_t(1) << 20;
 
 enum class RecordFile { Read, Missing, Refused };
 
@@ -38,6 +42,7 @@ inline RecordFile read_record(const std::string &path, std::vector<uint8_t> &byt
     bytes.clear();
     uint8_t chunk[65536];
     for (;;) {
+        if (bytes.size() > kRecordFileMax) break;
         ssize_t n = read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) { // a directory, an I/O error
@@ -52,6 +57,11 @@ inline RecordFile read_record(const std::string &path, std::vector<uint8_t> &byt
     if (bytes.size() < QUELT_RECORD_MIN) {
         std::fprintf(stderr, "quelt: %s holds %zu bytes; an options record has at least %u bytes\n",
                      path.c_str(), bytes.size(), QUELT_RECORD_MIN);
+        return RecordFile::Refused;
+    }
+    if (bytes.size() > kRecordFileMax) {
+        std::fprintf(stderr, "quelt: %s holds more than %zu bytes: not an options record\n",
+                     path.c_str(), kRecordFileMax);
         return RecordFile::Refused;
     }
     return RecordFile::Read;

@@ -15,9 +15,15 @@ std::string executable_dir() {
     return path.substr(0, path.rfind('/') + 1);
 }
 
+// --library names a file: a name without a directory is the file of that name
+// here, never one that the loader would look for in the library path.
+std::string given_library_path(const std::string &given) {
+    return given.find('/') == std::string::npos ? "./" + given : given;
+}
+
 bool load_library(const HostOptions &opts, Library &lib) {
     lib.path = !opts.library.empty()
-                   ? opts.library
+                   ? given_library_path(opts.library)
                    : executable_dir() + (opts.basic ? "libqueltopt-basic.so" : "libqueltopt.so");
     lib.handle = dlopen(lib.path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib.handle) {

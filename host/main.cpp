@@ -1,33 +1,98 @@
 // main.cpp - quelt, the command-line workbench of the compile-options kit.
 #include "commands.h"
+#include "exit_status.h"
+#include "quelt_version.h"
 
 #include <cstdio>
 #include <string>
+
+namespace {
+
+std::string command_list(const CLI::App &app) {
+    std::string list;
+    for (const CLI::App *sub : app.get_subcommands([](const CLI::App *) { return true; }))
+        list += (list.empty() ? "" : ", ") + sub->get_name();
+    return list;
+}
+
+// What the arguments before the command say: the command they name (empty
+// when none is named), or a message about an unknown global option or an
+// unknown command.
+struct Leading {
+    std::string command;
+    std::string problem;
+};
+
+Leading read_leading(const CLI::App &app, int argc, char **argv) {
+    Leading l;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--") {
+            if (i + 1 < argc)
+                arg = argv[i + 1];
+            else
+                break;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            std::string name = arg.substr(0, arg.find('='));
+            const CLI::Option *opt = app.get_option_no_throw(name);
+            if (opt == nullptr) {
+                l.problem = "unknown option " + name + " (see quelt --help)";
+                return l;
+            }
+            if (opt->get_items_expected_max() > 0 && name.size() == arg.size() && ++i == argc)
+                l.problem = name + " needs a value (see quelt --help)";
+            continue;
+        }
+        for (const CLI::App *sub : app.get_subcommands([](const CLI::App *) { return true; }))
+            if (sub->get_name() == arg) l.command = arg;
+        if (l.command.empty())
+            l.problem = "unknown command '" + arg + "'; the commands are " + command_list(app) +
+                        " (see quelt --help)";
+        return l;
+    }
+    return l;
+}
+
+const char *const kVersion =
+    "quelt " QUELT_VERSION "\n"
+    "Quelt compiler kit " QUELT_VERSION ": libqueltopt, vmgate, vmexec, rc2ini and ini2rc of the "
+    "same version";
+
+} // namespace
 
 int main(int argc, char **argv) {
     CLI::App app{"quelt - the compiler-options workbench"};
     HostOptions opts;
     app.add_option("--library", opts.library,
-                   "Load the library from PATH instead of libqueltopt.so next to quelt")
+                   "Load the library from PATH instead of libqueltopt.so next to quelt (a name "
+                   "without a directory is taken in the current directory)")
         ->option_text("PATH");
     app.add_flag("--basic", opts.basic, "Load the basic build, libqueltopt-basic.so next to quelt");
+    app.set_version_flag("--version", kVersion);
     app.require_subcommand(1);
+    app.footer(exit_status_help(CMD_ALL));
     add_cmdline_command(app, opts);
     add_show_command(app, opts);
     add_edit_command(app, opts);
     add_errors_command(app, opts);
+    // --version is answered after a command too, never taken as a file name.
+    for (CLI::App *sub : app.get_subcommands([](CLI::App *) { return true; }))
+        sub->set_version_flag("--version", kVersion);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
-        // --help prints the help and ends with 0; wrong arguments give one
-        // line on standard error and status 2, like every other quelt error.
+        // --help and --version print and end with 0; wrong arguments give one
+        // line on standard error that names the help to read.
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
-        // Point at the help of the command that was being parsed.
-        std::string help = "quelt --help";
-        for (const CLI::App *sub : app.get_subcommands())
-            help = "quelt " + sub->get_name() + " --help";
-        std::fprintf(stderr, "quelt: %s (see %s)\n", e.what(), help.c_str());
-        return 2;
+        Leading l = read_leading(app, argc, argv);
+        if (!l.problem.empty())
+            std::fprintf(stderr, "quelt: %s\n", l.problem.c_str());
+        else if (l.command.empty())
+            std::fprintf(stderr, "quelt: a command is needed: %s (see quelt --help)\n",
+                         command_list(app).c_str());
+        else
+            std::fprintf(stderr, "quelt: %s (see quelt %s --help)\n", e.what(), l.command.c_str());
+        return EXIT_USAGE;
     }
     return opts.exitCode;
 }

@@ -26,8 +26,8 @@ msgs = ["error C2065: 'count' : undeclared identifier",
         "warning C4101: 'i' : unreferenced local variable",
         "error C2143: syntax error : missing ';' before 'type'",
         "warning C4018: '<' : signed/unsigned mismatch"]
-other = ["Microsoft (R) C Optimizing Compiler Version 6.00A",
-         "Copyright (c) Microsoft Corp 1984-1990. All rights reserved.",
+other = ["Quelt C Compiler Version 1.00 (16-bit)",
+         "Part of the Quelt compiler kit.",
          "cl -c -AL -Ox -W3 src/mod0001.c",
          "", "mod0001.c",
          "LINK : warning L4021: no stack segment"]

@@ -12,10 +12,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace pmwin {
 namespace {
@@ -305,12 +308,16 @@ BOOL PmLoadScript(PCSZ path) {
     if (!path) return FALSE;
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in) {
+    // A directory opens as a stream but reads as nothing: say what it is.
+    struct stat st {};
+    int why = stat(path, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (in && why == 0) text << in.rdbuf();
+    if (!in || why != 0) {
         current().reset();
         Script s;
         s.name = path;
-        s.error = std::string(path) + ": cannot read the script";
+        s.error = std::string(path) + ": cannot read the script" +
+                  (why != 0 ? std::string(": ") + std::strerror(why) : std::string());
         loadError() = s.error;
         current() = std::move(s);
         return FALSE;

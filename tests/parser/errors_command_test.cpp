@@ -42,7 +42,7 @@ Ran quelt(const std::string &args) {
     return r;
 }
 
-const char *const LOG = "Microsoft (R) C Optimizing Compiler Version 6.00A\n"
+const char *const LOG = "Quelt C Compiler Version 1.00 (16-bit)\n"
                         "cl -c -AL src/main.c\n"
                         "src/main.c(12) : error C2065: 'x' : undeclared identifier\n"
                         "src/my util.c(7) : warning C4101: 'i' : unreferenced local variable\n"
@@ -108,9 +108,9 @@ TEST_F(ErrorsCommand, ExitStatusTellsWhatWentWrong) {
         {"errors --select 4 build.log", 1, "", "not a message naming an existing file"},
         {"errors --select 6 build.log", 2, "", "--select 6: the log has 6 lines"},
         {"errors empty.log", 1, "", "the log is empty"},
-        {"errors missing.log", 2, "", "cannot read missing.log"},
-        {"errors --files missing.txt build.log", 2, "", "cannot read missing.txt"},
-        {"--basic errors build.log", 2, "", "has no error-line parser (PARSEERROR)"},
+        {"errors missing.log", 3, "", "cannot read missing.log"},
+        {"errors --files missing.txt build.log", 3, "", "cannot read missing.txt"},
+        {"--basic errors build.log", 5, "", "has no error-line parser (PARSEERROR)"},
     };
     for (const Case &c : cases) {
         Ran r = quelt(c.args);
@@ -130,6 +130,63 @@ TEST_F(ErrorsCommand, EscapesNamesInJson) {
     EXPECT_NE(r.out.find("\"files\":[\"q\\\"uote\\\\d.c\",\"lat\\u00e9.c\",\"grün.c\"]"),
               std::string::npos)
         << r.out;
+}
+
+// The default selection is the first line the parser recognises: a first
+// message whose file name leaves no room, within the 289 characters the
+// parser reads, for "(LINE):" is passed over.
+TEST_F(ErrorsCommand, SelectsTheFirstRecognisableLineByDefault) {
+    struct Case {
+        size_t nameLength;
+        const char *out;
+    };
+    const Case cases[] = {
+        {285, "LONG:1: first\nsrc/main.c:3: second\n"}, // "NAME(1) :" ends at 289
+        {286, "src/main.c:3: second\n"},
+        {289, "src/main.c:3: second\n"},
+    };
+    for (const Case &c : cases) {
+        // Two directory levels: a single name may not be this long.
+        std::string name = std::string(200, 'd') + "/";
+        name += std::string(c.nameLength - name.size() - 2, 'f') + ".c";
+        dir.file(name);
+        dir.file("long.log", name + "(1):first\nsrc/main.c(3) : second\n");
+        Ran r = quelt("errors long.log");
+        EXPECT_EQ(r.status, 0) << c.nameLength << ": " << r.err;
+        std::string out = c.out;
+        if (out.compare(0, 4, "LONG") == 0) out.replace(0, 4, name);
+        EXPECT_EQ(r.out, out) << c.nameLength;
+    }
+}
+
+// File names past position 32767 of the file-name list are read back right,
+// past 65535 too: seeded ones and those the parser appended.
+TEST_F(ErrorsCommand, JsonGivesEveryFileNameOfALongList) {
+    struct Case {
+        size_t seeded;
+        int status;
+        std::vector<std::string> appended;
+    };
+    const Case cases[] = {
+        {40000, 0, {"src/main.c", "src/my util.c"}},
+        // The selected line's position does not fit *usCurrentFile: result 1,
+        // its name appended all the same.
+        {65538, 1, {"src/main.c"}},
+    };
+    for (const Case &c : cases) {
+        std::string seed, files;
+        for (size_t i = 0; i < c.seeded; ++i) {
+            seed += "n" + std::to_string(i) + "\n";
+            files += (i ? ",\"n" : "\"n") + std::to_string(i) + "\"";
+        }
+        for (const std::string &a : c.appended)
+            files += ",\"" + a + "\"";
+        dir.file("seed.txt", seed);
+        Ran r = quelt("errors --json --select 2 --files seed.txt build.log");
+        EXPECT_EQ(r.status, c.status) << c.seeded << ": " << r.err;
+        EXPECT_NE(r.out.find("\"files\":[" + files + "],"), std::string::npos)
+            << c.seeded << ": " << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 200));
+    }
 }
 
 // A log longer than one list window: the lines spread over several lists

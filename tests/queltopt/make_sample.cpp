@@ -3,16 +3,38 @@
 //   make-sample FILE          writes the record to FILE
 //   make-sample --check FILE  exits 1 when FILE differs from what the
 //                             library writes today (the record format moved)
+//   make-sample --help | --version
+// An argument beginning with "-" is an option, never the FILE (name a file
+// of such a name ./-x).
+#include "quelt_version.h"
 #include "state_util.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
+namespace {
+
+const char *const kUsage = "usage: make-sample [--check] FILE\n"
+                           "  writes the sample record the library writes today to FILE;\n"
+                           "  with --check, exits 1 when FILE differs from it\n";
+
+} // namespace
+
 int main(int argc, char **argv) {
-    bool check = argc == 3 && std::string(argv[1]) == "--check";
-    if (argc != 2 && !check) {
-        std::fprintf(stderr, "usage: make-sample [--check] FILE\n");
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (first == "--help" || first == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && first == "--version") {
+        std::puts("make-sample " QUELT_VERSION);
+        return 0;
+    }
+    bool check = argc == 3 && first == "--check";
+    bool optionAsFile = argv[argc - 1][0] == '-' || (!check && first[0] == '-');
+    if ((argc != 2 && !check) || optionAsFile) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const char *path = argv[argc - 1];

@@ -7,6 +7,7 @@
 // Each dialog runs with a procedure that only shows it: what the pictures
 // show is the template, placed as a person would see it.
 #include "presenter.h"
+#include "quelt_version.h"
 #include "resources.h"
 #include "widgets.h"
 
@@ -57,8 +58,24 @@ MRESULT showOnly(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: pmshot SCRIPT OUTDIR [PREFIX]\n");
+    const char *const usage = "usage: pmshot SCRIPT OUTDIR [PREFIX]\n"
+                              "  renders every dialog template of the resource SCRIPT to\n"
+                              "  OUTDIR/PREFIX<id>.png\n";
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (first == "--help" || first == "-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc == 2 && first == "--version") {
+        std::puts("pmshot " QUELT_VERSION);
+        return 0;
+    }
+    // An argument beginning with "-" is an option, never a file name.
+    bool option = false;
+    for (int i = 1; i < argc; ++i)
+        option = option || argv[i][0] == '-';
+    if (argc < 3 || argc > 4 || option) {
+        std::fputs(usage, stderr);
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);

@@ -1,0 +1,266 @@
+// quelt_test.cpp - quelt run as a program, as a user meets it: one message
+// and one exit status per mistake in every command, --help and --version,
+// and quelt edit storing real project files.
+#include "quelt_version.h"
+#include "work_dir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ran {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs `prefix quelt args` in the current directory through the shell. The
+// file that takes standard error is made first and open to all, so that a
+// run as another user can write it.
+Ran run(const std::string &args, const std::string &prefix = "") {
+    Ran r;
+    std::ofstream("stderr.txt").close();
+    chmod("stderr.txt", 0666);
+    std::string cmd = prefix + " '" + QUELT_BIN + "' " + args + " 2>stderr.txt";
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[65536];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+        r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.err = slurp("stderr.txt");
+    fs::remove("stderr.txt");
+    return r;
+}
+
+const std::string kSample = QUELT_SAMPLES "/sample.rec";
+const std::string kSession = QUELT_SAMPLES "/edit-session.txt";
+// What samples/edit-session.txt makes of the sample record: a title, no optimization.
+const char *const kSessionResult = "/StHello";
+
+struct Case {
+    const char *args;
+    int status;
+    const char *out; // a part of standard output ("" : nothing printed)
+    const char *err; // a part of standard error ("" : nothing printed)
+};
+
+class Quelt : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir.file("sample.rec", slurp(kSample));
+        dir.dir("adir");
+        dir.file("garbage.bin", std::string(1000, 'x'));
+        dir.file("short.rec", "too short");
+        dir.file("huge.rec", slurp(kSample) + std::string(size_t(1) << 20, '\0'));
+        // A record file far longer than any the library writes, yet a record.
+        dir.file("long.rec", slurp(kSample) + std::string(40000, '\0'));
+        dir.file("ok.txt", "click 257 1\n");
+    }
+    void check(const Case &c) {
+        Ran r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+        if (*c.out)
+            EXPECT_NE(r.out.find(c.out), std::string::npos) << c.args << ": " << r.out;
+        else
+            EXPECT_EQ(r.out, "") << c.args;
+        if (*c.err)
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
+        else
+            EXPECT_EQ(r.err, "") << c.args;
+        // A message is one line.
+        EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
+    }
+    WorkDir dir;
+};
+
+TEST_F(Quelt, NamesEachMistakeWithItsOwnStatus) {
+    const Case cases[] = {
+        // Unknown commands and options are named; the help to read is the right one.
+        {"foo", 2, "",
+         "quelt: unknown command 'foo'; the commands are cmdline, show, edit, errors"},
+        {"'?'", 2, "", "unknown command '?'"},
+        {"", 2, "", "quelt: a command is needed: cmdline, show, edit, errors (see quelt --help)"},
+        {"--bogus cmdline --defaults x.c", 2, "",
+         "quelt: unknown option --bogus (see quelt --help)"},
+        {"cmdline --bogus", 2, "", "(see quelt cmdline --help)"},
+        {"--library", 2, "", "--library needs a value"},
+        // The same cause, the same status, in every command.
+        {"cmdline adir", 3, "", "cannot read record adir: Is a directory"},
+        {"show adir", 3, "", "cannot read record adir: Is a directory"},
+        {"edit adir --script ok.txt", 3, "", "cannot read record adir: Is a directory"},
+        {"errors adir", 3, "", "cannot read adir: Is a directory"},
+        {"show short.rec", 3, "", "holds 9 bytes; an options record has at least 49"},
+        {"edit short.rec --script ok.txt", 3, "", "holds 9 bytes"},
+        {"cmdline huge.rec", 3, "", "not an options record"},
+        {"edit huge.rec --script ok.txt", 3, "", "not an options record"},
+        {"edit new.prj --script adir", 3, "", "adir: cannot read the script: Is a directory"},
+        {"edit new.prj --script none.txt", 3, "",
+         "none.txt: cannot read the script: No such file or directory"},
+        // A record longer than any the library writes is taken by every command.
+        {"cmdline long.rec x.c", 0, "/Ox /Gw", ""},
+        {"edit long.rec x.c --script ok.txt", 0, "/Ox /Gw", ""},
+        // --library names a file: a bare name is one here, never one found
+        // on the library path (libc.so.6 is there, but not here).
+        {"--library garbage.bin cmdline --defaults x.c", 5, "",
+         "quelt: cannot load ./garbage.bin: ./garbage.bin: "},
+        {"--library libc.so.6 show sample.rec", 5, "",
+         "cannot load ./libc.so.6: ./libc.so.6: cannot open shared object file"},
+        {"--basic errors sample.rec", 5, "", "has no error-line parser (PARSEERROR)"},
+        // --defaults wins over a record, and says so once.
+        {"cmdline --defaults none.rec x.c", 0, "/Ot /G2 x.c\n",
+         "quelt cmdline: --defaults given: none.rec is not read"},
+    };
+    for (const Case &c : cases)
+        check(c);
+}
+
+TEST_F(Quelt, AnswersHelpAndVersion) {
+    const Case cases[] = {
+        {"--version", 0, "quelt " QUELT_VERSION "\n", ""},
+        {"--version", 0, "vmgate, vmexec", ""},
+        {"--help", 0, "Exit status:\n  0  done", ""},
+        {"--help", 0, "  4  edit: the display cannot be opened", ""},
+        {"cmdline --help", 0, "  3  RECORD is missing", ""},
+        {"show --help", 0, "  5  the library cannot be loaded", ""},
+        {"edit --help", 0, "  1  not confirmed", ""},
+        {"errors --help", 0, "  1  the parser's result is 1", ""},
+        {"errors --help", 0, "  2  --select past the last line", ""},
+    };
+    for (const Case &c : cases)
+        check(c);
+    EXPECT_EQ(run("cmdline --help").out.find("  4  "), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.path() / "--help"));
+}
+
+// Record strings are 8-bit text: show --json writes well-formed UTF-8 as it
+// is and every other byte as the character of its number, so that a JSON
+// parser (one that insists on UTF-8) reads every byte back.
+TEST_F(Quelt, ShowJsonIsUtf8ThatKeepsEveryByte) {
+    std::string record = slurp(kSample);
+    size_t at = record.find("Quelt demo 1.2");
+    ASSERT_NE(at, std::string::npos);
+    // é in Latin-1, é in UTF-8, a surrogate's bytes (not UTF-8), 0xFF, DEL.
+    const std::string odd = "Q\xE9\xC3\xA9\xED\xA0\x80\xFF\x7F"
+                            "abcde";
+    record.replace(at, odd.size(), odd);
+    dir.file("odd.rec", record);
+    Ran r = run("show --json odd.rec | python3 -c 'import json, sys; d = "
+                "json.loads(sys.stdin.buffer.read()); "
+                "print(ascii([f[\"string\"] for f in d[\"fields\"] if f[\"name\"] == "
+                "\"VersionStringoff\"]))'");
+    if (r.status == 127) GTEST_SKIP() << "no python3 to read the JSON";
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "['Q\\xe9\\xe9\\xed\\xa0\\x80\\xff\\x7fabcde']\n") << r.err;
+}
+
+// "Save with Project", then OK.
+const char *const kSave = "click 257 266\nclick 257 1\n";
+
+// quelt edit stores a project that is a link in the file the link names.
+TEST_F(Quelt, EditStoresThroughLinks) {
+    struct LinkCase {
+        const char *link, *target;
+        bool targetExists;
+    };
+    const LinkCase cases[] = {
+        {"link.prj", "real.prj", true},
+        {"sub/link.prj", "../real2.prj", true},
+        {"dangling.prj", "new.prj", false},
+    };
+    dir.dir("sub");
+    dir.file("save.txt", kSave);
+    for (const LinkCase &c : cases) {
+        fs::path link = dir.path() / c.link;
+        fs::path target = link.parent_path() / c.target;
+        if (c.targetExists) dir.file(fs::relative(target, dir.path()).string(), slurp(kSample));
+        fs::create_symlink(c.target, link);
+        Ran r = run(std::string("edit ") + c.link + " x.c --script " +
+                    (c.targetExists ? kSession : "save.txt"));
+        EXPECT_EQ(r.status, 0) << c.link << ": " << r.err;
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link))) << c.link;
+        EXPECT_EQ(fs::read_symlink(link), c.target);
+        Ran stored = run("cmdline " + target.string() + " x.c");
+        EXPECT_EQ(stored.status, 0) << c.link;
+        if (c.targetExists) {
+            EXPECT_NE(stored.out.find(kSessionResult), std::string::npos) << stored.out;
+        }
+    }
+}
+
+TEST_F(Quelt, EditKeepsModeAndOwner) {
+    dir.file("p.prj", slurp(kSample));
+    fs::path p = dir.path() / "p.prj";
+    ASSERT_EQ(chmod(p.c_str(), 0640), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
+    }
+    Ran r = run("edit p.prj x.c --script " + kSession);
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat st {};
+    ASSERT_EQ(stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(slurp(p), slurp(kSample)); // stored: the session saves
+    if (!root) GTEST_SKIP() << "giving a file to another owner needs root";
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+}
+
+// A project that cannot be stored is refused before any dialog opens, with
+// the reason, and stays as it was.
+TEST_F(Quelt, EditRefusesAProjectItCannotStore) {
+    dir.file("save.txt", kSave);
+    dir.file("ro/ro.prj", slurp(kSample));
+    dir.dir("rodir");
+    const bool root = geteuid() == 0;
+    // The permissions bind only an ordinary user: as root run as nobody.
+    const std::string as = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    if (root) {
+        for (const char *f : {"ro", "ro/ro.prj", "rodir", "save.txt"})
+            ASSERT_EQ(chown((dir.path() / f).c_str(), 65534, 65534), 0);
+        if (run("--version", as).status != 0)
+            GTEST_SKIP()
+                << "cannot run quelt as nobody (setpriv, or the build directory is closed)";
+    }
+    ASSERT_EQ(chmod((dir.path() / "ro/ro.prj").c_str(), 0444), 0);
+    ASSERT_EQ(chmod((dir.path() / "rodir").c_str(), 0555), 0);
+    struct Refused {
+        const char *project, *reason;
+    };
+    const Refused cases[] = {
+        {"ro/ro.prj", "ro/ro.prj cannot be stored: Permission denied (the file is read-only)"},
+        {"rodir/new.prj", "rodir/new.prj cannot be stored: directory rodir: Permission denied"},
+        {"nodir/new.prj",
+         "nodir/new.prj cannot be stored: directory nodir: No such file or directory"},
+    };
+    for (const Refused &c : cases) {
+        // The script would save: it is never started.
+        Ran r = run(std::string("edit ") + c.project + " x.c --script save.txt", as);
+        EXPECT_EQ(r.status, 3) << c.project;
+        EXPECT_EQ(r.out, "") << c.project;
+        EXPECT_EQ(r.err, std::string("quelt: ") + c.reason + "; no dialog was opened\n");
+    }
+    EXPECT_EQ(slurp((dir.path() / "ro/ro.prj").string()), slurp(kSample));
+    EXPECT_FALSE(fs::exists(dir.path() / "rodir/new.prj"));
+}
+
+} // namespace

@@ -16,6 +16,12 @@
  *
  * The reported record length, *complen on return, is the bytes used plus
  * one, but never more than the capacity the caller passed.
+ *
+ * The steps are named by BuildStep. The fields, their variables and the
+ * plain switches are rows of the table of options (options.h): a step packs
+ * the flags and indexes of its rows with PackStep, appends their Sw texts
+ * with EmitSwitches and sets a choice with PackChoice; its own code writes
+ * the rest (numbers, strings, lists, file names and the irregular switches).
  */
 #include "dialogs.h"
 #include "queltopt.h"
@@ -24,6 +30,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace quelt {
 namespace {
@@ -123,32 +130,40 @@ void Set(Build &b, FieldId id, unsigned value) {
     WriteBits(b.rec, b.cap, f.byte, f.bit, f.width, value);
 }
 
-/* Packs every flag and index that the given step owns. */
-void PackStep(Build &b, unsigned step) {
+/* Packs every flag and index that the given step writes. */
+void PackStep(Build &b, BuildStep step) {
     for (unsigned id = 0; id < FIELD_COUNT; ++id) {
         const Field &f = kFields[id];
-        if (f.step == step) Set(b, static_cast<FieldId>(id), Var16(f));
+        if (f.step == step && (f.kind == FieldKind::Flag || f.kind == FieldKind::Index))
+            Set(b, static_cast<FieldId>(id), Var16(f));
     }
 }
 
-/* A switch appended when a one-bit record field is 1. */
-struct FlagSwitch {
-    FieldId field;
-    const char *text;
-};
-
-template <size_t N> void EmitFlagSwitches(Build &b, const FlagSwitch (&table)[N]) {
-    for (const FlagSwitch &s : table)
-        if (Get(b, s.field) == 1) Append(b, s.text);
+/* Appends, in the table's order, the switch of every flag and index of the
+ * step whose packed field is 1. */
+void EmitSwitches(Build &b, BuildStep step) {
+    for (unsigned id = 0; id < FIELD_COUNT; ++id) {
+        const Field &f = kFields[id];
+        bool plain = f.kind == FieldKind::Flag || f.kind == FieldKind::Index;
+        if (f.step == step && plain && f.sw && Get(b, static_cast<FieldId>(id)) == 1)
+            Append(b, f.sw);
+    }
 }
 
-/* The value of a Choice field from its three flags: 1, 2 or 3 for the
- * first of them that is 1, else 0. */
-unsigned FirstChoice(FieldId id) {
-    const Binding &bind = kFields[id].bind;
-    for (unsigned k = 0; k < 3; ++k)
-        if (*bind.choice[k] == 1) return k + 1;
-    return 0;
+/* The value of a Choice field from its flags: the value of the first of
+ * them that is 1, else 0. */
+const Choice *FirstChoice(FieldId id) {
+    for (const Choice &c : kChoices)
+        if (c.field == id && *c.flag == 1) return &c;
+    return nullptr;
+}
+
+/* Sets a Choice field from its flags and gives the switch of the choice
+ * made, or null for none. */
+const char *PackChoice(Build &b, FieldId id) {
+    const Choice *c = FirstChoice(id);
+    Set(b, id, c ? c->value : 0);
+    return c ? c->sw : nullptr;
 }
 
 /* A name that goes to both buffers one character at a time: each character
@@ -170,7 +185,7 @@ void Prepare(Build &b) {
 
 void Optimization(Build &b) {
     static const char letters[OPT_OPTIONS_COUNT + 1] = "tlpwsainr"; // optspeed ... optinliner
-    PackStep(b, 2);
+    PackStep(b, BuildStep::Optimization);
     if (Get(b, F_optmax) == 1) return Append(b, "/Ox ");
     if (Get(b, F_optnone) == 1) return Append(b, "/Od ");
     Append(b, "/O");
@@ -180,7 +195,7 @@ void Optimization(Build &b) {
 }
 
 void CodeGenerationPack(Build &b) {
-    PackStep(b, 3);
+    PackStep(b, BuildStep::CodeGenerationPack);
     size_t n = TextLength(Genthreshamount, sizeof Genthreshamount);
     int amount = (Genthresh != 0 && n != 0) ? TextNumber(Genthreshamount, n) : 0;
     Set(b, F_DataThreshAmt, static_cast<unsigned>(amount) & 0xFFFFu);
@@ -225,78 +240,57 @@ void CodeGenerationSwitches(Build &b) {
 }
 
 void GeneralControl(Build &b) {
-    static const FlagSwitch table[] = {
-        {F_ObjectisExe, "/DDLL "}, {F_RemoveDefLib, "/Zl "},
-#ifndef QUELT_BASIC
-        {F_UseB1, "/B1 C1L.EXE "},
-#endif
-        {F_DebLineNum, "/Zd "},    {F_DebSymDeb, "/Zi "},
-    };
-    PackStep(b, 5);
-    EmitFlagSwitches(b, table);
+    PackStep(b, BuildStep::GeneralControl);
+    EmitSwitches(b, BuildStep::GeneralControl);
     size_t n = TextLength(CtlNameLen, sizeof CtlNameLen);
     int length = TextNumber(CtlNameLen, n);
     Set(b, F_ExternNameLgth, static_cast<unsigned>(length) & 0xFFFFu);
     if (length != 0 && length != 31) {
-        Append(b, "/H");
+        Append(b, kFields[F_ExternNameLgth].sw);
         Append(b, CtlNameLen, n);
         Append(b, " ");
     }
 }
 
 void NamedStrings(Build &b) {
-    static const struct {
-        const char *text;
-        size_t size;
-        const char *prefix;
-        FieldId field;
-    } names[] = {
-        {CtlVersion, sizeof CtlVersion, "/V", F_VersionStringoff},
-        {CtlDataSeg, sizeof CtlDataSeg, "/ND", F_DsegNameoff},
-        {CtlCodeSeg, sizeof CtlCodeSeg, "/NT", F_CsegNameoff},
-    };
-    for (const auto &s : names) {
-        size_t n = TextLength(s.text, s.size);
+    static const FieldId names[] = {F_VersionStringoff, F_DsegNameoff, F_CsegNameoff};
+    for (FieldId id : names) {
+        const Field &f = kFields[id];
+        size_t n = TextLength(f.bind.text, f.bind.size);
         if (n == 0) {
-            Set(b, s.field, 0);
+            Set(b, id, 0);
             continue;
         }
-        Append(b, s.prefix);
-        Append(b, s.text, n);
+        Append(b, f.sw);
+        Append(b, f.bind.text, n);
         Append(b, " ");
-        Set(b, s.field, CurrentOffset(b));
+        Set(b, id, CurrentOffset(b));
         // One check for the characters and the NUL; a full field has no NUL.
         if (b.stopped) return;
         char stored[CTL_VERSION_SIZE + 1];
-        std::memcpy(stored, s.text, n);
+        std::memcpy(stored, f.bind.text, n);
         stored[n] = '\0';
         Store(b, stored, n + 1);
     }
 }
 
 void PreprocessorListing(Build &b) {
-    static const char *const switches[4] = {nullptr, "/P ", "/E ", "/EP "};
-    unsigned value = FirstChoice(F_Prepoutput);
-    Set(b, F_Prepoutput, value);
-    if (value != 0) Append(b, switches[value]);
+    if (const char *sw = PackChoice(b, F_Prepoutput)) Append(b, sw);
 }
 
 void PreprocessorFlags(Build &b) {
-    static const FlagSwitch table[] = {
-        {F_SaveComments, "/C "}, {F_ExcludeStd, "/X "}, {F_UndefineAll, "/x "}};
-    PackStep(b, 8);
-    EmitFlagSwitches(b, table);
+    PackStep(b, BuildStep::PreprocessorFlags);
+    EmitSwitches(b, BuildStep::PreprocessorFlags);
 }
 
 void PreprocessorLists(Build &b) {
     static const struct {
         FieldId count;
         FieldId offset;
-        const char *prefix;
     } lists[] = {
-        {F_NumIncludePaths, F_IncludePathoff, "/I"},
-        {F_NumDefinedMacros, F_DefinedMacrooff, "/D"},
-        {F_NumUnDefinedMacros, F_UnDefinedMacrooff, "/U"},
+        {F_NumIncludePaths, F_IncludePathoff},
+        {F_NumDefinedMacros, F_DefinedMacrooff},
+        {F_NumUnDefinedMacros, F_UnDefinedMacrooff},
     };
     for (const auto &l : lists) {
         const Binding &bind = kFields[l.offset].bind;
@@ -320,7 +314,7 @@ void PreprocessorLists(Build &b) {
                 ++invcount;
                 continue;
             }
-            Append(b, l.prefix);
+            Append(b, kFields[l.offset].sw);
             AppendAndStoreName(b, entry, n);
             Append(b, " ");
         }
@@ -328,64 +322,55 @@ void PreprocessorLists(Build &b) {
     }
 }
 
-/* A file switch with a name: the switch text, the name to both buffers
- * (offset 0 for an empty name), then the blank. */
-void FileSwitch(Build &b, const char *text, const char *name, size_t size, FieldId field) {
+/* A file switch with a name: the switch text, the name of field to both
+ * buffers (offset 0 for an empty name), then the blank. */
+void FileSwitch(Build &b, const char *text, FieldId field) {
+    const Binding &name = kFields[field].bind;
     Append(b, text);
-    size_t n = TextLength(name, size);
+    size_t n = TextLength(name.text, name.size);
     if (n == 0) {
         Set(b, field, 0);
     } else {
         Set(b, field, CurrentOffset(b));
-        AppendAndStoreName(b, name, n);
+        AppendAndStoreName(b, name.text, n);
     }
     Append(b, " ");
 }
 
-/* The same for a switch that stands only when its name is not empty. */
-void NamedSwitch(Build &b, const char *text, const char *name, size_t size, FieldId field) {
-    if (TextLength(name, size) != 0)
-        FileSwitch(b, text, name, size, field);
+/* The switch of a text field, standing only when the text is not empty. */
+void NamedSwitch(Build &b, FieldId field) {
+    const Field &f = kFields[field];
+    if (TextLength(f.bind.text, f.bind.size) != 0)
+        FileSwitch(b, f.sw, field);
     else
         Set(b, field, 0);
 }
 
 void OutputFiles(Build &b) {
-    PackStep(b, 10);
+    PackStep(b, BuildStep::OutputFiles);
     // Rows 1 and 2 read the record, row 3 the working state.
     static const struct {
         FieldId required;
-        const char *text;
-        const char *name;
-        FieldId field;
-    } requested[] = {{F_SrcListRequired, "/Fs", OutSrcName, F_SrcListFileoff},
-                     {F_MapFileRequired, "/Fm", OutMapName, F_MapListFileoff}};
+        FieldId name;
+    } requested[] = {{F_SrcListRequired, F_SrcListFileoff}, {F_MapFileRequired, F_MapListFileoff}};
     for (const auto &r : requested) {
         if (Get(b, r.required) == 1)
-            FileSwitch(b, r.text, r.name, OUT_NAME_SIZE, r.field);
+            FileSwitch(b, kFields[r.name].sw, r.name);
         else
-            Set(b, r.field, 0);
+            Set(b, r.name, 0);
     }
 
-    static const char *const listings[4] = {nullptr, "/Fl", "/Fa", "/Fc"};
-    unsigned kind = FirstChoice(F_ObjectListReq);
-    Set(b, F_ObjectListReq, kind);
-    if (kind != 0)
-        FileSwitch(b, listings[kind], OutObjFname, OUT_NAME_SIZE, F_ObjListFileoff);
+    if (const char *listing = PackChoice(b, F_ObjectListReq))
+        FileSwitch(b, listing, F_ObjListFileoff);
     else
         Set(b, F_ObjListFileoff, 0);
 
-    static const struct {
-        const char *name;
-        const char *text;
-        FieldId field;
-    } files[] = {{OutObjName, "/Fo", F_ObjFileNameoff}, {OutExeName, "/Fe", F_ExeFileNameoff}};
-    for (const auto &f : files)
-        NamedSwitch(b, f.text, f.name, OUT_NAME_SIZE, f.field);
+    NamedSwitch(b, F_ObjFileNameoff);
+    NamedSwitch(b, F_ExeFileNameoff);
 }
 
 void Listing(Build &b) {
-    PackStep(b, 11);
+    PackStep(b, BuildStep::Listing);
     if (LstWarnix != 2) {
         // The text is checked at its real length: an index outside 0..3 would
         // not fit the four characters of "/W0 ".
@@ -393,38 +378,25 @@ void Listing(Build &b) {
         int n = std::snprintf(text, sizeof text, "/W%d ", static_cast<int>(LstWarnix));
         Append(b, text, static_cast<size_t>(n));
     }
-    static const struct {
-        const char *text;
-        const char *prefix;
-        FieldId field;
-    } numbers[] = {{LstLine, "/Sl", F_LineWidth}, {LstPage, "/Sp", F_PageLength}};
-    for (const auto &num : numbers) {
-        size_t n = TextLength(num.text, LST_NUM_SIZE);
+    for (FieldId id : {F_LineWidth, F_PageLength}) {
+        const Field &f = kFields[id];
+        size_t n = TextLength(f.bind.text, f.bind.size);
         if (n == 0) {
-            Set(b, num.field, 0);
+            Set(b, id, 0);
             continue;
         }
-        Set(b, num.field, static_cast<unsigned>(TextNumber(num.text, n)) & 0xFFFFu);
-        Append(b, num.prefix);
-        Append(b, num.text, n);
+        Set(b, id, static_cast<unsigned>(TextNumber(f.bind.text, n)) & 0xFFFFu);
+        Append(b, f.sw);
+        Append(b, f.bind.text, n);
         Append(b, " ");
     }
-    static const struct {
-        const char *text;
-        const char *prefix;
-        FieldId field;
-    } titles[] = {{LstTitle, "/St", F_Titlestringoff}, {LstSubTitle, "/Ss", F_SubTitlestringoff}};
-    for (const auto &t : titles)
-        NamedSwitch(b, t.prefix, t.text, LST_TITLE_SIZE, t.field);
+    NamedSwitch(b, F_Titlestringoff);
+    NamedSwitch(b, F_SubTitlestringoff);
 }
 
 void SourceControl(Build &b) {
-    static const FlagSwitch table[] = {
-        {F_CompileOnly, "/c "},   {F_SyntaxCheck, "/Zs "},   {F_GenerateDecl, "/Zg "},
-        {F_DisableExten, "/Za "}, {F_CharisUnsigned, "/J "}, {F_CaseInsensitive, "/Zc "},
-    };
-    PackStep(b, 12);
-    EmitFlagSwitches(b, table);
+    PackStep(b, BuildStep::SourceControl);
+    EmitSwitches(b, BuildStep::SourceControl);
     static const char *const packing[4] = {"/Zp1 ", "/Zp2 ", nullptr, nullptr};
     if (const char *s = packing[Get(b, F_StructPack)]) Append(b, s);
 }
@@ -452,20 +424,34 @@ void Finish(Build &b) {
     if (complen) *complen = reported < b.cap ? reported : b.cap;
 }
 
-using Step = void (*)(Build &);
-const Step kSteps[] = {Prepare,
-                       Optimization,
-                       CodeGenerationPack,
-                       CodeGenerationSwitches,
-                       GeneralControl,
-                       NamedStrings,
-                       PreprocessorListing,
-                       PreprocessorFlags,
-                       PreprocessorLists,
-                       OutputFiles,
-                       Listing,
-                       SourceControl,
-                       Finish};
+struct Step {
+    BuildStep id;
+    void (*run)(Build &);
+};
+#define QUELT_STEP(name)                                                                           \
+    { BuildStep::name, name }
+constexpr Step kSteps[] = {
+    QUELT_STEP(Prepare),
+    QUELT_STEP(Optimization),
+    QUELT_STEP(CodeGenerationPack),
+    QUELT_STEP(CodeGenerationSwitches),
+    QUELT_STEP(GeneralControl),
+    QUELT_STEP(NamedStrings),
+    QUELT_STEP(PreprocessorListing),
+    QUELT_STEP(PreprocessorFlags),
+    QUELT_STEP(PreprocessorLists),
+    QUELT_STEP(OutputFiles),
+    QUELT_STEP(Listing),
+    QUELT_STEP(SourceControl),
+    QUELT_STEP(Finish),
+};
+
+constexpr bool InOrder() {
+    for (size_t i = 0; i < sizeof kSteps / sizeof kSteps[0]; ++i)
+        if (static_cast<size_t>(kSteps[i].id) != i) return false;
+    return true;
+}
+static_assert(InOrder(), "the steps run in the order of BuildStep");
 
 } // namespace
 } // namespace quelt
@@ -475,8 +461,8 @@ void ReturnOutputString(void) {
     Build b{ivs, ivs && complen ? *complen : 0u, outstring, QUELT_FIRST_STRING, false, {}};
     for (uint32_t i = 0; i < sizeof b.header; ++i)
         b.header[i] = ReadByte(b.rec, b.cap, i);
-    for (Step step : kSteps) {
+    for (const Step &step : kSteps) {
         if (b.stopped) break;
-        step(b);
+        step.run(b);
     }
 }

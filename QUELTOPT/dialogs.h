@@ -10,33 +10,7 @@
 
 #include <stdint.h>
 
-/* Template ids. */
-enum {
-    DLG_MAIN = 257,
-    DLG_OPT = 356,
-    DLG_GEN = 400,
-    DLG_GENCUST = 500,
-    DLG_CTL = 600,
-    DLG_PREP = 700,
-    DLG_OUTF = 800,
-    DLG_LIST = 900,
-    DLG_SCTL = 1000,
-};
-
-/* Buttons at the foot of every option dialog. */
-enum {
-    BTN_OK = 1,
-    BTN_CANCEL = 2,
-    BTN_HELP = 280,
-    BTN_RESET = 281,
-    BTN_DEFAULT = 282,
-};
-
-/* String table. */
-enum {
-    MSG_NO_RECORD_SPACE = 2001,
-    MSG_NO_STRING_SPACE = 2002,
-};
+#include "ids.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,5 +1,4 @@
-// dlg_ctl.cpp - the General Control Information dialog (template 600,
-// CTLPROC).
+// dlg_ctl.cpp - the General Control Information dialog (DLG_CTL, CTLPROC).
 //
 // Two styles of writing back: object type, library boxes and the four entry
 // fields are read at OK only; the three debugger boxes change the working
@@ -11,46 +10,10 @@
 
 namespace {
 
-constexpr ULONG ID_DEBNONE = 605;
-constexpr ULONG ID_DEBLINE = 606;
-constexpr ULONG ID_DEBSYM = 607;
-
-const RadioBinding kObjType = {602, 2, &CtlObjTypeix};
-
-const CheckBinding kLibChecks[] = {
-    {612, &CtlDefLib},
-#ifndef QUELT_BASIC
-    {613, &CtlUseB1},
-#endif
-};
-
-const TextBinding kTexts[] = {
-    {608, CtlNameLen, CTL_NAMELEN_SIZE},
-    {609, CtlVersion, CTL_VERSION_SIZE},
-    {610, CtlDataSeg, CTL_SEGNAME_SIZE},
-    {611, CtlCodeSeg, CTL_SEGNAME_SIZE},
-};
-
-void ShowDebugger() {
-    SetCheck(hwndDebNone, CtlDebNone);
-    SetCheck(hwndDebLine, CtlDebLine);
-    SetCheck(hwndDebSym, CtlDebSym);
-}
-
-void ShowAll(HWND hwndDlg) {
-    ShowRadio(hwndDlg, kObjType);
-    ShowDebugger();
-    ShowChecks(hwndDlg, kLibChecks);
-    ShowTexts(hwndDlg, kTexts);
-}
-
-void InitDialog(HWND hwndDlg) {
-    PlaceSubDialog(hwndDlg);
-    hwndDebNone = WinWindowFromID(hwndDlg, ID_DEBNONE);
-    hwndDebSym = WinWindowFromID(hwndDlg, ID_DEBSYM);
-    hwndDebLine = WinWindowFromID(hwndDlg, ID_DEBLINE);
-    ShowAll(hwndDlg);
-    CtlActive = 1;
+void Init(HWND hwndDlg) {
+    hwndDebNone = WinWindowFromID(hwndDlg, ID_CtlDebNone);
+    hwndDebSym = WinWindowFromID(hwndDlg, ID_CtlDebSym);
+    hwndDebLine = WinWindowFromID(hwndDlg, ID_CtlDebLine);
 }
 
 void ClickNone() {
@@ -88,42 +51,27 @@ void ClickKind(USHORT &kind, HWND box) {
     }
 }
 
-void Store(HWND hwndDlg) {
-    StoreRadio(hwndDlg, kObjType);
-    StoreChecks(hwndDlg, kLibChecks);
-    StoreTexts(hwndDlg, kTexts);
+void Click(HWND, ULONG id) {
+    switch (id) {
+    case ID_CtlDebNone:
+        ClickNone();
+        break;
+    case ID_CtlDebLine:
+        ClickKind(CtlDebLine, hwndDebLine);
+        break;
+    case ID_CtlDebSym:
+        ClickKind(CtlDebSym, hwndDebSym);
+        break;
+    }
 }
-
-void Defaults(HWND hwndDlg) {
-    DefaultGeneralControl(); // optimization stays as it is
-    ShowAll(hwndDlg);
-}
-
-const SubDialog kButtons = {&CtlActive, Store, Defaults};
 
 } // namespace
 
+// DEFAULT leaves optimization as it is.
+const OptionDialog kGeneralControlDialog = {
+    DLG_CTL, CTLPROC, quelt::Dialog::Ctl, &CtlActive, Init, Click, nullptr, nullptr,
+};
+
 MRESULT CTLPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    switch (msg) {
-    case WM_INITDLG:
-        InitDialog(hwndDlg);
-        return 0;
-    case WM_CONTROL:
-        if (!IsClick(mp1)) return 0;
-        switch (ControlId(mp1)) {
-        case ID_DEBNONE:
-            ClickNone();
-            break;
-        case ID_DEBLINE:
-            ClickKind(CtlDebLine, hwndDebLine);
-            break;
-        case ID_DEBSYM:
-            ClickKind(CtlDebSym, hwndDebSym);
-            break;
-        }
-        return 0;
-    case WM_COMMAND:
-        return SubDialogCommand(hwndDlg, mp1, kButtons);
-    }
-    return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+    return OptionDialogProc(kGeneralControlDialog, hwndDlg, msg, mp1, mp2);
 }

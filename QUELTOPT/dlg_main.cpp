@@ -5,6 +5,7 @@
 // so this dialog stays usable while they are open; only the button of an
 // open option dialog is disabled, until that dialog's own run returns. OK is
 // the one place where a dialog session writes the record and the string.
+#include "common.h"
 #include "dialogs.h"
 #include "queltopt.h"
 #include "state.h"
@@ -12,25 +13,24 @@
 namespace {
 
 enum {
-    ID_SAVE_WITH_PROJECT = 266,
     MAIN_MARGIN = 5, // pixels from the screen's lower-left corner
 };
 
-struct OptionDialog {
+struct OpenButton {
     USHORT button;
-    ULONG templateId;
-    PFNWP proc;
+    const OptionDialog &dialog;
 };
 
-constexpr OptionDialog kOptionDialogs[] = {
-    {600, DLG_CTL, CTLPROC},   {259, DLG_LIST, LISTPROC}, {263, DLG_PREP, PREPPROC},
-    {400, DLG_GEN, GENPROC},   {356, DLG_OPT, OPTPROC},   {258, DLG_OUTF, OUTFPROC},
-    {261, DLG_SCTL, SCTLPROC},
+const OpenButton kOpenButtons[] = {
+    {ID_OPEN_CTL, kGeneralControlDialog}, {ID_OPEN_LIST, kListingDialog},
+    {ID_OPEN_PREP, kPreprocessorDialog},  {ID_OPEN_GEN, kCodeGenerationDialog},
+    {ID_OPEN_OPT, kOptimizationDialog},   {ID_OPEN_OUTF, kOutputFilesDialog},
+    {ID_OPEN_SCTL, kSourceControlDialog},
 };
 
-const OptionDialog *optionDialogFor(USHORT button) {
-    for (const auto &d : kOptionDialogs)
-        if (d.button == button) return &d;
+const OpenButton *openButtonFor(USHORT button) {
+    for (const auto &b : kOpenButtons)
+        if (b.button == button) return &b;
     return nullptr;
 }
 
@@ -50,10 +50,10 @@ void accept(HWND hwndDlg) {
     WinDismissDlg(hwndDlg, 1);
 }
 
-void runOptionDialog(HWND hwndDlg, const OptionDialog &d) {
-    HWND button = WinWindowFromID(hwndDlg, d.button);
+void runOptionDialog(HWND hwndDlg, const OpenButton &b) {
+    HWND button = WinWindowFromID(hwndDlg, b.button);
     WinEnableWindow(button, FALSE);
-    WinDlgBox(HWND_DESKTOP, handleTorvex, d.proc, ResourceModule(), d.templateId, nullptr);
+    RunOptionDialog(handleTorvex, b.dialog);
     WinEnableWindow(button, TRUE);
 }
 
@@ -75,8 +75,8 @@ MRESULT MAINPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
 #else
             WinDismissDlg(hwndDlg, 0);
 #endif
-        } else if (const OptionDialog *d = optionDialogFor(cmd)) {
-            runOptionDialog(hwndDlg, *d);
+        } else if (const OpenButton *b = openButtonFor(cmd)) {
+            runOptionDialog(hwndDlg, *b);
         }
         return 0;
     }

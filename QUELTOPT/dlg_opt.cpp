@@ -1,5 +1,5 @@
-// dlg_opt.cpp - the Optimization dialog (template 356, OPTPROC) and the lock
-// of its nine single optimizations, which the General Control dialog uses too.
+// dlg_opt.cpp - the Optimization dialog (DLG_OPT, OPTPROC) and the lock of
+// its nine single optimizations, which the General Control dialog uses too.
 //
 // Every click changes the working state at once, so CANCEL keeps the clicks.
 // Some clicks reach into the General Control and Code Generation dialogs:
@@ -10,14 +10,8 @@
 
 namespace {
 
-constexpr ULONG ID_OPTNONE = 357;
-constexpr ULONG ID_OPTALL = 358;
-constexpr ULONG ID_OPTFIRST = 359; // 359..367: OptOptions[0..8]
-
-void ShowOptions() {
-    for (int i = 0; i < OPT_OPTIONS_COUNT; ++i)
-        SetCheck(hwndOptions[i], OptOptions[i]);
-}
+static_assert(ID_OptOptions_8 - ID_OptOptions_0 == OPT_OPTIONS_COUNT - 1,
+              "the nine single optimizations have consecutive ids");
 
 // Debugger information off, in the working state and, when it is open, in
 // the General Control dialog.
@@ -32,22 +26,17 @@ void DebuggerToNone(bool onlyIfShownOff) {
     CtlDebLine = 0;
 }
 
-void InitDialog(HWND hwndDlg) {
-    PlaceSubDialog(hwndDlg);
-    hwndOptNone = WinWindowFromID(hwndDlg, ID_OPTNONE);
-    hwndOptAll = WinWindowFromID(hwndDlg, ID_OPTALL);
+// Before the boxes are shown: the handles the other dialogs use, and the
+// nine single optimizations locked under either top setting.
+void Init(HWND hwndDlg) {
+    hwndOptNone = WinWindowFromID(hwndDlg, ID_OptNone);
+    hwndOptAll = WinWindowFromID(hwndDlg, ID_Optall);
     for (int i = 0; i < OPT_OPTIONS_COUNT; ++i)
-        hwndOptions[i] = WinWindowFromID(hwndDlg, ID_OPTFIRST + i);
+        hwndOptions[i] = WinWindowFromID(hwndDlg, ID_OptOptions_0 + i);
     // A record may carry both top settings; the invocation string gives
     // maximum optimization the precedence, and so does the dialog.
     if (Optall == 1 && OptNone == 1) OptNone = 0;
-    SetCheck(hwndOptNone, OptNone);
-    SetCheck(hwndOptAll, Optall);
-    if (Optall == 1 || OptNone == 1)
-        Disable_ALL_Checks();
-    else
-        ShowOptions();
-    OptActive = 1;
+    if (Optall == 1 || OptNone == 1) Disable_ALL_Checks();
 }
 
 void ClickNone() {
@@ -84,17 +73,25 @@ void ClickOption(int i) {
     DebuggerToNone(true);
 }
 
+// DEFAULT, before the defaults are loaded and shown: unlock the nine.
 void Defaults(HWND) {
     if (Optall == 1 || OptNone == 1) Enable_ALL_Checks();
-    DefaultOptimization();
-    SetCheck(hwndOptNone, 0);
-    SetCheck(hwndOptAll, 0);
-    ShowOptions();
 }
 
-const SubDialog kButtons = {&OptActive, nullptr, Defaults};
+void Click(HWND, ULONG id) {
+    if (id == ID_OptNone)
+        ClickNone();
+    else if (id == ID_Optall)
+        ClickAll();
+    else if (id >= ID_OptOptions_0 && id <= ID_OptOptions_8)
+        ClickOption(static_cast<int>(id - ID_OptOptions_0));
+}
 
 } // namespace
+
+const OptionDialog kOptimizationDialog = {
+    DLG_OPT, OPTPROC, quelt::Dialog::Opt, &OptActive, Init, Click, nullptr, Defaults,
+};
 
 void Disable_ALL_Checks(void) {
     for (int i = 0; i < OPT_OPTIONS_COUNT; ++i) {
@@ -112,23 +109,5 @@ void Enable_ALL_Checks(void) {
 }
 
 MRESULT OPTPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    switch (msg) {
-    case WM_INITDLG:
-        InitDialog(hwndDlg);
-        return 0;
-    case WM_CONTROL: {
-        if (!IsClick(mp1)) break;
-        ULONG id = ControlId(mp1);
-        if (id == ID_OPTNONE)
-            ClickNone();
-        else if (id == ID_OPTALL)
-            ClickAll();
-        else if (id >= ID_OPTFIRST && id < ID_OPTFIRST + OPT_OPTIONS_COUNT)
-            ClickOption(static_cast<int>(id - ID_OPTFIRST));
-        return 0;
-    }
-    case WM_COMMAND:
-        return SubDialogCommand(hwndDlg, mp1, kButtons);
-    }
-    return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+    return OptionDialogProc(kOptimizationDialog, hwndDlg, msg, mp1, mp2);
 }

@@ -1,4 +1,4 @@
-// dlg_prep.cpp - the Preprocessor Options dialog (template 700, PREPPROC).
+// dlg_prep.cpp - the Preprocessor Options dialog (DLG_PREP, PREPPROC).
 //
 // Three multi-line editors show the include directories, the macros to
 // define and the macros to undefine, one list entry a line. OK reads each
@@ -14,14 +14,6 @@
 
 namespace {
 
-constexpr ULONG ID_LSTFILE = 702;
-constexpr ULONG ID_LISTSONL = 704;
-
-const CheckBinding kChecks[] = {
-    {702, &boolLstFile},     {703, &boolListSOWL},    {704, &boolListSONL},
-    {705, &boolPrepComment}, {706, &boolPrepExclude}, {707, &boolPrepUndAll},
-};
-
 struct ListBinding {
     ULONG id;
     char (*entries)[PREP_ENTRY_SIZE];
@@ -30,9 +22,9 @@ struct ListBinding {
 };
 
 const ListBinding kLists[] = {
-    {708, PrepIncludeDir, &PrepInclCount, PREP_INCL_MAX},
-    {709, PrepDefines, &PrepDefCount, PREP_DEF_MAX},
-    {710, PrepUndefines, &PrepUnDefCount, PREP_UNDEF_MAX},
+    {ID_PrepIncludeDir, PrepIncludeDir, &PrepInclCount, PREP_INCL_MAX},
+    {ID_PrepDefines, PrepDefines, &PrepDefCount, PREP_DEF_MAX},
+    {ID_PrepUndefines, PrepUndefines, &PrepUnDefCount, PREP_UNDEF_MAX},
 };
 
 LONG LineCount(HWND mle) {
@@ -129,49 +121,36 @@ void EmptyEditor(HWND hwndDlg, const ListBinding &list) {
     WinSendMsg(mle, MLM_CLEAR, MPVOID, MPVOID);
 }
 
-void InitDialog(HWND hwndDlg) {
-    PlaceSubDialog(hwndDlg);
-    ShowChecks(hwndDlg, kChecks);
+void Init(HWND hwndDlg) {
     for (const ListBinding &list : kLists)
         FillEditor(hwndDlg, list);
-    PrepActive = 1;
 }
 
 // The three listing destinations exclude each other; all may be off.
-void ClickListing(HWND hwndDlg, ULONG id) {
+void Click(HWND hwndDlg, ULONG id) {
+    if (id < ID_boolLstFile || id > ID_boolListSONL) return;
     if (QueryDlgCheck(hwndDlg, id) != 1) return;
-    for (ULONG other = ID_LSTFILE; other <= ID_LISTSONL; ++other)
+    for (ULONG other = ID_boolLstFile; other <= ID_boolListSONL; ++other)
         if (other != id) SetDlgCheck(hwndDlg, other, 0);
 }
 
 void Store(HWND hwndDlg) {
-    StoreChecks(hwndDlg, kChecks);
     for (const ListBinding &list : kLists)
         ReadEditor(hwndDlg, list);
 }
 
+// The entries' texts stay; they are no longer counted.
 void Defaults(HWND hwndDlg) {
-    DefaultPreprocessor(); // the entries' texts stay; they are no longer counted
-    ShowChecks(hwndDlg, kChecks);
     for (const ListBinding &list : kLists)
         EmptyEditor(hwndDlg, list);
 }
 
-const SubDialog kButtons = {&PrepActive, Store, Defaults};
-
 } // namespace
 
+const OptionDialog kPreprocessorDialog = {
+    DLG_PREP, PREPPROC, quelt::Dialog::Prep, &PrepActive, Init, Click, Store, Defaults,
+};
+
 MRESULT PREPPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    switch (msg) {
-    case WM_INITDLG:
-        InitDialog(hwndDlg);
-        return 0;
-    case WM_CONTROL:
-        if (IsClick(mp1) && ControlId(mp1) >= ID_LSTFILE && ControlId(mp1) <= ID_LISTSONL)
-            ClickListing(hwndDlg, ControlId(mp1));
-        return 0;
-    case WM_COMMAND:
-        return SubDialogCommand(hwndDlg, mp1, kButtons);
-    }
-    return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+    return OptionDialogProc(kPreprocessorDialog, hwndDlg, msg, mp1, mp2);
 }

@@ -1,6 +1,6 @@
 /*
- * record.cpp - the bound field table and the unpacking of an options record
- * into the working state.
+ * record.cpp - the bound field table (from the table of options) and the
+ * unpacking of an options record into the working state.
  *
  * Unpacking reads only the capacity bytes the caller passed: a byte at or
  * beyond the capacity reads as 0, so a string or list entry that runs to the
@@ -20,36 +20,25 @@
 
 namespace quelt {
 
-#define QB_VAR(v)                                                                                  \
-    Binding {                                                                                      \
-        .num = &(v)                                                                                \
-    }
-#define QB_TEXT(a)                                                                                 \
-    Binding {                                                                                      \
-        .text = (a), .size = sizeof(a)                                                             \
-    }
-#define QB_LIST(count, arr)                                                                        \
-    Binding {                                                                                      \
-        .num = &(count), .text = &(arr)[0][0], .size = sizeof((arr)[0]),                           \
-        .slots = sizeof(arr) / sizeof((arr)[0])                                                    \
-    }
-#define QB_NUMBER(a, zeroText)                                                                     \
-    Binding {                                                                                      \
-        .text = (a), .size = sizeof(a), .zero = (zeroText)                                         \
-    }
-#define QB_CHOICE(a, b, c)                                                                         \
-    Binding {                                                                                      \
-        .choice = { &(a), &(b), &(c) }                                                             \
-    }
-#define QUELT_ROW(name, byte, bit, width, kind, step, binding)                                     \
-    Field{#name, byte, bit, width, FieldKind::kind, step, binding},
+#define QUELT_FIELD_ROW(var, field, byte, bit, width, kind, step, sw, def)                         \
+    Field{#field,                                                                                  \
+          byte,                                                                                    \
+          bit,                                                                                     \
+          width,                                                                                   \
+          FieldKind::QUELT_FIELD_KIND(kind),                                                       \
+          BuildStep::step,                                                                         \
+          QUELT_SWITCH_TEXT(sw),                                                                   \
+          QUELT_CAT(QUELT_BINDER_, kind)(var, def)},
+#define QUELT_FIELD_OF(var, type, def, dialog, control, binding, field, byte, bit, width, kind,    \
+                       step, sw, meanings)                                                         \
+    QUELT_IF_FIELD(kind)(QUELT_FIELD_ROW, var, field, byte, bit, width, kind, step, sw, def)
 #ifdef QUELT_BASIC
-#define QUELT_FULL_ROW QUELT_NO_ROW
+#define QUELT_FIELD_FULL(...)
 #else
-#define QUELT_FULL_ROW QUELT_ROW
+#define QUELT_FIELD_FULL QUELT_FIELD_OF
 #endif
 
-const Field kFields[FIELD_COUNT] = {QUELT_RECORD_FIELDS(QUELT_ROW, QUELT_FULL_ROW)};
+const Field kFields[FIELD_COUNT] = {QUELT_OPTIONS(QUELT_FIELD_OF, QUELT_FIELD_FULL)};
 
 namespace {
 
@@ -80,7 +69,8 @@ void UnpackList(const RecordView &r, const Field &f, unsigned offset) {
     }
 }
 
-void UnpackField(const RecordView &r, const Field &f) {
+void UnpackField(const RecordView &r, FieldId id) {
+    const Field &f = kFields[id];
     unsigned v = ReadBits(r.rec, r.cap, f.byte, f.bit, f.width);
     const Binding &b = f.bind;
     switch (f.kind) {
@@ -89,8 +79,8 @@ void UnpackField(const RecordView &r, const Field &f) {
         Var16(f) = static_cast<uint16_t>(v);
         break;
     case FieldKind::Choice:
-        for (unsigned k = 0; k < 3; ++k)
-            *b.choice[k] = (v == k + 1) ? 1 : 0;
+        for (const Choice &c : kChoices)
+            if (c.field == id) *c.flag = (v == c.value) ? 1 : 0;
         break;
     case FieldKind::Count:
         Var16(f) = static_cast<uint16_t>(v < b.slots ? v : b.slots);
@@ -116,7 +106,7 @@ void UnpackField(const RecordView &r, const Field &f) {
 void UnpackRecord(const uint8_t *record, uint32_t capacity) {
     using namespace quelt;
     const RecordView r{record, record ? capacity : 0};
-    for (const Field &f : kFields)
-        UnpackField(r, f);
+    for (unsigned id = 0; id < FIELD_COUNT; ++id)
+        UnpackField(r, static_cast<FieldId>(id));
     CtlDebNone = (CtlDebLine == 0 && CtlDebSym == 0) ? 1 : 0;
 }

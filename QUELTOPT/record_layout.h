@@ -14,93 +14,27 @@
  * struct overlay. The helpers take the record's capacity: a byte at or beyond
  * it reads as 0 and is never written.
  *
- * QUELT_RECORD_FIELDS(F, FULL) lists every field once, in byte order:
- *   F(name, byte, bit, width, kind, step, binding)
- * kind     what the field holds (see FieldKind)
- * step     the builder step that packs the field from the working state in
- *          its generic loop; 0 when the step's own code writes it
- * binding  the working-state variables (expanded by the library only)
- * FULL(...) marks a row that exists in the full build only (UseB1); bits of
+ * The fields are those of the table of options (options.h); kLayout below
+ * lists them in byte order with what quelt show prints for them. Bits of
  * word 6 that carry no field in a build are Reserved and never written.
  */
 #ifndef QUELTOPT_RECORD_LAYOUT_H
 #define QUELTOPT_RECORD_LAYOUT_H
 
-#include <stdint.h>
+#include "options.h"
 
-#define QUELT_RECORD_FIELDS(F, FULL)                                                               \
-    /* word at byte 0 */                                                                           \
-    F(optnone, 0, 0, 1, Flag, 2, QB_VAR(OptNone))                                                  \
-    F(optmax, 0, 1, 1, Flag, 2, QB_VAR(Optall))                                                    \
-    F(optspeed, 0, 2, 1, Flag, 2, QB_VAR(OptOptions[0]))                                           \
-    F(optloop, 0, 3, 1, Flag, 2, QB_VAR(OptOptions[1]))                                            \
-    F(optprecise, 0, 4, 1, Flag, 2, QB_VAR(OptOptions[2]))                                         \
-    F(optaliasfn, 0, 5, 1, Flag, 2, QB_VAR(OptOptions[3]))                                         \
-    F(optspace, 0, 6, 1, Flag, 2, QB_VAR(OptOptions[4]))                                           \
-    F(optialias, 0, 7, 1, Flag, 2, QB_VAR(OptOptions[5]))                                          \
-    F(optintrins, 0, 8, 1, Flag, 2, QB_VAR(OptOptions[6]))                                         \
-    F(optunsafe, 0, 9, 1, Flag, 2, QB_VAR(OptOptions[7]))                                          \
-    F(optinliner, 0, 10, 1, Flag, 2, QB_VAR(OptOptions[8]))                                        \
-    F(PascalLink, 0, 11, 1, Flag, 3, QB_VAR(GenPascal))                                            \
-    F(PMLink, 0, 12, 1, Flag, 3, QB_VAR(GenPm))                                                    \
-    F(NoStackPrb, 0, 13, 1, Flag, 3, QB_VAR(GenNstack))                                            \
-    F(StringinCs, 0, 14, 1, Flag, 3, QB_VAR(GenConst))                                             \
-    F(DataThresh, 0, 15, 1, Flag, 3, QB_VAR(Genthresh))                                            \
-    /* word at byte 2 */                                                                           \
-    F(FloatOption, 2, 0, 3, Index, 3, QB_VAR(GenFloatix))                                          \
-    F(MemoryModel, 2, 3, 3, Index, 3, QB_VAR(GenModelix))                                          \
-    F(CustModelCode, 2, 6, 1, Index, 3, QB_VAR(GenCustCodeix))                                     \
-    F(CustModelData, 2, 7, 2, Index, 3, QB_VAR(GenCustDataix))                                     \
-    F(CustModelSetS, 2, 9, 2, Index, 3, QB_VAR(GenCustSegmix))                                     \
-    F(ObjectisExe, 2, 11, 1, Index, 5, QB_VAR(CtlObjTypeix))                                       \
-    F(DebLineNum, 2, 12, 1, Flag, 5, QB_VAR(CtlDebLine))                                           \
-    F(DebSymDeb, 2, 13, 1, Flag, 5, QB_VAR(CtlDebSym))                                             \
-    F(SaveComments, 2, 14, 1, Flag, 8, QB_VAR(boolPrepComment))                                    \
-    F(ExcludeStd, 2, 15, 1, Flag, 8, QB_VAR(boolPrepExclude))                                      \
-    /* word at byte 4 */                                                                           \
-    F(UndefineAll, 4, 0, 1, Flag, 8, QB_VAR(boolPrepUndAll))                                       \
-    F(RemoveDefLib, 4, 1, 1, Flag, 5, QB_VAR(CtlDefLib))                                           \
-    F(Prepoutput, 4, 2, 2, Choice, 0, QB_CHOICE(boolLstFile, boolListSOWL, boolListSONL))          \
-    F(SrcListRequired, 4, 4, 1, Flag, 10, QB_VAR(OutSrcList))                                      \
-    F(MapFileRequired, 4, 5, 1, Flag, 10, QB_VAR(OutMap))                                          \
-    F(ObjectListReq, 4, 6, 2, Choice, 0, QB_CHOICE(OutObjList, OutAsmList, OutComList))            \
-    F(WarningLevel, 4, 8, 2, Index, 11, QB_VAR(LstWarnix))                                         \
-    F(CompileOnly, 4, 10, 1, Flag, 12, QB_VAR(SctlConly))                                          \
-    F(SyntaxCheck, 4, 11, 1, Flag, 12, QB_VAR(SctlSyntax))                                         \
-    F(GenerateDecl, 4, 12, 1, Flag, 12, QB_VAR(SctlDecl))                                          \
-    F(DisableExten, 4, 13, 1, Flag, 12, QB_VAR(SctlDext))                                          \
-    F(CharisUnsigned, 4, 14, 1, Flag, 12, QB_VAR(SctlJ))                                           \
-    F(CaseInsensitive, 4, 15, 1, Flag, 12, QB_VAR(SctlCaseI))                                      \
-    /* word at byte 6 (bits above the last field are Reserved) */                                  \
-    F(StructPack, 6, 0, 2, Index, 12, QB_VAR(SctlPackix))                                          \
-    FULL(UseB1, 6, 2, 1, Flag, 5, QB_VAR(CtlUseB1))                                                \
-    /* 16-bit words */                                                                             \
-    F(SrcListFileoff, 8, 0, 16, Text, 0, QB_TEXT(OutSrcName))                                      \
-    F(MapListFileoff, 10, 0, 16, Text, 0, QB_TEXT(OutMapName))                                     \
-    F(ObjListFileoff, 12, 0, 16, Text, 0, QB_TEXT(OutObjFname))                                    \
-    F(ObjFileNameoff, 14, 0, 16, Text, 0, QB_TEXT(OutObjName))                                     \
-    F(ExeFileNameoff, 16, 0, 16, Text, 0, QB_TEXT(OutExeName))                                     \
-    F(NumIncludePaths, 18, 0, 16, Count, 0, QB_LIST(PrepInclCount, PrepIncludeDir))                \
-    F(IncludePathoff, 20, 0, 16, List, 0, QB_LIST(PrepInclCount, PrepIncludeDir))                  \
-    F(NumDefinedMacros, 22, 0, 16, Count, 0, QB_LIST(PrepDefCount, PrepDefines))                   \
-    F(DefinedMacrooff, 24, 0, 16, List, 0, QB_LIST(PrepDefCount, PrepDefines))                     \
-    F(NumUnDefinedMacros, 26, 0, 16, Count, 0, QB_LIST(PrepUnDefCount, PrepUndefines))             \
-    F(UnDefinedMacrooff, 28, 0, 16, List, 0, QB_LIST(PrepUnDefCount, PrepUndefines))               \
-    F(ExternNameLgth, 30, 0, 16, Number, 0, QB_NUMBER(CtlNameLen, "31"))                           \
-    F(DataThreshAmt, 32, 0, 16, Number, 0, QB_NUMBER(Genthreshamount, ""))                         \
-    F(DsegNameoff, 34, 0, 16, Text, 0, QB_TEXT(CtlDataSeg))                                        \
-    F(CsegNameoff, 36, 0, 16, Text, 0, QB_TEXT(CtlCodeSeg))                                        \
-    F(VersionStringoff, 38, 0, 16, Text, 0, QB_TEXT(CtlVersion))                                   \
-    F(LineWidth, 40, 0, 16, Number, 0, QB_NUMBER(LstLine, ""))                                     \
-    F(PageLength, 42, 0, 16, Number, 0, QB_NUMBER(LstPage, ""))                                    \
-    F(Titlestringoff, 44, 0, 16, Text, 0, QB_TEXT(LstTitle))                                       \
-    F(SubTitlestringoff, 46, 0, 16, Text, 0, QB_TEXT(LstSubTitle))
+#include <stdint.h>
 
 /* Where the string area starts, and the first byte a string is stored at. */
 #define QUELT_STRING_AREA 48u
 #define QUELT_FIRST_STRING 49u
 
 #ifdef __cplusplus
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+
 namespace quelt {
 
 /* What a field holds. Flag: one bit, a 0/1 working-state flag. Index: a
@@ -109,6 +43,90 @@ namespace quelt {
  * of a list's first entry. Text: offset of a single string. Number: a 16-bit
  * number kept as text in the working state. */
 enum class FieldKind : uint8_t { Flag, Index, Choice, Count, List, Text, Number };
+
+/* One field as a reader of the record sees it. meanings: what the values 0
+ * to meaningCount - 1 stand for (others have no meaning); notSet: for a
+ * Number whose 0 stands for a default, that default's text. */
+struct LayoutField {
+    const char *name;
+    uint8_t byte;
+    uint8_t bit;
+    uint8_t width;
+    FieldKind kind;
+    bool fullOnly;
+    const char *meanings[8];
+    uint8_t meaningCount;
+    const char *notSet;
+};
+
+constexpr const char *NotSetText(FieldKind kind, const char *text) {
+    return kind == FieldKind::Number && text[0] != '\0' ? text : nullptr;
+}
+constexpr const char *NotSetText(FieldKind, int) {
+    return nullptr;
+}
+constexpr const char *NotSetText(FieldKind, KeptText) {
+    return nullptr;
+}
+
+#define QUELT_LAYOUT_FIELD(full, var, type, def, dialog, control, binding, field, byte, bit,       \
+                           width, kind, step, sw, meanings)                                        \
+    QUELT_IF_FIELD(kind)                                                                           \
+    (QUELT_LAYOUT_ROW, full, field, byte, bit, width, QUELT_FIELD_KIND(kind), def, meanings)
+#define QUELT_LAYOUT_ROW(full, field, byte, bit, width, kind, def, meanings)                       \
+    LayoutField{                                                                                   \
+        #field,                                                                                    \
+        byte,                                                                                      \
+        bit,                                                                                       \
+        width,                                                                                     \
+        FieldKind::kind,                                                                           \
+        full,                                                                                      \
+        {QUELT_EXPAND meanings},                                                                   \
+        static_cast<uint8_t>(std::initializer_list<const char *>{QUELT_EXPAND meanings}.size()),   \
+        NotSetText(FieldKind::kind, def)},
+#define QUELT_LAYOUT_O(...) QUELT_LAYOUT_FIELD(false, __VA_ARGS__)
+#define QUELT_LAYOUT_FULL(...) QUELT_LAYOUT_FIELD(true, __VA_ARGS__)
+
+namespace detail {
+constexpr LayoutField kTableFields[] = {QUELT_OPTIONS(QUELT_LAYOUT_O, QUELT_LAYOUT_FULL)};
+constexpr std::size_t kFieldCount = sizeof kTableFields / sizeof kTableFields[0];
+
+constexpr std::array<LayoutField, kFieldCount> InByteOrder() {
+    std::array<LayoutField, kFieldCount> a{};
+    for (std::size_t i = 0; i < kFieldCount; ++i)
+        a[i] = kTableFields[i];
+    std::sort(a.begin(), a.end(), [](const LayoutField &x, const LayoutField &y) {
+        return x.byte != y.byte ? x.byte < y.byte : x.bit < y.bit;
+    });
+    return a;
+}
+
+/* The fields tile the header: each starts where the one before it ends,
+ * except that a build's word 6 ends in Reserved bits. */
+constexpr bool Tiles(const std::array<LayoutField, kFieldCount> &a) {
+    unsigned at = 0; // bit position from the record's start
+    for (const LayoutField &f : a) {
+        unsigned start = f.byte * 8u + f.bit;
+        if (start != at && !(f.byte == 8 && at <= 8u * 8u)) return false;
+        if (f.bit + f.width > 16) return false;
+        at = start + f.width;
+    }
+    return at == QUELT_STRING_AREA * 8u;
+}
+} // namespace detail
+
+/* Every field of the record in byte order, those of the full build only
+ * marked fullOnly. */
+inline constexpr std::array<LayoutField, detail::kFieldCount> kLayout = detail::InByteOrder();
+static_assert(detail::Tiles(kLayout), "record fields overlap or leave a gap");
+
+/* The first Reserved bit of word 6 in a build. */
+constexpr unsigned FirstReservedBit(bool basic) {
+    unsigned from = 0;
+    for (const LayoutField &f : kLayout)
+        if (f.byte == 6 && !(basic && f.fullOnly) && f.bit + f.width > from) from = f.bit + f.width;
+    return from;
+}
 
 inline unsigned ReadByte(const uint8_t *rec, uint32_t cap, uint32_t at) {
     return at < cap ? rec[at] : 0u;

@@ -1,74 +1,10 @@
-// state.cpp - definitions and defaults of the working state (see state.h).
+// state.cpp - definitions and defaults of the working state (see state.h);
+// the option variables and their defaults come from the table of options.
+#define QUELT_STATE // defines them here, declares them elsewhere
 #include "state.h"
 
-#include <cstring>
-
-USHORT OptNone;
-USHORT Optall;
-USHORT OptOptions[OPT_OPTIONS_COUNT];
-
-SHORT GenModelix;
-SHORT GenFloatix;
-USHORT GenPascal;
-USHORT GenPm;
-USHORT GenNstack;
-USHORT GenConst;
-USHORT Genthresh;
-char Genthreshamount[GEN_THRESH_SIZE];
-SHORT GenCustCodeix;
-SHORT GenCustDataix;
-SHORT GenCustSegmix;
-
-SHORT CtlObjTypeix;
-USHORT CtlDefLib;
-#ifndef QUELT_BASIC
-USHORT CtlUseB1;
-#endif
-USHORT CtlDebNone;
-USHORT CtlDebLine;
-USHORT CtlDebSym;
-char CtlNameLen[CTL_NAMELEN_SIZE];
-char CtlVersion[CTL_VERSION_SIZE];
-char CtlDataSeg[CTL_SEGNAME_SIZE];
-char CtlCodeSeg[CTL_SEGNAME_SIZE];
-
-USHORT boolLstFile;
-USHORT boolListSOWL;
-USHORT boolListSONL;
-USHORT boolPrepComment;
-USHORT boolPrepExclude;
-USHORT boolPrepUndAll;
-SHORT PrepInclCount;
-char PrepIncludeDir[PREP_INCL_MAX][PREP_ENTRY_SIZE];
-SHORT PrepDefCount;
-char PrepDefines[PREP_DEF_MAX][PREP_ENTRY_SIZE];
-SHORT PrepUnDefCount;
-char PrepUndefines[PREP_UNDEF_MAX][PREP_ENTRY_SIZE];
-
-USHORT OutSrcList;
-USHORT OutMap;
-USHORT OutObjList;
-USHORT OutAsmList;
-USHORT OutComList;
-char OutSrcName[OUT_NAME_SIZE];
-char OutMapName[OUT_NAME_SIZE];
-char OutObjFname[OUT_NAME_SIZE];
-char OutObjName[OUT_NAME_SIZE];
-char OutExeName[OUT_NAME_SIZE];
-
-SHORT LstWarnix;
-char LstLine[LST_NUM_SIZE];
-char LstPage[LST_NUM_SIZE];
-char LstTitle[LST_TITLE_SIZE];
-char LstSubTitle[LST_TITLE_SIZE];
-
-USHORT SctlConly;
-USHORT SctlSyntax;
-USHORT SctlDecl;
-USHORT SctlDext;
-USHORT SctlJ;
-USHORT SctlCaseI;
-SHORT SctlPackix;
+#include <cstdio>
+#include <initializer_list>
 
 uint8_t *ivs;
 ULONG *complen;
@@ -101,68 +37,38 @@ HWND hwndDebNone;
 HWND hwndDebLine;
 HWND hwndDebSym;
 
-// The defaults, one group per option dialog; the DEFAULT button of each
-// dialog loads its group, a call with bit 2 of *Action loads them all.
+namespace {
 
-void DefaultOptimization(void) {
-    OptNone = 0;
-    Optall = 0;
-    for (auto &o : OptOptions)
-        o = 0;
-    OptOptions[0] = 1;
+// The default of one variable, by its type.
+void SetDefault(USHORT &flag, int value) {
+    flag = static_cast<USHORT>(value);
 }
-
-void DefaultCodeGeneration(void) {
-    GenModelix = 0;
-    GenFloatix = 3;
-    GenPascal = GenPm = GenNstack = GenConst = Genthresh = 0;
-    Genthreshamount[0] = '\0';
+void SetDefault(SHORT &index, int value) {
+    index = static_cast<SHORT>(value);
 }
-
-void DefaultCustomModel(void) {
-    GenCustCodeix = GenCustDataix = GenCustSegmix = 0;
+template <size_t N> void SetDefault(char (&text)[N], const char *value) {
+    std::snprintf(text, N, "%s", value);
 }
+template <size_t S, size_t N> void SetDefault(char (&)[S][N], quelt::KeptText) {}
 
-void DefaultGeneralControl(void) {
-    CtlObjTypeix = 0;
-    CtlDefLib = 0;
-#ifndef QUELT_BASIC
-    CtlUseB1 = 0;
+} // namespace
+
+#define QUELT_DEFAULT_OF(var, type, def, rowDialog, ...)                                           \
+    if (dialog == quelt::Dialog::rowDialog) SetDefault(var, def);
+#ifdef QUELT_BASIC
+#define QUELT_DEFAULT_FULL(...)
+#else
+#define QUELT_DEFAULT_FULL QUELT_DEFAULT_OF
 #endif
-    CtlDebNone = 1;
-    CtlDebLine = CtlDebSym = 0;
-    std::strcpy(CtlNameLen, "31");
-    CtlVersion[0] = CtlDataSeg[0] = CtlCodeSeg[0] = '\0';
-}
 
-void DefaultPreprocessor(void) {
-    boolLstFile = boolListSOWL = boolListSONL = 0;
-    boolPrepComment = boolPrepExclude = boolPrepUndAll = 0;
-    PrepInclCount = PrepDefCount = PrepUnDefCount = 0; // the entry texts are kept
-}
-
-void DefaultOutputFiles(void) {
-    OutSrcList = OutMap = OutObjList = OutAsmList = OutComList = 0;
-    OutSrcName[0] = OutMapName[0] = OutObjFname[0] = OutObjName[0] = OutExeName[0] = '\0';
-}
-
-void DefaultListing(void) {
-    LstWarnix = 2;
-    LstLine[0] = LstPage[0] = LstTitle[0] = LstSubTitle[0] = '\0';
-}
-
-void DefaultSourceControl(void) {
-    SctlConly = SctlSyntax = SctlDecl = SctlDext = SctlJ = SctlCaseI = 0;
-    SctlPackix = 2;
+void LoadDialogDefaults(quelt::Dialog dialog) {
+    using quelt::Kept;
+    QUELT_OPTIONS(QUELT_DEFAULT_OF, QUELT_DEFAULT_FULL)
 }
 
 void LoadDefaults(void) {
-    DefaultOptimization();
-    DefaultCodeGeneration();
-    DefaultCustomModel();
-    DefaultGeneralControl();
-    DefaultPreprocessor();
-    DefaultOutputFiles();
-    DefaultListing();
-    DefaultSourceControl();
+    using quelt::Dialog;
+    for (Dialog d : {Dialog::Opt, Dialog::Gen, Dialog::GenCust, Dialog::Ctl, Dialog::Prep,
+                     Dialog::Outf, Dialog::List, Dialog::Sctl})
+        LoadDialogDefaults(d);
 }

@@ -34,79 +34,15 @@ enum {
     OPT_OPTIONS_COUNT = 9,
 };
 
-/* Optimization. */
-extern USHORT OptNone;
-extern USHORT Optall;
-extern USHORT OptOptions[OPT_OPTIONS_COUNT];
-
-/* Code generation. */
-extern SHORT GenModelix;
-extern SHORT GenFloatix;
-extern USHORT GenPascal;
-extern USHORT GenPm;
-extern USHORT GenNstack;
-extern USHORT GenConst;
-extern USHORT Genthresh;
-extern char Genthreshamount[GEN_THRESH_SIZE];
-extern SHORT GenCustCodeix;
-extern SHORT GenCustDataix;
-extern SHORT GenCustSegmix;
-
-/* General control. */
-extern SHORT CtlObjTypeix;
-extern USHORT CtlDefLib;
-#ifndef QUELT_BASIC
-extern USHORT CtlUseB1;
+/* The option variables, one per row of the table of options (options.h):
+ * their types and names are generated from it. */
+#ifndef QUELT_STATE
+#define QUELT_STATE extern
 #endif
-extern USHORT CtlDebNone;
-extern USHORT CtlDebLine;
-extern USHORT CtlDebSym;
-extern char CtlNameLen[CTL_NAMELEN_SIZE];
-extern char CtlVersion[CTL_VERSION_SIZE];
-extern char CtlDataSeg[CTL_SEGNAME_SIZE];
-extern char CtlCodeSeg[CTL_SEGNAME_SIZE];
+#include "option_state.h"
 
-/* Preprocessor. */
-extern USHORT boolLstFile;
-extern USHORT boolListSOWL;
-extern USHORT boolListSONL;
-extern USHORT boolPrepComment;
-extern USHORT boolPrepExclude;
-extern USHORT boolPrepUndAll;
-extern SHORT PrepInclCount;
-extern char PrepIncludeDir[PREP_INCL_MAX][PREP_ENTRY_SIZE];
-extern SHORT PrepDefCount;
-extern char PrepDefines[PREP_DEF_MAX][PREP_ENTRY_SIZE];
-extern SHORT PrepUnDefCount;
-extern char PrepUndefines[PREP_UNDEF_MAX][PREP_ENTRY_SIZE];
-
-/* Output files. */
-extern USHORT OutSrcList;
-extern USHORT OutMap;
-extern USHORT OutObjList;
-extern USHORT OutAsmList;
-extern USHORT OutComList;
-extern char OutSrcName[OUT_NAME_SIZE];
-extern char OutMapName[OUT_NAME_SIZE];
-extern char OutObjFname[OUT_NAME_SIZE];
-extern char OutObjName[OUT_NAME_SIZE];
-extern char OutExeName[OUT_NAME_SIZE];
-
-/* Listing. */
-extern SHORT LstWarnix;
-extern char LstLine[LST_NUM_SIZE];
-extern char LstPage[LST_NUM_SIZE];
-extern char LstTitle[LST_TITLE_SIZE];
-extern char LstSubTitle[LST_TITLE_SIZE];
-
-/* Source code control. */
-extern USHORT SctlConly;
-extern USHORT SctlSyntax;
-extern USHORT SctlDecl;
-extern USHORT SctlDext;
-extern USHORT SctlJ;
-extern USHORT SctlCaseI;
-extern SHORT SctlPackix;
+static_assert(sizeof OptOptions / sizeof OptOptions[0] == OPT_OPTIONS_COUNT,
+              "the table of options has one row per single optimization");
 
 /* Call context, set by each call. */
 extern uint8_t *ivs;
@@ -141,19 +77,16 @@ extern HWND hwndDebNone;
 extern HWND hwndDebLine;
 extern HWND hwndDebSym;
 
-/* Loads the defaults of every working-state variable (the list texts are
- * kept, only their counts are reset). */
+/* Loads the defaults of every option variable (the list texts are kept,
+ * only their counts are reset). */
 void LoadDefaults(void);
 
-/* The defaults of one dialog's variables each (the Code Generation dialog's
- * DEFAULT leaves the custom model alone); LoadDefaults loads all of them. */
-void DefaultOptimization(void);
-void DefaultCodeGeneration(void);
-void DefaultCustomModel(void);
-void DefaultGeneralControl(void);
-void DefaultPreprocessor(void);
-void DefaultOutputFiles(void);
-void DefaultListing(void);
-void DefaultSourceControl(void);
+#ifdef __cplusplus
+#include "options.h"
+
+/* The defaults of one dialog's variables (the Code Generation dialog's
+ * DEFAULT leaves the custom model alone: it is a dialog of its own). */
+void LoadDialogDefaults(quelt::Dialog dialog);
+#endif
 
 #endif

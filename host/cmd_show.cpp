@@ -1,8 +1,8 @@
 // cmd_show.cpp - quelt show RECORD [--json]: prints every field of a stored
 // options record by name, with the strings it points at, and the invocation
-// string the library builds from it. The field names and places come from
-// the library's own layout table (record_layout.h); the record is read only
-// within the file's bytes.
+// string the library builds from it. The field names, places and meanings
+// come from the library's own layout table (record_layout.h); the record is
+// read only within the file's bytes.
 #include "commands.h"
 #include "exit_status.h"
 #include "invocation.h"
@@ -17,46 +17,12 @@
 namespace {
 
 using quelt::FieldKind;
+using ShowField = quelt::LayoutField;
 
-struct ShowField {
-    const char *name;
-    uint8_t byte, bit, width;
-    FieldKind kind;
-    bool fullOnly;
-};
-
-#define QUELT_SHOW_ROW(name, byte, bit, width, kind, step, binding)                                \
-    ShowField{#name, byte, bit, width, FieldKind::kind, false},
-#define QUELT_SHOW_FULL_ROW(name, byte, bit, width, kind, step, binding)                           \
-    ShowField{#name, byte, bit, width, FieldKind::kind, true},
-const ShowField kShowFields[] = {QUELT_RECORD_FIELDS(QUELT_SHOW_ROW, QUELT_SHOW_FULL_ROW)};
-
-// What the values of the multi-bit fields stand for.
-struct Meaning {
-    const char *field;
-    const char *names[8];
-};
-const Meaning kMeanings[] = {
-    {"FloatOption",
-     {"calls with alternate math", "calls with emulator", "calls with 80x87 library",
-      "inline with emulator", "inline with 80x87 library"}},
-    {"MemoryModel", {"small", "medium", "compact", "large", "huge", "custom"}},
-    {"CustModelCode", {"short", "long"}},
-    {"CustModelData", {"near", "far", "huge"}},
-    {"CustModelSetS",
-     {"SS equals DS", "SS differs from DS, DS saved", "SS differs from DS, DS not saved"}},
-    {"ObjectisExe", {"EXE", "DLL"}},
-    {"Prepoutput",
-     {"none", "to a file", "to standard output with #line", "to standard output without #line"}},
-    {"ObjectListReq", {"none", "object listing", "assembly listing", "combined listing"}},
-    {"WarningLevel", {"0", "1", "2", "3"}},
-    {"StructPack", {"byte", "word", "doubleword"}},
-};
-
+// What the value of a field stands for, or null for a field without meanings.
 const char *meaning(const ShowField &f, unsigned v) {
-    for (const Meaning &m : kMeanings)
-        if (std::string(m.field) == f.name) return v < 8 && m.names[v] ? m.names[v] : "no meaning";
-    return nullptr;
+    if (f.meaningCount == 0) return nullptr;
+    return v < f.meaningCount ? f.meanings[v] : "no meaning";
 }
 
 struct Decoded {
@@ -78,7 +44,7 @@ std::vector<Decoded> decode(const std::vector<uint8_t> &r, bool basic) {
     std::vector<Decoded> out;
     const uint32_t cap = static_cast<uint32_t>(r.size());
     unsigned count = 0;
-    for (const ShowField &f : kShowFields) {
+    for (const ShowField &f : quelt::kLayout) {
         if (f.fullOnly && basic) continue;
         Decoded d;
         d.field = &f;
@@ -102,7 +68,7 @@ std::vector<Decoded> decode(const std::vector<uint8_t> &r, bool basic) {
 }
 
 unsigned reserved_bits(const std::vector<uint8_t> &r, bool basic) {
-    unsigned from = basic ? 2 : 3;
+    unsigned from = quelt::FirstReservedBit(basic);
     return quelt::ReadBits(r.data(), (uint32_t)r.size(), 6, from, 16 - from);
 }
 
@@ -142,8 +108,7 @@ void print_text(const std::string &path, const std::vector<uint8_t> &r, bool bas
         }
         std::printf("  %-18s %u", f.name, d.value);
         if (const char *m = meaning(f, d.value)) std::printf("  %s", m);
-        if (f.kind == FieldKind::Number && f.byte == 30 && d.value == 0)
-            std::printf("  (not set: 31)");
+        if (f.notSet && d.value == 0) std::printf("  (not set: %s)", f.notSet);
         if (d.outside) std::printf("  (outside the record)");
         if (f.kind == FieldKind::Text && d.value != 0 && !d.outside)
             std::printf("  %s", quoted(d.strings[0], false).c_str());

@@ -1,16 +1,11 @@
 // harness.cpp - running option dialogs under scripts (see harness.h).
 #include "harness.h"
 
-void ResetWorkingState() {
+#include "state_util.h"
+
+void StartFresh() {
     static HWND workbench = PmCreateFrameWindow("Workbench", "");
-    LoadDefaults();
-    for (auto &entry : PrepIncludeDir)
-        entry[0] = '\0';
-    for (auto &entry : PrepDefines)
-        entry[0] = '\0';
-    for (auto &entry : PrepUndefines)
-        entry[0] = '\0';
-    OptActive = CGenActive = CtlActive = PrepActive = OutfActive = ListActive = SctlActive = 0;
+    wbox::FreshState();
     WinQueryWindowRect(HWND_DESKTOP, &parent);
     tb = RECTL{0, 0, 0, 0};
     handleTorvex = workbench;

@@ -21,8 +21,9 @@ struct DialogRun {
     std::string error; // empty when the script ran to its end without a failed expectation
 };
 
-/* Every variable at its default, no dialog open, a workbench window. */
-void ResetWorkingState();
+/* A fresh working state (wbox::FreshState) and a workbench window to own
+ * the dialogs, placed on the screen as a call of the library places them. */
+void StartFresh();
 
 /* Runs template id with proc under the script; the script must end with the
  * dialog closed. */
@@ -46,7 +47,7 @@ inline std::string CaseName(const ::testing::TestParamInfo<DialogCase> &info) {
 
 class DialogTest : public ::testing::Test {
   protected:
-    void SetUp() override { ResetWorkingState(); }
+    void SetUp() override { StartFresh(); }
 };
 
 /* Runs one row against proc/id. */

@@ -23,12 +23,15 @@ template <size_t N> void SetText(char (&field)[N], const std::string &text) {
     std::memcpy(field, text.data(), text.size() < N ? text.size() : N - 1);
 }
 
-// Defaults, with every list slot emptied too (LoadDefaults keeps the slots).
+// The one reset of the working state for every test: the defaults, with
+// every list slot emptied too (LoadDefaults keeps the slots), and no dialog
+// open.
 inline void FreshState() {
     LoadDefaults();
     std::memset(PrepIncludeDir, 0, sizeof PrepIncludeDir);
     std::memset(PrepDefines, 0, sizeof PrepDefines);
     std::memset(PrepUndefines, 0, sizeof PrepUndefines);
+    OptActive = CGenActive = CtlActive = PrepActive = OutfActive = ListActive = SctlActive = 0;
 }
 
 // A project as a user would set it up: large model, 80x87, debugging

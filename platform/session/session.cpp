@@ -201,6 +201,7 @@ int kill_members(pid_t sid) {
                 if (ppid == self && pid != sid) waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
                 continue;
             }
+            if (pid == self) continue; /* the guard of its own session */
             kill(static_cast<pid_t>(pid), SIGKILL);
             ++found;
         }
@@ -217,6 +218,17 @@ bool no_children() {
     return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD;
 }
 
+/* Kills session `sid` until none of its processes is found alive any more;
+   `whole_group` also signals the leader's process group at every round. */
+void sweep(pid_t sid, bool whole_group) {
+    for (int round = 0; round < SWEEP_ROUNDS; ++round) {
+        if (whole_group) kill(-sid, SIGKILL);
+        if (kill_members(sid) == 0) break;
+        struct timespec pause = {0, SWEEP_PAUSE_NS};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 void stop_one(Session &s) {
     pid_t sid = s.leader.load();
     if (sid <= 0) return;
@@ -225,12 +237,7 @@ void stop_one(Session &s) {
         s.leader.store(0);
         return;
     }
-    for (int round = 0; round < SWEEP_ROUNDS; ++round) {
-        kill(-sid, SIGKILL);
-        if (kill_members(sid) == 0) break;
-        struct timespec pause = {0, SWEEP_PAUSE_NS};
-        nanosleep(&pause, nullptr);
-    }
+    sweep(sid, true);
     if (!s.ended.load()) reap(sid);
     s.ended.store(0);
     s.leader.store(0);
@@ -324,6 +331,13 @@ extern "C" ULONG DosSetSession(ULONG idSession, const STATUSDATA *psd) {
     if (r == 0) return NO_ERROR;
     s->ended.store(1);
     return ERROR_SMG_SESSION_NOT_FOUND;
+}
+
+extern "C" void StopOwnSession(void) {
+    int saved = errno;
+    pid_t self = getpid();
+    if (getsid(0) == self) sweep(self, false);
+    errno = saved;
 }
 
 extern "C" ULONG DosStopSession(ULONG scope, ULONG idSession) {

@@ -169,6 +169,7 @@ int delete_relay_name() {
    Async-signal-safe. */
 void drop_name_after_session() {
     if (!relay_deleted && relay_name_intact() && unlink(tempfile) == 0) relay_deleted = 1;
+    if (relay_deleted) remove_session_dir(); /* a DOS session's directory goes with it */
 }
 
 /* Closes the relay file and deletes its name; the delete's result. */

@@ -47,8 +47,6 @@ bool valid_startdata(const STARTDATA *psd) {
            psd->PgmName && psd->PgmName[0];
 }
 
-/* Runs in the forked child: becomes the session leader and runs the program.
-   Only async-signal-safe calls between fork and exec. */
 /* In the forked child, once it leads its session: runs the program, with
    the signals at their defaults. */
 [[noreturn]] void run_program(const SessionProgram &program, int errfd) {

@@ -220,6 +220,18 @@ TEST_F(Dos, HostDirectoriesJoinThePath) {
     }
 }
 
+TEST_F(Dos, VmexecComOfAnInstalledTreeIsFound) {
+    fs::create_directories(root / "inst" / "bin");
+    fs::create_directories(root / "inst" / "libexec" / "quelt");
+    fs::copy_file(VMGATE, root / "inst" / "bin" / "vmgate");
+    fs::copy_file(fs::path(VMGATE).parent_path() / "VMEXEC.COM",
+                  root / "inst" / "libexec" / "quelt" / "VMEXEC.COM");
+    Child c = spawn({(root / "inst" / "bin" / "vmgate").string(), "HELLO", "2"}, env, work);
+    Result r = collect(c);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_EQ(r.out, hello(" 2 "));
+}
+
 TEST_F(Dos, CommandLineMustFitTheDosCommandTail) {
     /* The relay file's path (R:\NNNNNNNN.CTN) and a blank leave 110 characters. */
     std::string fits = "echo " + std::string(105, 'x');

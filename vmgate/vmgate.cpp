@@ -26,7 +26,12 @@
  * and delete the relay file, then print the three report lines without
  * waiting for standard output (lines it cannot take at once are lost) and
  * end with 8. The handlers are installed before main runs.
+ *
+ * VMGATE_SESSION=dos runs the command line in a DOS session instead: DOSBox
+ * running VMEXEC.COM, with the relay file in a session directory of its own
+ * (see dos_session.h).
  */
+#include "dos_session.h"
 #include "pmsession.h"
 #include "tail.h"
 
@@ -164,6 +169,7 @@ int delete_relay_name() {
    Async-signal-safe. */
 void drop_name_after_session() {
     if (!relay_deleted && relay_name_intact() && unlink(tempfile) == 0) relay_deleted = 1;
+    if (relay_deleted) remove_session_dir(); /* a DOS session's directory goes with it */
 }
 
 /* Closes the relay file and deletes its name; the delete's result. */
@@ -180,6 +186,7 @@ extern "C" void handler(int) {
     ULONG stopped = DosStopSession(STOP_SESSION_ALL, sess_id);
     int closed;
     int deleted = close_and_delete(&closed);
+    remove_session_dir();
     char lines[128];
     size_t n = 0;
     report(lines, &n, "DosStopSession rc = ", static_cast<long>(stopped));
@@ -303,16 +310,16 @@ bool exists(const std::string &path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-/* vmexec lives in the directory of the running vmgate, or in an installed
-   tree in libexec/quelt beside vmgate's bin directory. */
-std::string vmexec_path(const char *argv0) {
+/* vmexec (or `name`) lives in the directory of the running vmgate, or in an
+   installed tree in libexec/quelt beside vmgate's bin directory. */
+std::string vmexec_path(const char *argv0, const char *name = "vmexec") {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     std::string self = n > 0 ? std::string(buf, static_cast<size_t>(n)) : (argv0 ? argv0 : "");
     size_t slash = self.rfind('/');
-    if (slash == std::string::npos) return "vmexec";
-    std::string beside = self.substr(0, slash + 1) + "vmexec";
-    std::string installed = self.substr(0, slash + 1) + "../libexec/quelt/vmexec";
+    if (slash == std::string::npos) return name;
+    std::string beside = self.substr(0, slash + 1) + name;
+    std::string installed = self.substr(0, slash + 1) + "../libexec/quelt/" + name;
     return !exists(beside) && exists(installed) ? installed : beside;
 }
 
@@ -578,6 +585,7 @@ int finish(int code) {
     int closed;
     close_and_delete(&closed);
     tempfile[0] = 0;
+    remove_session_dir();
     return code;
 }
 
@@ -650,14 +658,22 @@ int main(int argc, char **argv) {
     reserve_standard_handles();
 
     std::string cmdline = get_cmdline(argc, argv);
-    std::string program = vmexec_path(argc > 0 ? argv[0] : nullptr);
+    bool dos = false;
+    if (!dos_session_wanted(&dos) || (dos && !dos_line_fits(cmdline))) return EXIT_NO_SESSION;
+    std::string program = vmexec_path(argc > 0 ? argv[0] : nullptr, dos ? "VMEXEC.COM" : "vmexec");
 
     std::string dir = tmp_directory();
-    if (int err = create_relay_file(dir)) {
+    sigset_t held;
+    block_stop_signals(&held);
+    std::string relay_dir = dos ? make_session_dir(dir) : dir;
+    int made = errno;
+    restore_signals(&held);
+    if (int err = relay_dir.empty() ? made : create_relay_file(relay_dir)) {
         fprintf(stderr, "vmgate: cannot create a relay file in %s: %s\n", dir.c_str(),
                 strerror(err));
-        return EXIT_NO_RELAY;
+        return finish(EXIT_NO_RELAY);
     }
+    dir = relay_dir;
     bool watched = watch_directory(dir);
     std::string inputs = quote_tail_word(tempfile) + " " + cmdline;
 
@@ -674,10 +690,18 @@ int main(int argc, char **argv) {
     sd.InheritOpt = SSF_INHERTOPT_PARENT;
     sd.SessionType = SSF_TYPE_WINDOWEDVDM;
 
-    ULONG started = start_session(sd);
+    ULONG started;
+    if (dos) {
+        sigset_t old;
+        block_stop_signals(&old);
+        started = start_dos_session(program, strrchr(tempfile, '/') + 1, cmdline, &sess_id, &pid);
+        restore_signals(&old);
+    } else {
+        started = start_session(sd);
+    }
     if (started != NO_ERROR) {
-        fprintf(stderr, "vmgate: cannot start %s: %s\n", program.c_str(),
-                start_error_text(started));
+        fprintf(stderr, "vmgate: cannot start %s%s: %s\n", dos ? "a DOS session running " : "",
+                program.c_str(), start_error_text(started));
         rc = EXIT_NO_SESSION;
     } else {
         rc = relay(watched);

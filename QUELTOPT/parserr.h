@@ -21,6 +21,10 @@ constexpr int32_t PARSE_LIST_MAX = 32767;
 // position in the file-name list in bits 24-31.
 uint32_t MakeTag(uint16_t errorLine, uint32_t filePosition);
 
+// The parser's file test: name (relative to the current directory) names
+// an existing ordinary file; a directory or a missing file does not.
+bool IsRegularFile(const char *name);
+
 // Recognises "file(line) ... :" where file names an existing ordinary file
 // (relative to the current directory). inputLine is NUL-terminated and may be
 // changed; fileName has room for PARSE_BUFFER bytes. Returns 0 and fills

@@ -2,12 +2,14 @@
 // PARSEERROR is declared in queltopt.h).
 #pragma once
 
+#include "queltopt.h"
+
 #include <stdint.h>
 
 // Size of the line and file-name buffers: a line is read as at most
 // PARSE_LINE_MAX characters plus the terminator.
-constexpr unsigned PARSE_BUFFER = 290;
-constexpr unsigned PARSE_LINE_MAX = PARSE_BUFFER - 1;
+constexpr unsigned PARSE_LINE_MAX = QUELT_PARSE_LINE_MAX;
+constexpr unsigned PARSE_BUFFER = PARSE_LINE_MAX + 1;
 
 // Positions in the file-name list that a tag's 8-bit file number can hold.
 constexpr uint32_t TAG_FILE_LIMIT = 256;

@@ -28,6 +28,9 @@ extern "C" {
 #define QUELT_RECORD_HEADER 48u
 #define QUELT_RECORD_MIN 49u
 
+/* The error-line parser reads at most this many characters of a line. */
+#define QUELT_PARSE_LINE_MAX 289u
+
 int32_t GETCOMPILEOPTS(uint32_t hTorvex, uint8_t *Parms, uint32_t *MaxParml, char *PgmName,
                        char *Outstring, uint32_t Outlen, uint16_t hModHandle, char *Profile,
                        char *Filename, uint32_t *Action);

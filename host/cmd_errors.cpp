@@ -24,9 +24,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -101,47 +99,67 @@ bool append(HWND list, const char *text) {
     return send(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(text)) >= 0;
 }
 
-// Size of the parser's line buffer: lines are read as it reads them.
-constexpr size_t PARSER_LINE_BUFFER = 290;
+ULONG tagAt(HWND list, size_t i) {
+    return ULONG(send(list, LM_QUERYITEMHANDLE, MPFROMSHORT(i), MPVOID));
+}
 
 // The default selection is the first line the parser recognises, as the
-// user of a workbench would pick a message. Whether the parser recognises a
-// line is asked of the library itself: the line alone in a scratch list
-// with a scratch file-name list, so the real lists are not touched. Only a
-// line whose text before its first "(" (within what the parser reads) names
-// an existing ordinary file is worth asking about.
-class Recogniser {
+// user of a workbench would pick a message. That is asked of the library,
+// never worked out here: the parser looks at lines in a scratch list of
+// their own, with a scratch file-name list, so the real lists are not
+// touched. Once its selected line is recognised the parser handles the
+// whole list in one call, testing each file name once, so a batch of lines
+// goes behind a probe line, a message naming the loaded library's own file;
+// with the probe selected, the parser tags every line of the batch it
+// recognises, and the first tagged line is the one. Should the parser not
+// take the probe (a library path holding "(", say), each line is asked
+// about alone, selected in a list of one line.
+class FirstRecognised {
   public:
-    explicit Recogniser(const Library &lib) : lib_(lib) {}
-    bool recognises(const char *line) {
-        if (!namesExistingFile(line)) return false;
-        if (lines_ == 0 && !(lines_ = PmCreateListWindow(0, 0))) return false;
-        if (files_ == 0 && !(files_ = PmCreateListWindow(0, 0))) return false;
-        send(lines_, LM_DELETEALL, MPVOID, MPVOID);
-        send(files_, LM_DELETEALL, MPVOID, MPVOID);
-        if (!append(lines_, line)) return false;
-        send(lines_, LM_SELECTITEM, MPFROMSHORT(0), MPFROMLONG(TRUE));
-        uint16_t start = 0, end = 0, current = 0;
-        uint32_t action = 0;
-        return lib_.parseError(lines_, &start, &end, files_, &current, nullptr, &action) == 0;
+    explicit FirstRecognised(const Library &lib) : lib_(lib), probe_(lib.path + "(1): probe") {}
+
+    // Index in lines of the first line the parser recognises; lines.size()
+    // when it recognises none.
+    size_t find(const std::vector<std::string> &lines) {
+        if (lines_ == 0 && !(lines_ = PmCreateListWindow(0, 0))) return lines.size();
+        if (files_ == 0 && !(files_ = PmCreateListWindow(0, 0))) return lines.size();
+        if (probeTaken_ && parse(&probe_, lines.data(), lines.size())) {
+            for (size_t i = 0; i < lines.size(); ++i)
+                if (tagAt(lines_, i + 1) != NO_TAG) return i;
+            return lines.size();
+        }
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (parse(nullptr, &lines[i], 1)) return i;
+        return lines.size();
     }
 
   private:
-    // Each name's file test is made once: a long log names few files.
-    bool namesExistingFile(const char *line) {
-        size_t length = strnlen(line, PARSER_LINE_BUFFER - 1);
-        const char *open = static_cast<const char *>(std::memchr(line, '(', length));
-        if (open == nullptr || open == line) return false;
-        std::string name(line, size_t(open - line));
-        auto [known, added] = tested_.try_emplace(std::move(name), false);
-        if (added) {
-            struct stat st;
-            known->second = stat(known->first.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        }
-        return known->second;
+    // Puts the lines, behind the probe when there is one, in the scratch
+    // list, selects the first and runs the parser: whether it ran to the
+    // end. Clears probeTaken_ when the parser does not take the probe.
+    bool parse(const std::string *probe, const std::string *lines, size_t count) {
+        send(lines_, LM_DELETEALL, MPVOID, MPVOID);
+        send(files_, LM_DELETEALL, MPVOID, MPVOID);
+        size_t n = 0;
+        auto add = [this, &n](const std::string &line) {
+            if (!append(lines_, line.c_str())) return false;
+            send(lines_, LM_SETITEMHANDLE, MPFROMSHORT(n++), MPFROMLONG(NO_TAG));
+            return true;
+        };
+        if (probe && !add(*probe)) return false;
+        for (size_t i = 0; i < count; ++i)
+            if (!add(lines[i])) return false;
+        send(lines_, LM_SELECTITEM, MPFROMSHORT(0), MPFROMLONG(TRUE));
+        uint16_t start = UNWRITTEN, end = 0, current = 0;
+        uint32_t action = 0;
+        bool ran = lib_.parseError(lines_, &start, &end, files_, &current, nullptr, &action) == 0;
+        if (probe && start == UNWRITTEN) probeTaken_ = false;
+        return ran;
     }
+
     const Library &lib_;
-    std::unordered_map<std::string, bool> tested_;
+    const std::string probe_;
+    bool probeTaken_ = true;
     HWND lines_ = 0;
     HWND files_ = 0;
 };
@@ -159,12 +177,16 @@ struct Log {
     size_t lines = 0;
     size_t select = SIZE_MAX; // --select, SIZE_MAX: the default selection
     size_t firstRecognised = SIZE_MAX;
-    Recogniser *recogniser = nullptr; // for the default selection
-    bool endList = false;             // the next line starts a new list
+    FirstRecognised *finder = nullptr; // for the default selection
+    // Lines the parser has not looked at yet, while the default selection
+    // is being looked for; they are stored once it has.
+    std::vector<std::string> waiting;
+    size_t batch = 512;   // waiting lines that make the parser look
+    bool endList = false; // the next line starts a new list
     bool listFailed = false;
 };
 
-bool addLine(Log &log, const char *line) {
+bool storeLine(Log &log, const char *line) {
     if (log.blocks.empty() || log.blocks.back().count == LIST_LINES || log.endList) {
         log.endList = false;
         HWND list = PmCreateListWindow(0, ULONG(log.blocks.size() + 1));
@@ -174,15 +196,33 @@ bool addLine(Log &log, const char *line) {
     Block &b = log.blocks.back();
     if (!append(b.list, line)) return !(log.listFailed = true);
     send(b.list, LM_SETITEMHANDLE, MPFROMSHORT(b.count), MPFROMLONG(NO_TAG));
-    if (log.lines == log.select) log.endList = true;
-    if (log.select == SIZE_MAX && log.firstRecognised == SIZE_MAX &&
-        log.recogniser->recognises(line)) {
-        log.firstRecognised = log.lines;
-        log.endList = true;
-    }
+    if (log.lines == log.select || log.lines == log.firstRecognised) log.endList = true;
     ++b.count;
     ++log.lines;
     return true;
+}
+
+bool lookingForSelection(const Log &log) {
+    return log.select == SIZE_MAX && log.firstRecognised == SIZE_MAX;
+}
+
+// Lets the parser look at the waiting lines, then stores them.
+bool storeWaiting(Log &log) {
+    size_t first = log.finder->find(log.waiting);
+    if (first < log.waiting.size()) log.firstRecognised = log.lines + first;
+    for (const std::string &line : log.waiting)
+        if (!storeLine(log, line.c_str())) return false;
+    log.waiting.clear();
+    // Few lines at first, as most logs have a message near the top; then
+    // up to a full list (behind the probe line) a look.
+    log.batch = std::min(log.batch * 8, LIST_LINES - 1);
+    return true;
+}
+
+bool addLine(Log &log, const char *line) {
+    if (!lookingForSelection(log)) return storeLine(log, line);
+    log.waiting.emplace_back(line);
+    return log.waiting.size() < log.batch || storeWaiting(log);
 }
 
 // Appends the names of FILE to the file-name list, and keeps them in seeded.
@@ -298,7 +338,7 @@ constexpr LONG ADDRESSABLE = 32768;
 // The file name of a line as the parser takes it: the text before the first
 // "(" of the line read as the parser reads it; empty when there is none.
 std::string nameOf(const Block &b, size_t i) {
-    char line[PARSER_LINE_BUFFER] = "";
+    char line[QUELT_PARSE_LINE_MAX + 1] = "";
     send(b.list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof line), MPFROMP(line));
     line[sizeof line - 1] = '\0';
     const char *open = std::strchr(line, '(');
@@ -340,7 +380,7 @@ std::vector<std::string> fileNames(HWND files, const std::vector<std::string> &s
 }
 
 ULONG tagOf(const Block &b, size_t i) {
-    return ULONG(send(b.list, LM_QUERYITEMHANDLE, MPFROMSHORT(i), MPVOID));
+    return tagAt(b.list, i);
 }
 
 // The message after "file(line)": the text past the first colon that follows
@@ -460,10 +500,11 @@ int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
     }
     WinInitialize(0);
     Log log;
-    Recogniser recogniser(lib);
-    log.recogniser = &recogniser;
+    FirstRecognised finder(lib);
+    log.finder = &finder;
     if (args.select >= 0) log.select = size_t(args.select);
-    if (!forEachLine(args.log, [&log](const char *line) { return addLine(log, line); })) {
+    if (!forEachLine(args.log, [&log](const char *line) { return addLine(log, line); }) ||
+        (!log.waiting.empty() && !storeWaiting(log))) {
         if (log.listFailed) {
             std::fprintf(stderr, "quelt errors: the error list refused line %zu\n", log.lines);
             return EXIT_LIBRARY;

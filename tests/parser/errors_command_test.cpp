@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -156,6 +157,33 @@ TEST_F(ErrorsCommand, SelectsTheFirstRecognisableLineByDefault) {
         std::string out = c.out;
         if (out.compare(0, 4, "LONG") == 0) out.replace(0, 4, name);
         EXPECT_EQ(r.out, out) << c.nameLength;
+    }
+}
+
+// The default selection is found wherever the first message stands, behind
+// any number of lines that name existing files but are no messages, and
+// whatever the path of the library the parser is asked through (one holding
+// "(" cannot be named in a line the parser takes).
+TEST_F(ErrorsCommand, FindsTheFirstMessageBehindManyLinesNamingFiles) {
+    std::string built = std::filesystem::path(QUELT_BIN).parent_path() / "libqueltopt.so";
+    std::filesystem::create_directories("lib(copy)");
+    std::filesystem::copy_file(built, "lib(copy)/libqueltopt.so");
+    const char *const libraries[] = {"", "--library 'lib(copy)/libqueltopt.so' "};
+    for (size_t before : {size_t(0), size_t(700), size_t(40000)}) {
+        std::string log;
+        for (size_t i = 0; i < before; ++i)
+            log += "src/main.c(" + std::to_string(i) + ") no message\n";
+        log += "src/my util.c(7) : first\nsrc/main.c(3) : second\n";
+        dir.file("names.log", log);
+        for (const char *library : libraries) {
+            std::string args = std::string(library) + "errors --json names.log";
+            Ran r = quelt(args);
+            EXPECT_EQ(r.status, 0) << args << " " << before << ": " << r.err;
+            EXPECT_EQ(r.out.substr(0, r.out.find(",\"tags\"")),
+                      "{\"result\":0,\"start\":0,\"end\":" + std::to_string(before + 2) +
+                          ",\"current\":0,\"files\":[\"src/my util.c\",\"src/main.c\"]")
+                << args << " " << before;
+        }
     }
 }
 

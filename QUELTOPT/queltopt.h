@@ -28,6 +28,10 @@ extern "C" {
 #define QUELT_RECORD_HEADER 48u
 #define QUELT_RECORD_MIN 49u
 
+/* Bytes PgmName must have room for: the basic build writes the compiler's
+ * program name there, its NUL included. */
+#define QUELT_PROGRAM_NAME_SIZE 7u
+
 /* The error-line parser reads at most this many characters of a line. */
 #define QUELT_PARSE_LINE_MAX 289u
 

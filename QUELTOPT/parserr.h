@@ -12,11 +12,11 @@ constexpr unsigned PARSE_LINE_MAX = QUELT_PARSE_LINE_MAX;
 constexpr unsigned PARSE_BUFFER = PARSE_LINE_MAX + 1;
 
 // Positions in the file-name list that a tag's 8-bit file number can hold.
-constexpr uint32_t TAG_FILE_LIMIT = 256;
+constexpr uint32_t TAG_FILE_LIMIT = QUELT_TAG_FILES;
 
 // Largest error list the parser handles: list messages carry a line index as
 // a signed 16-bit number, so lines past index 32766 cannot be read or tagged.
-constexpr int32_t PARSE_LIST_MAX = 32767;
+constexpr int32_t PARSE_LIST_MAX = QUELT_PARSE_LIST_MAX;
 
 // The TAGPARAM value stored as a line's item handle: the line number in bits
 // 0-15, offset (always 0) in bits 16-23, the low 8 bits of the file's

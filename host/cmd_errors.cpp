@@ -3,12 +3,12 @@
 // "FILE:LINE: TEXT" (the form editors' quickfix and compile modes read) or as
 // one JSON object with exactly what the workbench receives.
 //
-// A list window holds at most LIST_LINES lines, as a list box does; a longer
-// log is spread over several lists that share the one file-name list, and the
-// parser runs over each in turn so that names are still appended in the
-// order a single list would give (see docs/errors.md). The selected line
-// always ends its list, so that the lines below it are handled only after
-// every line above it, as in one list.
+// The parser takes lists of at most LIST_LINES lines; a longer log is spread
+// over several lists that share the one file-name list, and the parser runs
+// over each in turn so that names are still appended in the order a single
+// list would give (see docs/errors.md). The selected line always ends its
+// list, so that the lines below it are handled only after every line above
+// it, as in one list.
 #include "commands.h"
 #include "exit_status.h"
 #include "json_text.h"
@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr size_t LIST_LINES = 32767;
+constexpr size_t LIST_LINES = QUELT_PARSE_LIST_MAX;
 // Item handle of a line the parser has not tagged. Its offset byte is not 0,
 // which no tag ever has, so it cannot be mistaken for one.
 constexpr ULONG NO_TAG = 0x00FF0000u;
@@ -435,12 +435,12 @@ void printLocations(Out &out, const std::vector<Block> &blocks,
     for (const Block &b : blocks)
         for (size_t i = 0; i < b.count; ++i) {
             ULONG tag = tagOf(b, i);
-            if (tag == NO_TAG || (tag >> 24) >= names.size()) continue;
+            if (tag == NO_TAG || QUELT_TAG_FILE(tag) >= names.size()) continue;
             line[0] = '\0';
             send(b.list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, line.size()), MPFROMP(line.data()));
             line.back() = '\0';
-            out << names[tag >> 24];
-            out.put(':') << (long long)(tag & 0xFFFFu);
+            out << names[QUELT_TAG_FILE(tag)];
+            out.put(':') << (long long)QUELT_TAG_LINE(tag);
             out.put(": ", 2) << messageText(line.data());
             out.put('\n');
         }
@@ -549,11 +549,11 @@ int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
     // A tag holds the file's position in 8 bits: lines naming a file past the
     // 256th carry no tag and are not listed. Say so rather than leave them out
     // without a word.
-    if (names.size() > 256)
+    if (names.size() > QUELT_TAG_FILES)
         std::fprintf(stderr,
                      "quelt errors: %zu file names; messages naming the %zu past the 256th "
                      "carry no tag and are not listed\n",
-                     names.size(), names.size() - 256);
+                     names.size(), names.size() - QUELT_TAG_FILES);
     return o.result == 0 ? EXIT_DONE : EXIT_NOT_DONE;
 }
 

@@ -103,26 +103,22 @@ ULONG tagAt(HWND list, size_t i) {
     return ULONG(send(list, LM_QUERYITEMHANDLE, MPFROMSHORT(i), MPVOID));
 }
 
-// The default selection is the first line the parser recognises, as the
-// user of a workbench would pick a message. That is asked of the library,
-// never worked out here: the parser looks at lines in a scratch list of
-// their own, with a scratch file-name list, so the real lists are not
-// touched. Once its selected line is recognised the parser handles the
-// whole list in one call, testing each file name once, so a batch of lines
-// goes behind a probe line, a message naming the loaded library's own file;
-// with the probe selected, the parser tags every line of the batch it
-// recognises, and the first tagged line is the one. Should the parser not
-// take the probe (a library path holding "(", say), each line is asked
-// about alone, selected in a list of one line.
-class FirstRecognised {
+// What the parser makes of lines of the log is asked of the library, never
+// worked out here: it looks at them in a scratch list of their own, with a
+// scratch file-name list, so the real lists are not touched. Once its
+// selected line is recognised the parser handles the whole list in one
+// call, testing each file name once, so a batch of lines goes behind a
+// probe line, a message naming the loaded library's own file, and the probe
+// is selected. Should the parser not take the probe (a library path holding
+// "(", say), each line is asked about alone, selected in a list of one line.
+// A batch holds at most LIST_LINES - 1 lines.
+class ScratchParser {
   public:
-    explicit FirstRecognised(const Library &lib) : lib_(lib), probe_(lib.path + "(1): probe") {}
+    explicit ScratchParser(const Library &lib) : lib_(lib), probe_(lib.path + "(1): probe") {}
 
-    // Index in lines of the first line the parser recognises; lines.size()
-    // when it recognises none.
-    size_t find(const std::vector<std::string> &lines) {
-        if (lines_ == 0 && !(lines_ = PmCreateListWindow(0, 0))) return lines.size();
-        if (files_ == 0 && !(files_ = PmCreateListWindow(0, 0))) return lines.size();
+    // Index in lines of the first line the parser recognises (the one it
+    // tags first behind the probe); lines.size() when it recognises none.
+    size_t firstRecognised(const std::vector<std::string> &lines) {
         if (probeTaken_ && parse(&probe_, lines.data(), lines.size())) {
             for (size_t i = 0; i < lines.size(); ++i)
                 if (tagAt(lines_, i + 1) != NO_TAG) return i;
@@ -133,11 +129,21 @@ class FirstRecognised {
         return lines.size();
     }
 
+    // Hands take(name) every file name the parser takes from the lines
+    // (and the probe's).
+    template <class Take> void namesTaken(const std::vector<std::string> &lines, Take take) {
+        if (probeTaken_ && parse(&probe_, lines.data(), lines.size())) return names(take);
+        for (const std::string &line : lines)
+            if (parse(nullptr, &line, 1)) names(take);
+    }
+
   private:
     // Puts the lines, behind the probe when there is one, in the scratch
     // list, selects the first and runs the parser: whether it ran to the
     // end. Clears probeTaken_ when the parser does not take the probe.
     bool parse(const std::string *probe, const std::string *lines, size_t count) {
+        if (lines_ == 0 && !(lines_ = PmCreateListWindow(0, 0))) return false;
+        if (files_ == 0 && !(files_ = PmCreateListWindow(0, 0))) return false;
         send(lines_, LM_DELETEALL, MPVOID, MPVOID);
         send(files_, LM_DELETEALL, MPVOID, MPVOID);
         size_t n = 0;
@@ -155,6 +161,18 @@ class FirstRecognised {
         bool ran = lib_.parseError(lines_, &start, &end, files_, &current, nullptr, &action) == 0;
         if (probe && start == UNWRITTEN) probeTaken_ = false;
         return ran;
+    }
+
+    // The scratch file-name list: at most LIST_LINES names, all readable.
+    template <class Take> void names(Take take) {
+        LONG count = send(files_, LM_QUERYITEMCOUNT, MPVOID, MPVOID);
+        char name[QUELT_PARSE_LINE_MAX + 1];
+        for (LONG i = 0; i < count; ++i) {
+            name[0] = '\0';
+            send(files_, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof name), MPFROMP(name));
+            name[sizeof name - 1] = '\0';
+            take(std::string(name));
+        }
     }
 
     const Library &lib_;
@@ -177,7 +195,7 @@ struct Log {
     size_t lines = 0;
     size_t select = SIZE_MAX; // --select, SIZE_MAX: the default selection
     size_t firstRecognised = SIZE_MAX;
-    FirstRecognised *finder = nullptr; // for the default selection
+    ScratchParser *scratch = nullptr; // for the default selection
     // Lines the parser has not looked at yet, while the default selection
     // is being looked for; they are stored once it has.
     std::vector<std::string> waiting;
@@ -208,7 +226,7 @@ bool lookingForSelection(const Log &log) {
 
 // Lets the parser look at the waiting lines, then stores them.
 bool storeWaiting(Log &log) {
-    size_t first = log.finder->find(log.waiting);
+    size_t first = log.scratch->firstRecognised(log.waiting);
     if (first < log.waiting.size()) log.firstRecognised = log.lines + first;
     for (const std::string &line : log.waiting)
         if (!storeLine(log, line.c_str())) return false;
@@ -335,23 +353,23 @@ Outcome runParser(const Library &lib, const std::vector<Block> &blocks, size_t s
 // Positions a list message can carry: a signed 16-bit number.
 constexpr LONG ADDRESSABLE = 32768;
 
-// The file name of a line as the parser takes it: the text before the first
-// "(" of the line read as the parser reads it; empty when there is none.
-std::string nameOf(const Block &b, size_t i) {
-    char line[QUELT_PARSE_LINE_MAX + 1] = "";
-    send(b.list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof line), MPFROMP(line));
-    line[sizeof line - 1] = '\0';
-    const char *open = std::strchr(line, '(');
-    return open && open != line ? std::string(line, size_t(open - line)) : std::string();
+// Line i of a list, whole (cut to the 16-bit buffer size of LM_QUERYITEMTEXT).
+const char *textOf(const Block &b, size_t i, std::vector<char> &buf) {
+    buf.resize(0xFFFF);
+    buf[0] = '\0';
+    send(b.list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, buf.size()), MPFROMP(buf.data()));
+    buf.back() = '\0';
+    return buf.data();
 }
 
 // The file-name list after the calls. Positions below ADDRESSABLE are read
 // back from the list. Past them the list cannot be read: a name there is
 // either a seeded one or one the parser appended, and the parser appends
-// only file names of the log's lines, each once, so a search of the list for
-// each line's name finds their positions.
+// only names it takes from the log's lines, each once, so the parser is
+// asked again for the names in the log's lines, and a search of the list
+// for each gives its position.
 std::vector<std::string> fileNames(HWND files, const std::vector<std::string> &seeded,
-                                   const std::vector<Block> &blocks) {
+                                   const std::vector<Block> &blocks, ScratchParser &scratch) {
     LONG count = send(files, LM_QUERYITEMCOUNT, MPVOID, MPVOID);
     std::vector<std::string> names(size_t(std::max<LONG>(count, 0)));
     std::vector<char> buf(0xFFFF);
@@ -365,17 +383,22 @@ std::vector<std::string> fileNames(HWND files, const std::vector<std::string> &s
         names[i] = seeded[i];
     size_t missing =
         names.size() - std::min(names.size(), std::max<size_t>(ADDRESSABLE, seeded.size()));
+    auto place = [&](std::string name) {
+        LONG at = send(files, LM_SEARCHSTRING, MPFROM2SHORT(LSS_CASESENSITIVE, LIT_FIRST),
+                       MPFROMP(name.c_str()));
+        if (at < ADDRESSABLE || size_t(at) < seeded.size() || !names[size_t(at)].empty()) return;
+        names[size_t(at)] = std::move(name);
+        --missing;
+    };
+    std::vector<std::string> batch;
     for (const Block &b : blocks)
         for (size_t i = 0; i < b.count && missing > 0; ++i) {
-            std::string name = nameOf(b, i);
-            if (name.empty()) continue;
-            LONG at = send(files, LM_SEARCHSTRING, MPFROM2SHORT(LSS_CASESENSITIVE, LIT_FIRST),
-                           MPFROMP(name.c_str()));
-            if (at < ADDRESSABLE || size_t(at) < seeded.size() || !names[size_t(at)].empty())
-                continue;
-            names[size_t(at)] = std::move(name);
-            --missing;
+            batch.emplace_back(textOf(b, i, buf));
+            if (batch.size() < LIST_LINES - 1) continue;
+            scratch.namesTaken(batch, place);
+            batch.clear();
         }
+    if (missing > 0 && !batch.empty()) scratch.namesTaken(batch, place);
     return names;
 }
 
@@ -428,20 +451,17 @@ class Out {
 };
 
 // Prints "FILE:LINE: TEXT" for each tagged line, TEXT read back from the
-// list (cut to the 16-bit buffer size of LM_QUERYITEMTEXT).
+// list.
 void printLocations(Out &out, const std::vector<Block> &blocks,
                     const std::vector<std::string> &names) {
-    std::vector<char> line(0xFFFF);
+    std::vector<char> line;
     for (const Block &b : blocks)
         for (size_t i = 0; i < b.count; ++i) {
             ULONG tag = tagOf(b, i);
             if (tag == NO_TAG || QUELT_TAG_FILE(tag) >= names.size()) continue;
-            line[0] = '\0';
-            send(b.list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, line.size()), MPFROMP(line.data()));
-            line.back() = '\0';
             out << names[QUELT_TAG_FILE(tag)];
             out.put(':') << (long long)QUELT_TAG_LINE(tag);
-            out.put(": ", 2) << messageText(line.data());
+            out.put(": ", 2) << messageText(textOf(b, i, line));
             out.put('\n');
         }
 }
@@ -500,8 +520,8 @@ int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
     }
     WinInitialize(0);
     Log log;
-    FirstRecognised finder(lib);
-    log.finder = &finder;
+    ScratchParser scratch(lib);
+    log.scratch = &scratch;
     if (args.select >= 0) log.select = size_t(args.select);
     if (!forEachLine(args.log, [&log](const char *line) { return addLine(log, line); }) ||
         (!log.waiting.empty() && !storeWaiting(log))) {
@@ -533,7 +553,7 @@ int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
                                                             : 0;
         o = runParser(lib, log.blocks, selected, files);
     }
-    std::vector<std::string> names = fileNames(files, seeded, log.blocks);
+    std::vector<std::string> names = fileNames(files, seeded, log.blocks, scratch);
     {
         Out out;
         if (args.json)

@@ -57,6 +57,15 @@ class ErrorsCommand : public ::testing::Test {
         dir.file("src/my util.c");
         dir.file("build.log", LOG);
     }
+    // The global options that load a copy of the library from a path
+    // holding "(", which no line the parser takes can name.
+    static std::string libraryInParentheses() {
+        std::filesystem::create_directories("lib(copy)");
+        std::filesystem::copy_file(
+            std::filesystem::path(QUELT_BIN).parent_path() / "libqueltopt.so",
+            "lib(copy)/libqueltopt.so", std::filesystem::copy_options::skip_existing);
+        return "--library 'lib(copy)/libqueltopt.so' ";
+    }
     WorkDir dir;
 };
 
@@ -165,18 +174,15 @@ TEST_F(ErrorsCommand, SelectsTheFirstRecognisableLineByDefault) {
 // whatever the path of the library the parser is asked through (one holding
 // "(" cannot be named in a line the parser takes).
 TEST_F(ErrorsCommand, FindsTheFirstMessageBehindManyLinesNamingFiles) {
-    std::string built = std::filesystem::path(QUELT_BIN).parent_path() / "libqueltopt.so";
-    std::filesystem::create_directories("lib(copy)");
-    std::filesystem::copy_file(built, "lib(copy)/libqueltopt.so");
-    const char *const libraries[] = {"", "--library 'lib(copy)/libqueltopt.so' "};
+    const std::string libraries[] = {"", libraryInParentheses()};
     for (size_t before : {size_t(0), size_t(700), size_t(40000)}) {
         std::string log;
         for (size_t i = 0; i < before; ++i)
             log += "src/main.c(" + std::to_string(i) + ") no message\n";
         log += "src/my util.c(7) : first\nsrc/main.c(3) : second\n";
         dir.file("names.log", log);
-        for (const char *library : libraries) {
-            std::string args = std::string(library) + "errors --json names.log";
+        for (const std::string &library : libraries) {
+            std::string args = library + "errors --json names.log";
             Ran r = quelt(args);
             EXPECT_EQ(r.status, 0) << args << " " << before << ": " << r.err;
             EXPECT_EQ(r.out.substr(0, r.out.find(",\"tags\"")),
@@ -210,10 +216,13 @@ TEST_F(ErrorsCommand, JsonGivesEveryFileNameOfALongList) {
         for (const std::string &a : c.appended)
             files += ",\"" + a + "\"";
         dir.file("seed.txt", seed);
-        Ran r = quelt("errors --json --select 2 --files seed.txt build.log");
-        EXPECT_EQ(r.status, c.status) << c.seeded << ": " << r.err;
-        EXPECT_NE(r.out.find("\"files\":[" + files + "],"), std::string::npos)
-            << c.seeded << ": " << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 200));
+        for (const std::string &library : {std::string(), libraryInParentheses()}) {
+            Ran r = quelt(library + "errors --json --select 2 --files seed.txt build.log");
+            EXPECT_EQ(r.status, c.status) << library << c.seeded << ": " << r.err;
+            EXPECT_NE(r.out.find("\"files\":[" + files + "],"), std::string::npos)
+                << library << c.seeded << ": "
+                << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 200));
+        }
     }
 }
 

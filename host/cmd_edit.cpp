@@ -215,6 +215,14 @@ int runEdit(const HostOptions &opts, const EditArgs &a) {
     record.resize(capacity, 0);
     const char *source = a.source.empty() ? nullptr : a.source.c_str();
 
+    // Without a script a dialog needs the display DISPLAY names.
+    const char *envScript = std::getenv("QUELT_SCRIPT");
+    const char *noDisplay = PmDisplayError();
+    if (a.script.empty() && !(envScript && *envScript) && noDisplay) {
+        std::fprintf(stderr, "quelt: %s; a dialog needs a display or --script\n", noDisplay);
+        return EXIT_DISPLAY;
+    }
+
     HAB hab = WinInitialize(0);
     std::string title = "quelt - " + a.project;
     HWND frame = PmCreateFrameWindow(title.c_str(), shown.c_str());

@@ -4,8 +4,10 @@
 # (their snapshot lines write session-*.png, moved to docs/screenshots/). The dialogs
 # are taken on Qt's offscreen platform; the whole-screen session runs on a
 # 1280x1024 X server (xvfb-run) so that the windows stand where they stand
-# on a real screen. Each session starts from a fresh project, hello.prj,
-# in a scratch directory.
+# on a real screen; the same session runs once more with a window manager
+# (icewm) drawing the frames, so that their buttons show
+# (session-screen-wm.png). Each session starts from a fresh project,
+# hello.prj, in a scratch directory.
 #   scripts/screenshots.sh [BUILD_DIR]     (default build/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,3 +37,27 @@ for script in "$shots"/sessions/*.txt; do
     session "$name" env QT_QPA_PLATFORM=offscreen
 done
 session screen env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24"
+
+# The same screen with a window manager drawing the frames (icewm, which
+# follows the frame hints: no sizing border and no maximize button on a
+# dialog of fixed size), without its task bar.
+if command -v icewm >/dev/null; then
+    echo "== screen-wm"
+    mkdir -p "$scratch/screen-wm" "$scratch/icewm"
+    echo "ShowTaskBar=0" >"$scratch/icewm/preferences"
+    sed 's/session-screen\.png/session-screen-wm.png/' "$shots/sessions/screen.txt" \
+        >"$scratch/screen-wm.txt"
+    cat >"$scratch/screen-wm.sh" <<EOF
+#!/bin/sh
+ICEWM_PRIVCFG="$scratch/icewm" icewm >/dev/null 2>&1 &
+sleep 1 # the manager takes over the screen
+cd "$scratch/screen-wm" && "$quelt" edit hello.prj hello.c --script "$scratch/screen-wm.txt"
+kill \$!
+EOF
+    chmod +x "$scratch/screen-wm.sh"
+    env -u QT_QPA_PLATFORM timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" \
+        "$scratch/screen-wm.sh"
+    mv "$scratch/screen-wm"/*.png "$shots"/
+else
+    echo "== screen-wm skipped: icewm is not installed (scripts/setup.sh installs it)"
+fi

@@ -3,7 +3,8 @@
 # sudo available). Safe to run again: only missing packages are installed.
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-          qt6-base-dev xvfb xauth fonts-dejavu-core python3 file hyperfine)
+          qt6-base-dev xvfb xauth fonts-dejavu-core python3 file hyperfine
+          dosbox nasm icewm)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -17,6 +17,13 @@
 
 std::string quote_tail_word(std::string_view word);
 
+/* The environment variable through which vmgate names the descriptor of the
+   relay file it made, open for reading and writing, to vmexec. vmexec writes
+   through that descriptor only, once it has found that the path in the tail
+   names the same file (device and inode), and removes the variable before it
+   runs the command. */
+inline constexpr const char RELAY_FD_VARIABLE[] = "VMEXEC_RELAY_FD";
+
 struct TailParts {
     std::string word;      /* the first word, quotes and escapes resolved */
     std::string_view rest; /* everything behind the one blank after it */

@@ -3,14 +3,20 @@
  *
  * vmexec TAIL: TAIL is the relay file's path, one blank and the command line
  * (see tail.h; several arguments are joined by single blanks first). vmexec
- * opens the existing relay file, runs the command line through the
- * interpreter with one pipe as its standard output and standard error (so the
- * bytes keep the order written), copies the pipe into the relay file, and
- * once the interpreter has ended and the pipe is drained appends 0x1A and the
- * 16-bit status word, low byte first, in one write. The interpreter never
- * holds the relay file itself: a command that opens /dev/stdout or
- * /dev/stderr afresh opens the pipe, and cannot truncate or overwrite what
- * has been relayed.
+ * writes only into the relay file vmgate made: the descriptor vmgate hands
+ * over (RELAY_FD_VARIABLE), once the path names that same file and it is
+ * still empty; it never opens the path itself. It runs the command line
+ * through the interpreter with one pipe as its standard output and standard
+ * error (so the bytes keep the order written), copies the pipe into the
+ * relay file, and once the interpreter has ended and the pipe is drained
+ * appends 0x1A and the 16-bit status word, low byte first, in one write. The
+ * interpreter never holds the relay file itself: a command that opens
+ * /dev/stdout or /dev/stderr afresh opens the pipe, and cannot truncate or
+ * overwrite what has been relayed.
+ *
+ * vmexec guards its session: when vmgate ends without stopping it (killed
+ * outright), vmexec kills every other process of the session, deletes the
+ * relay file and ends.
  *
  * The interpreter is the program COMSPEC names, run as COMSPEC /c CMDLINE,
  * when it is set and can be run; otherwise VMEXEC_SHELL -c -- CMDLINE. The
@@ -20,14 +26,15 @@
  * the interpreter), high byte 0 normal end, 1 ended by SIGINT, 2 ended by
  * another signal; 0xFFFF when no interpreter could be run.
  *
- * Exit status: 0 tail written; 1 no relay file named; 2 the relay file cannot
- * be opened (nothing is run); 3 the output or the tail could not be written
- * into the relay file (no tail then).
+ * Exit status: see ExitStatus.
  */
+#include "pmsession.h"
+#include "quelt_version.h"
 #include "tail.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -49,11 +56,110 @@
 namespace {
 
 enum ExitStatus {
-    EXIT_TAIL_WRITTEN = 0,
-    EXIT_NO_RELAY_NAME = 1,
-    EXIT_NO_RELAY = 2,
-    EXIT_NO_TAIL = 3
+    EXIT_TAIL_WRITTEN = 0,  /* also: --help and --version answered */
+    EXIT_NO_RELAY_NAME = 1, /* no relay file named */
+    EXIT_NO_RELAY = 2,      /* no relay file of vmgate's: nothing is run or written */
+    EXIT_NO_TAIL = 3,       /* the output or the tail could not be written */
+    EXIT_STARTER_GONE = 4,  /* vmgate ended first: session stopped, relay file deleted */
 };
+
+/* What the guard needs when vmgate is gone: the relay file, once taken. */
+char relay_path[PATH_MAX];
+volatile sig_atomic_t relay_fd = -1;
+pid_t starter = 0;
+
+/* The parent-death signal: sent by the kernel when vmgate ends. */
+int guard_signal() {
+    return SIGRTMIN;
+}
+
+/* True when `path` still names the file open on `fd`. */
+bool names_file(const char *path, int fd) {
+    struct stat named, held;
+    return lstat(path, &named) == 0 && fstat(fd, &held) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
+}
+
+/* vmgate has ended without stopping the session: nothing of it may go on
+   running, and no relay file may be left. A signal from anyone else while
+   vmgate runs changes nothing. */
+extern "C" void starter_gone(int) {
+    if (getppid() == starter) return;
+    StopOwnSession();
+    if (relay_fd >= 0 && names_file(relay_path, relay_fd)) unlink(relay_path);
+    _exit(EXIT_STARTER_GONE);
+}
+
+/* Makes vmexec the guard of its session, before anything is started. */
+void guard_session() {
+    starter = getppid();
+    struct sigaction gone = {};
+    gone.sa_handler = starter_gone;
+    gone.sa_flags = SA_RESTART;
+    sigfillset(&gone.sa_mask);
+    sigaction(guard_signal(), &gone, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, guard_signal());
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    prctl(PR_SET_PDEATHSIG, guard_signal());
+    /* vmgate may have ended before the signal was set. */
+    if (getppid() != starter) starter_gone(guard_signal());
+}
+
+/* --help and --version: vmexec is no program to run by hand. */
+bool answer_option(const char *arg) {
+    static const char started_by[] =
+        "vmexec is started by vmgate only: it runs a command line for vmgate and hands\n"
+        "the output and the status back through the relay file that vmgate made.\n"
+        "Run the command through vmgate instead: vmgate COMMAND-LINE\n";
+    if (strcmp(arg, "--help") == 0) {
+        fputs("Usage: vmexec RELAYFILE COMMAND-LINE (started by vmgate only)\n", stdout);
+        fputs(started_by, stdout);
+        return true;
+    }
+    if (strcmp(arg, "--version") == 0) {
+        fputs("vmexec (quelt) " QUELT_VERSION "\n", stdout);
+        fputs(started_by, stdout);
+        return true;
+    }
+    return false;
+}
+
+/* The descriptor number in RELAY_FD_VARIABLE; -1 when there is none. */
+int handed_over_fd() {
+    const char *v = getenv(RELAY_FD_VARIABLE);
+    if (!v || !*v) return -1;
+    long fd = 0;
+    for (const char *p = v; *p; ++p) {
+        if (*p < '0' || *p > '9' || fd > INT_MAX / 10) return -1;
+        fd = fd * 10 + (*p - '0');
+    }
+    return fd > 2 ? static_cast<int>(fd) : -1;
+}
+
+/* The relay file vmgate made and handed over, if `path` names it: a regular
+   file, open for writing, still empty. -1 (with a message) otherwise. */
+int take_relay(const std::string &path) {
+    int fd = handed_over_fd();
+    unsetenv(RELAY_FD_VARIABLE); /* not the command's business */
+    if (fd < 0) {
+        fputs("vmexec: no relay file handed over; vmexec is started by vmgate only\n", stderr);
+        return -1;
+    }
+    struct stat st;
+    int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 || flags < 0 ||
+        (flags & O_ACCMODE) == O_RDONLY || path.size() >= sizeof relay_path ||
+        !names_file(path.c_str(), fd)) {
+        fprintf(stderr, "vmexec: %s is not the relay file vmgate made\n", path.c_str());
+        return -1;
+    }
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    memcpy(relay_path, path.c_str(), path.size() + 1);
+    relay_fd = fd;
+    return fd;
+}
 
 constexpr uint16_t STATUS_NOT_RUN = 0xFFFF;
 constexpr unsigned char END_MARKER = 0x1A;
@@ -127,27 +233,61 @@ bool watch_child_end(sigset_t *old) {
 
 enum class Copied { SOME, NONE_YET, END, FAILED };
 
-/* Moves at most `max` bytes that are in the pipe now into the relay file at
-   its position (`*moved`): in the kernel where the file system allows it
-   (`*spliced` goes false for good when not), else through a buffer. Never
-   waits. */
-Copied copy_some(int pipefd, int relay, size_t max, bool *spliced, size_t *moved) {
+/* How the output pipe reaches the relay file. Pages move first into a pipe
+   of vmexec's own (no copy, and the output pipe is locked only for that
+   moment, so the command's writes are not held up while the file system
+   takes the bytes), then from there into the relay file. Where a pipe or the
+   file system does not take splice, bytes go through a buffer. */
+struct Mover {
+    int stage[2] = {-1, -1};
+    bool spliced = true;
+};
+
+/* Writes `n` bytes read from `from` into the relay file through a buffer. */
+bool copy_by_buffer(int from, int relay, size_t n, ssize_t *got) {
     static char buf[64 * 1024];
+    *got = read(from, buf, std::min(n, sizeof buf));
+    for (ssize_t done = 0; *got > 0 && done < *got;) {
+        ssize_t w = write(relay, buf + done, static_cast<size_t>(*got - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += w;
+    }
+    return true;
+}
+
+/* Empties the stage pipe, which holds `n` bytes, into the relay file. */
+bool drain_stage(Mover &m, int relay, size_t n) {
+    while (n > 0) {
+        ssize_t w = m.spliced ? splice(m.stage[0], nullptr, relay, nullptr, n, SPLICE_F_MOVE) : 0;
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && (errno == EINVAL || errno == ENOSYS)) m.spliced = false;
+        if (!m.spliced && !copy_by_buffer(m.stage[0], relay, n, &w)) return false;
+        if (w <= 0) return false;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+/* Moves at most `max` bytes that are in the pipe now into the relay file at
+   its position (`*moved`). Never waits for the pipe. */
+Copied copy_some(int pipefd, int relay, size_t max, Mover &m, size_t *moved) {
+    if (m.spliced && m.stage[0] < 0) {
+        if (pipe2(m.stage, O_CLOEXEC) == 0)
+            fcntl(m.stage[0], F_SETPIPE_SZ, PIPE_SIZE);
+        else
+            m.spliced = false;
+    }
     ssize_t n;
-    if (*spliced) {
-        n = splice(pipefd, nullptr, relay, nullptr, max, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+    if (m.spliced) {
+        n = splice(pipefd, nullptr, m.stage[1], nullptr, max, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        if (n > 0 && !drain_stage(m, relay, static_cast<size_t>(n))) return Copied::FAILED;
         if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
-            *spliced = false;
-            return copy_some(pipefd, relay, max, spliced, moved);
+            m.spliced = false;
+            return copy_some(pipefd, relay, max, m, moved);
         }
-    } else {
-        n = read(pipefd, buf, std::min(max, sizeof buf));
-        for (ssize_t done = 0; n > 0 && done < n;) {
-            ssize_t w = write(relay, buf + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return Copied::FAILED;
-            done += w;
-        }
+    } else if (!copy_by_buffer(pipefd, relay, max, &n)) {
+        return Copied::FAILED;
     }
     *moved = n > 0 ? static_cast<size_t>(n) : 0;
     if (n > 0) return Copied::SOME;
@@ -176,23 +316,23 @@ bool has_ended(pid_t child, int *wstatus) {
    moment is taken, so a process the command left running cannot hold the run
    open. False when the relay file cannot be written. */
 bool copy_output(int pipefd, int relay, pid_t child, int *wstatus, const sigset_t *mask) {
-    bool spliced = true;
+    Mover mover;
     size_t moved = 0;
+    Copied c;
     for (;;) {
-        Copied c = copy_some(pipefd, relay, PIPE_SIZE, &spliced, &moved);
-        if (c == Copied::FAILED) return false;
-        if (c == Copied::END) return true;
-        if (has_ended(child, wstatus)) break;
+        c = copy_some(pipefd, relay, PIPE_SIZE, mover, &moved);
+        if (c == Copied::FAILED || c == Copied::END || has_ended(child, wstatus)) break;
         if (c == Copied::NONE_YET) wait_for_output(pipefd, mask);
     }
     int pending = 0;
-    if (ioctl(pipefd, FIONREAD, &pending) != 0) return true;
-    for (size_t left = static_cast<size_t>(std::max(pending, 0)); left > 0; left -= moved) {
-        Copied c = copy_some(pipefd, relay, left, &spliced, &moved);
-        if (c == Copied::FAILED) return false;
-        if (c != Copied::SOME) break;
-    }
-    return true;
+    if (c != Copied::FAILED && c != Copied::END && ioctl(pipefd, FIONREAD, &pending) == 0)
+        for (size_t left = static_cast<size_t>(std::max(pending, 0)); left > 0; left -= moved) {
+            c = copy_some(pipefd, relay, left, mover, &moved);
+            if (c != Copied::SOME) break;
+        }
+    for (int fd : mover.stage)
+        if (fd >= 0) close(fd);
+    return c != Copied::FAILED;
 }
 
 /* The interpreter's end: its status, once it has ended. */
@@ -246,24 +386,6 @@ bool run_command(const std::string &cmdline, int relay, uint16_t *status) {
     return copied;
 }
 
-/* Opens the relay file for vmexec's own writes; -1 when there is no relay
-   file to write to. */
-int open_relay(const std::string &path) {
-    int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        fprintf(stderr, "vmexec: cannot open the relay file %s: %s\n", path.c_str(),
-                strerror(errno));
-        return -1;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        fprintf(stderr, "vmexec: the relay file %s is not a regular file\n", path.c_str());
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 bool write_tail(int relay, uint16_t status) {
     const unsigned char tail[3] = {END_MARKER, static_cast<unsigned char>(status & 0xFF),
                                    static_cast<unsigned char>(status >> 8)};
@@ -277,15 +399,17 @@ bool write_tail(int relay, uint16_t status) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 2 && answer_option(argv[1])) return EXIT_TAIL_WRITTEN;
+    guard_session();
     std::string tail = argc > 1 ? argv[1] : "";
     for (int i = 2; i < argc; ++i)
         tail.append(" ").append(argv[i]);
     TailParts parts = split_tail(tail);
     if (parts.word.empty()) {
-        fputs("vmexec: no relay file named\n", stderr);
+        fputs("vmexec: no relay file named; vmexec is started by vmgate only\n", stderr);
         return EXIT_NO_RELAY_NAME;
     }
-    int relay = open_relay(parts.word);
+    int relay = take_relay(parts.word);
     if (relay < 0) return EXIT_NO_RELAY;
     uint16_t status;
     if (!run_command(std::string(parts.rest), relay, &status)) return EXIT_NO_TAIL;

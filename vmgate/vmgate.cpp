@@ -4,10 +4,14 @@
  *
  * vmgate WORD...: the words, joined by single blanks, are the command line;
  * vmgate takes no options. It creates an empty relay file (8.3 name, ".CTN",
- * in TMP or the current directory, exclusively, mode 0600), starts vmexec
- * from its own directory with the tail "RELAYFILE CMDLINE", copies the relay
- * file to standard output while vmexec appends to it, and ends with the exit
- * status the status word maps to, once the session has ended.
+ * in TMP, else TMPDIR, else the current directory, exclusively, mode 0600),
+ * starts vmexec (from its own directory, else from ../libexec/quelt beside
+ * it) with the tail "RELAYFILE CMDLINE" and the relay file's descriptor
+ * (RELAY_FD_VARIABLE), copies the relay file to standard output through its
+ * own descriptor while vmexec appends to it, and ends with the exit status
+ * the status word maps to, once the session has ended. Should the relay
+ * file's name come to refer to another file, or to none, the session is
+ * stopped and vmgate ends with EXIT_RELAY_REPLACED.
  *
  * Relay file: the command's output, then 0x1A and the status word, low byte
  * first. The end marker is the 0x1A that starts the last three bytes once the
@@ -19,8 +23,15 @@
  * to a non-empty value adds one line with the full status word on stderr.
  *
  * Signals SIGILL, SIGTERM, SIGQUIT, SIGINT and SIGHUP stop the session, close
- * and delete the relay file, print the three report lines and end with 8.
+ * and delete the relay file, then print the three report lines without
+ * waiting for standard output (lines it cannot take at once are lost) and
+ * end with 8. The handlers are installed before main runs.
+ *
+ * VMGATE_SESSION=dos runs the command line in a DOS session instead: DOSBox
+ * running VMEXEC.COM, with the relay file in a session directory of its own
+ * (see dos_session.h).
  */
+#include "dos_session.h"
 #include "pmsession.h"
 #include "tail.h"
 
@@ -40,7 +51,10 @@
 #include <string_view>
 #include <sys/random.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -54,18 +68,19 @@ constexpr uint16_t STATUS_NOT_RUN = 0xFFFF;
    last after one that did not. */
 constexpr int PASS_MS = 20;
 constexpr int NAME_TRIES = 36 * 36;
-constexpr off_t FREE_STEP = 1 << 20;
+constexpr off_t FREE_STEP = 16 << 20;
 
 enum ExitCode {
-    EXIT_NO_HANDLER = 2,   /* a signal handler could not be installed */
-    EXIT_SIGNAL = 8,       /* ended by SIGILL, SIGTERM, SIGQUIT, SIGINT or SIGHUP */
-    EXIT_STDOUT = 122,     /* standard output cannot be written */
-    EXIT_NO_RELAY = 123,   /* the relay file cannot be created */
-    EXIT_NO_SESSION = 124, /* vmexec cannot be started */
-    EXIT_NO_MARKER = 125,  /* the session ended without an end marker */
-    EXIT_ODD_STATUS = 126, /* a status word of an unknown kind */
-    EXIT_NOT_RUN = 127,    /* status word 0xFFFF: no interpreter could be run */
-    EXIT_SIGNALLED = 128,  /* + signal number: the command was ended by a signal */
+    EXIT_NO_HANDLER = 2,       /* a signal handler could not be installed */
+    EXIT_SIGNAL = 8,           /* ended by SIGILL, SIGTERM, SIGQUIT, SIGINT or SIGHUP */
+    EXIT_RELAY_REPLACED = 121, /* the relay file's name no longer refers to it */
+    EXIT_STDOUT = 122,         /* standard output cannot be written */
+    EXIT_NO_RELAY = 123,       /* the relay file cannot be created */
+    EXIT_NO_SESSION = 124,     /* vmexec cannot be started */
+    EXIT_NO_MARKER = 125,      /* the session ended without an end marker */
+    EXIT_ODD_STATUS = 126,     /* a status word of an unknown kind */
+    EXIT_NOT_RUN = 127,        /* status word 0xFFFF: no interpreter could be run */
+    EXIT_SIGNALLED = 128,      /* + signal number: the command was ended by a signal */
 };
 
 const int stop_signals[] = {SIGILL, SIGTERM, SIGQUIT, SIGINT, SIGHUP};
@@ -77,68 +92,170 @@ ULONG sess_id = 0;
 PID pid = 0;
 char tempfile[PATH_MAX];
 int handle = -1;
+volatile sig_atomic_t relay_deleted = 0; /* the name is gone, the file still open */
 /* Read buffer, for a standard output the kernel cannot copy to directly. */
 unsigned char tmpbuf[CHUNK];
 int rc = 0;
 
 namespace {
 
-/* Writes "LABEL CODE\n" with write(2) only: called from the signal handler. */
-void report(const char *label, long code) {
-    char line[80];
-    size_t n = 0;
-    while (*label && n < 40)
-        line[n++] = *label++;
+/* Appends "LABEL CODE\n" to `line` at `*n`; async-signal-safe. */
+void report(char *line, size_t *n, const char *label, long code) {
+    while (*label)
+        line[(*n)++] = *label++;
     unsigned long v = code < 0 ? 0UL - static_cast<unsigned long>(code) : code;
     char digits[24];
     int d = 0;
     do {
         digits[d++] = static_cast<char>('0' + v % 10);
     } while (v /= 10);
-    if (code < 0) line[n++] = '-';
+    if (code < 0) line[(*n)++] = '-';
     while (d)
-        line[n++] = digits[--d];
-    line[n++] = '\n';
-    ssize_t ignored = write(1, line, n);
+        line[(*n)++] = digits[--d];
+    line[(*n)++] = '\n';
+}
+
+/* Writes `len` bytes to standard output only as far as it takes them at
+   once: a full pipe, a stalled terminal or socket loses them instead.
+   Async-signal-safe. */
+void write_at_once(const char *buf, size_t len) {
+    struct stat st;
+    struct termios tio;
+    ssize_t ignored = 0;
+    if (fstat(1, &st) != 0) return;
+    if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) {
+        ignored = write(1, buf, len);
+    } else if (S_ISSOCK(st.st_mode)) {
+        ignored = send(1, buf, len, MSG_DONTWAIT | MSG_NOSIGNAL);
+    } else if (S_ISFIFO(st.st_mode) || tcgetattr(1, &tio) == 0) {
+        /* A description of its own, so that O_NONBLOCK stays ours. */
+        int fd = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            ignored = write(fd, buf, len);
+            close(fd);
+        }
+    } else {
+        struct pollfd pfd = {1, POLLOUT, 0};
+        if (poll(&pfd, 1, 0) == 1 && (pfd.revents & POLLOUT)) ignored = write(1, buf, len);
+    }
     (void)ignored;
 }
 
+/* True when the relay file's name still refers to the file vmgate made and
+   holds open. Async-signal-safe. */
+bool relay_name_intact() {
+    struct stat named, held;
+    return handle >= 0 && tempfile[0] && lstat(tempfile, &named) == 0 &&
+           fstat(handle, &held) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+/* Deletes the relay file's name if it is still the relay file's; 0 (also
+   when it was deleted before) or the errno of the failure. A relay file
+   whose name has been taken over lives on elsewhere: it is emptied, so none
+   of the output stays behind in it. Async-signal-safe. */
+int delete_relay_name() {
+    if (relay_deleted) return 0;
+    if (!tempfile[0]) return ENOENT;
+    if (!relay_name_intact()) return handle >= 0 && ftruncate(handle, 0) != 0 ? errno : ENOENT;
+    if (unlink(tempfile) != 0) return errno;
+    relay_deleted = 1;
+    return 0;
+}
+
+/* Once the session has ended nobody needs the relay file's name any more:
+   deleting it then means that whatever happens to vmgate later (SIGKILL
+   during a long drain into a slow reader) leaves no relay file behind. The
+   file itself stays open. A name taken over is left to the relay loop.
+   Async-signal-safe. */
+void drop_name_after_session() {
+    if (!relay_deleted && relay_name_intact() && unlink(tempfile) == 0) relay_deleted = 1;
+    if (relay_deleted) remove_session_dir(); /* a DOS session's directory goes with it */
+}
+
+/* Closes the relay file and deletes its name; the delete's result. */
+int close_and_delete(int *closed) {
+    int deleted = delete_relay_name();
+    *closed = handle < 0 ? EBADF : (close(handle) == 0 ? 0 : errno);
+    handle = -1;
+    return deleted;
+}
+
+/* Everything is cleaned up before anything is written: standard output may
+   take nothing. */
 extern "C" void handler(int) {
-    report("DosStopSession rc = ", DosStopSession(STOP_SESSION_ALL, sess_id));
-    int closed = handle < 0 ? EBADF : (close(handle) == 0 ? 0 : errno);
-    report("DosClose rc = ", closed);
-    int deleted = tempfile[0] == 0 ? ENOENT : (unlink(tempfile) == 0 ? 0 : errno);
-    report("DosDelete rc = ", deleted);
+    ULONG stopped = DosStopSession(STOP_SESSION_ALL, sess_id);
+    int closed;
+    int deleted = close_and_delete(&closed);
+    remove_session_dir();
+    char lines[128];
+    size_t n = 0;
+    report(lines, &n, "DosStopSession rc = ", static_cast<long>(stopped));
+    report(lines, &n, "DosClose rc = ", closed);
+    report(lines, &n, "DosDelete rc = ", deleted);
+    write_at_once(lines, n);
     _exit(EXIT_SIGNAL);
 }
 
-/* Only wakes the relay loop's wait when the session's leader ends, or (SIGIO)
-   when a file in the relay file's directory was written. */
-extern "C" void child_ended(int) {}
+/* Only wakes the relay loop's wait when a file in the relay file's
+   directory was written. */
+extern "C" void dir_written(int) {}
+
+/* Set when SIGCHLD came outside the relay loop's wait. */
+volatile sig_atomic_t child_event = 0;
+
+bool leader_ended() {
+    siginfo_t info = {};
+    return sess_id &&
+           waitid(P_PID, static_cast<id_t>(sess_id), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == static_cast<pid_t>(sess_id);
+}
+
+/* SIGCHLD: wakes the relay loop's wait; while vmgate writes standard output
+   it also lets go of the relay file's name as soon as the session's leader
+   has ended (the leader is reaped by the relay loop). */
+extern "C" void child_ended(int) {
+    int saved = errno;
+    child_event = 1;
+    if (leader_ended()) drop_name_after_session();
+    errno = saved;
+}
+
+sigset_t stop_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : stop_signals)
+        sigaddset(&set, sig);
+    return set;
+}
 
 bool install_handlers() {
+    sigset_t stops = stop_set();
     struct sigaction stop = {};
     stop.sa_handler = handler;
-    sigemptyset(&stop.sa_mask);
-    for (int sig : stop_signals)
-        sigaddset(&stop.sa_mask, sig);
+    stop.sa_mask = stops;
     sigaddset(&stop.sa_mask, SIGCHLD);
     sigaddset(&stop.sa_mask, SIGIO);
     for (int sig : stop_signals)
         if (sigaction(sig, &stop, nullptr) != 0) return false;
+    /* A stop signal that came before, held back by the starter's mask, is
+       taken now. */
+    if (sigprocmask(SIG_UNBLOCK, &stops, nullptr) != 0) return false;
 
     struct sigaction child = {};
     child.sa_handler = child_ended;
-    child.sa_flags = SA_NOCLDSTOP;
+    child.sa_flags = SA_NOCLDSTOP | SA_RESTART;
+    child.sa_mask = stops;
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     /* A closed standard output is handled where it is written. */
     if (sigaction(SIGCHLD, &child, nullptr) != 0 || sigaction(SIGPIPE, &ignore, nullptr) != 0)
         return false;
-    child.sa_flags = 0;
-    if (sigaction(SIGIO, &child, nullptr) != 0) return false;
+    struct sigaction written = {};
+    written.sa_handler = dir_written;
+    if (sigaction(SIGIO, &written, nullptr) != 0) return false;
 
-    /* SIGCHLD and SIGIO are taken only inside the relay loop's wait (ppoll). */
+    /* SIGCHLD and SIGIO are taken only inside the relay loop's wait (ppoll),
+       SIGCHLD also while standard output is written (ReadData). */
     sigset_t wake;
     sigemptyset(&wake);
     sigaddset(&wake, SIGCHLD);
@@ -146,12 +263,17 @@ bool install_handlers() {
     return sigprocmask(SIG_BLOCK, &wake, nullptr) == 0;
 }
 
+/* The handlers go in before anything else of the program runs, so that a
+   stop signal right after the start already finds them. */
+bool handlers_installed = false;
+
+[[gnu::constructor(101)]] void install_handlers_early() {
+    handlers_installed = install_handlers();
+}
+
 /* Keeps the handler out while the globals it uses are being changed. */
 void block_stop_signals(sigset_t *old) {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : stop_signals)
-        sigaddset(&set, sig);
+    sigset_t set = stop_set();
     sigprocmask(SIG_BLOCK, &set, old);
 }
 
@@ -183,13 +305,22 @@ std::string get_cmdline(int argc, char **argv) {
     return line;
 }
 
-/* vmexec lives in the directory of the running vmgate. */
-std::string vmexec_path(const char *argv0) {
+bool exists(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+/* vmexec (or `name`) lives in the directory of the running vmgate, or in an
+   installed tree in libexec/quelt beside vmgate's bin directory. */
+std::string vmexec_path(const char *argv0, const char *name = "vmexec") {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     std::string self = n > 0 ? std::string(buf, static_cast<size_t>(n)) : (argv0 ? argv0 : "");
     size_t slash = self.rfind('/');
-    return slash == std::string::npos ? "vmexec" : self.substr(0, slash + 1) + "vmexec";
+    if (slash == std::string::npos) return name;
+    std::string beside = self.substr(0, slash + 1) + name;
+    std::string installed = self.substr(0, slash + 1) + "../libexec/quelt/" + name;
+    return !exists(beside) && exists(installed) ? installed : beside;
 }
 
 void trim(std::string_view &v) {
@@ -200,17 +331,23 @@ void trim(std::string_view &v) {
         v.remove_suffix(1);
 }
 
+bool is_directory(const std::string &dir) {
+    struct stat st;
+    return !dir.empty() && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 /* TMP when it names an existing directory (surrounding blanks and one
-   trailing ';' ignored), else the current directory. */
+   trailing ';' ignored), else TMPDIR when it names one, else the current
+   directory. */
 std::string tmp_directory() {
     const char *tmp = getenv("TMP");
     std::string_view v = tmp ? tmp : "";
     trim(v);
     if (!v.empty() && v.back() == ';') v.remove_suffix(1);
     trim(v);
-    std::string dir(v);
-    struct stat st;
-    if (!dir.empty() && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+    const char *tmpdir = getenv("TMPDIR");
+    for (std::string dir : {std::string(v), std::string(tmpdir ? tmpdir : "")})
+        if (is_directory(dir)) return dir;
     return ".";
 }
 
@@ -374,7 +511,12 @@ void free_relayed(int fd, RelayPos &pos) {
 bool ReadData(int fd, RelayPos &pos) {
     struct stat st;
     if (fstat(fd, &st) != 0 || st.st_size <= pos.sent) return true;
+    sigset_t chld, old;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    sigprocmask(SIG_UNBLOCK, &chld, &old);
     bool written = copy_out(fd, &pos.sent, tail_candidate(fd, pos.sent, st.st_size));
+    sigprocmask(SIG_SETMASK, &old, nullptr);
     free_relayed(fd, pos);
     return written;
 }
@@ -403,6 +545,21 @@ int exit_status(uint16_t word) {
     }
 }
 
+/* Starts the session with the relay file's descriptor handed down to vmexec
+   (see RELAY_FD_VARIABLE); vmgate keeps only its own. */
+ULONG start_session(const STARTDATA &sd) {
+    int passed = fcntl(handle, F_DUPFD, 3); /* without close-on-exec */
+    if (passed < 0) return ERROR_NOT_ENOUGH_MEMORY;
+    setenv(RELAY_FD_VARIABLE, std::to_string(passed).c_str(), 1);
+    sigset_t old;
+    block_stop_signals(&old);
+    ULONG started = DosStartSession(&sd, &sess_id, &pid);
+    restore_signals(&old);
+    close(passed);
+    unsetenv(RELAY_FD_VARIABLE);
+    return started;
+}
+
 const char *start_error_text(ULONG err) {
     switch (err) {
     case ERROR_FILE_NOT_FOUND:
@@ -425,10 +582,10 @@ int finish(int code) {
     sigset_t old;
     block_stop_signals(&old);
     if (sess_id) DosStopSession(STOP_SESSION_SPECIFIED, sess_id);
-    close(handle);
-    handle = -1;
-    unlink(tempfile);
+    int closed;
+    close_and_delete(&closed);
     tempfile[0] = 0;
+    remove_session_dir();
     return code;
 }
 
@@ -450,6 +607,19 @@ int relay(bool watched) {
             sess_id = 0;
             restore_signals(&old);
         }
+        if (!relay_deleted && !relay_name_intact()) {
+            fprintf(stderr,
+                    "vmgate: the relay file %s was removed or replaced by another file; the "
+                    "command was stopped\n",
+                    tempfile);
+            return EXIT_RELAY_REPLACED;
+        }
+        if (Done) {
+            sigset_t old;
+            block_stop_signals(&old);
+            drop_name_after_session();
+            restore_signals(&old);
+        }
         off_t before = pos.sent;
         if (!ReadData(handle, pos)) {
             if (errno != EPIPE)
@@ -457,7 +627,8 @@ int relay(bool watched) {
             return EXIT_STDOUT;
         }
         wait_ms = next_wait(wait_ms, pos.sent != before, watched);
-        if (!Done) wait_for_change(wait_ms);
+        if (!Done && !child_event) wait_for_change(wait_ms);
+        child_event = 0;
     }
 
     /* What is left is the tail, or output after all when it is none. */
@@ -483,18 +654,26 @@ int relay(bool watched) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (!install_handlers()) return EXIT_NO_HANDLER;
+    if (!handlers_installed) return EXIT_NO_HANDLER;
     reserve_standard_handles();
 
     std::string cmdline = get_cmdline(argc, argv);
-    std::string program = vmexec_path(argc > 0 ? argv[0] : nullptr);
+    bool dos = false;
+    if (!dos_session_wanted(&dos) || (dos && !dos_line_fits(cmdline))) return EXIT_NO_SESSION;
+    std::string program = vmexec_path(argc > 0 ? argv[0] : nullptr, dos ? "VMEXEC.COM" : "vmexec");
 
     std::string dir = tmp_directory();
-    if (int err = create_relay_file(dir)) {
+    sigset_t held;
+    block_stop_signals(&held);
+    std::string relay_dir = dos ? make_session_dir(dir) : dir;
+    int made = errno;
+    restore_signals(&held);
+    if (int err = relay_dir.empty() ? made : create_relay_file(relay_dir)) {
         fprintf(stderr, "vmgate: cannot create a relay file in %s: %s\n", dir.c_str(),
                 strerror(err));
-        return EXIT_NO_RELAY;
+        return finish(EXIT_NO_RELAY);
     }
+    dir = relay_dir;
     bool watched = watch_directory(dir);
     std::string inputs = quote_tail_word(tempfile) + " " + cmdline;
 
@@ -511,13 +690,18 @@ int main(int argc, char **argv) {
     sd.InheritOpt = SSF_INHERTOPT_PARENT;
     sd.SessionType = SSF_TYPE_WINDOWEDVDM;
 
-    sigset_t old;
-    block_stop_signals(&old);
-    ULONG started = DosStartSession(&sd, &sess_id, &pid);
-    restore_signals(&old);
+    ULONG started;
+    if (dos) {
+        sigset_t old;
+        block_stop_signals(&old);
+        started = start_dos_session(program, strrchr(tempfile, '/') + 1, cmdline, &sess_id, &pid);
+        restore_signals(&old);
+    } else {
+        started = start_session(sd);
+    }
     if (started != NO_ERROR) {
-        fprintf(stderr, "vmgate: cannot start %s: %s\n", program.c_str(),
-                start_error_text(started));
+        fprintf(stderr, "vmgate: cannot start %s%s: %s\n", dos ? "a DOS session running " : "",
+                program.c_str(), start_error_text(started));
         rc = EXIT_NO_SESSION;
     } else {
         rc = relay(watched);

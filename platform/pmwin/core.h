@@ -12,6 +12,7 @@
 #include "presenter.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,22 @@ void eraseWindow(HWND hwnd);
 void notify(Window &w, ULONG what);
 
 MRESULT listMessage(Window &w, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+/* A list's text store and index (liststore.cpp), as listwin.cpp uses them. */
+/* A copy of text in the list's store, its length in *length; nullptr
+ * without memory. */
+const char *storeText(ListData &l, const char *text, uint32_t *length);
+/* item's text is no longer used (deleted, replaced, or never inserted). */
+void releaseText(ListData &l, const ListItem &item);
+/* Items moved to other positions (an insertion before the end). */
+void positionsChanged(ListData &l);
+/* Items were deleted or their texts replaced (after releaseText). */
+void textsChanged(ListData &l);
+/* Every item is gone. */
+void clearTexts(ListData &l);
+/* The first position of text, or LIT_NONE; nothing without memory for the
+ * index (the caller then scans). */
+std::optional<LONG> findExact(ListData &l, std::string_view text);
 MRESULT controlMessage(Window &w, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 /* Editors keep '\n'; text crossing the interface has CR LF. */

@@ -1,74 +1,19 @@
 // listwin.cpp - list windows: ordered items with a 32-bit handle each, one
 // selection, driven by the LM_ messages.
 //
-// Exact case-sensitive search from the first item (what the error-line
-// parser asks for every line it tags) is answered from a hash index of the
-// texts, so its cost does not grow with the list. Other searches scan.
+// Item texts live in the list's text store and an exact case-sensitive
+// search from the first item is answered from an index (liststore.cpp, with
+// why); this file is the plain rest: positions, selection, handles, and the
+// searches that scan.
 #include "core.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <optional>
 
 namespace pmwin {
-
-namespace {
-
-// A large chunk is about to be filled from its start: asking for its pages
-// at once saves a fault per page.
-// Only a hint: where the system does not know the advice nothing changes.
-void prefault(char *chunk, size_t size) {
-    constexpr size_t kWorthIt = size_t(1) << 20;
-    if (size < kWorthIt) return;
-    uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    uintptr_t first = (reinterpret_cast<uintptr_t>(chunk) + page - 1) & ~(page - 1);
-    uintptr_t last = (reinterpret_cast<uintptr_t>(chunk) + size) & ~(page - 1);
-    if (last <= first) return;
-    void *start = reinterpret_cast<void *>(first);
-#ifdef MADV_POPULATE_WRITE
-    madvise(start, last - first, MADV_POPULATE_WRITE);
-#endif
-}
-
-} // namespace
-
-const char *TextStore::add(const char *text, size_t n) noexcept {
-    if (n + 1 > room_) {
-        // Chunks double up to 4 MiB, so a few items cost little and a long
-        // list few allocations; a longer text gets a chunk of its own size.
-        constexpr size_t kMaxChunk = size_t(4) << 20;
-        size_t size = std::max(nextChunk_, n + 1);
-        char *chunk = new (std::nothrow) char[size];
-        if (!chunk) return nullptr;
-        try {
-            chunks_.emplace_back(chunk);
-        } catch (const std::bad_alloc &) {
-            delete[] chunk;
-            return nullptr;
-        }
-        prefault(chunk, size);
-        free_ = chunk;
-        room_ = size;
-        nextChunk_ = std::min(nextChunk_ * 2, kMaxChunk);
-    }
-    char *copy = free_;
-    std::memcpy(copy, text, n);
-    copy[n] = '\0';
-    free_ += n + 1;
-    room_ -= n + 1;
-    bytes_ += n + 1;
-    return copy;
-}
-
-void TextStore::clear() noexcept {
-    chunks_.clear();
-    free_ = nullptr;
-    room_ = bytes_ = 0;
-    nextChunk_ = 256;
-}
 
 namespace {
 
@@ -84,93 +29,6 @@ std::string_view textOf(const ListItem &item) {
     return {item.text, item.length};
 }
 
-void dropIndex(ListData &l) {
-    l.index.clear();
-    l.indexed = 0;
-    l.indexStale = false;
-}
-
-uint32_t hashText(std::string_view text) {
-    return static_cast<uint32_t>(std::hash<std::string_view>{}(text));
-}
-
-uint64_t slotFor(uint32_t hash, size_t position) {
-    return (static_cast<uint64_t>(hash) << 32) | (position + 1);
-}
-
-// The slot holding `text`, or the empty slot where it would go.
-size_t probe(const ListData &l, std::string_view text, uint32_t hash) {
-    size_t mask = l.index.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        uint64_t slot = l.index[i];
-        if (slot == 0) return i;
-        if (static_cast<uint32_t>(slot >> 32) != hash) continue;
-        if (textOf(l.items[static_cast<uint32_t>(slot) - 1]) == text) return i;
-    }
-}
-
-void growIndex(ListData &l) {
-    std::vector<uint64_t> old(std::max<size_t>(16, l.index.size() * 2));
-    old.swap(l.index);
-    size_t mask = l.index.size() - 1;
-    for (uint64_t slot : old) {
-        if (slot == 0) continue;
-        size_t i = static_cast<uint32_t>(slot >> 32) & mask;
-        while (l.index[i] != 0)
-            i = (i + 1) & mask;
-        l.index[i] = slot;
-    }
-}
-
-// False without memory for the index (a search then scans).
-bool rebuildIndex(ListData &l) {
-    if (l.indexStale) dropIndex(l);
-    try {
-        for (; l.indexed < l.items.size(); ++l.indexed) {
-            if ((l.indexed + 1) * 2 > l.index.size()) growIndex(l);
-            std::string_view text = textOf(l.items[l.indexed]);
-            uint32_t hash = hashText(text);
-            size_t i = probe(l, text, hash);
-            if (l.index[i] == 0) l.index[i] = slotFor(hash, l.indexed); // keeps the first
-        }
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
-    return true;
-}
-
-LONG findExact(ListData &l, std::string_view text) {
-    if (l.index.empty()) return LIT_NONE;
-    uint64_t slot = l.index[probe(l, text, hashText(text))];
-    return slot == 0 ? LIT_NONE : static_cast<LONG>(static_cast<uint32_t>(slot) - 1);
-}
-
-// Copies the live texts into a fresh store once most of the old one is
-// dead, so replacing and deleting items cannot grow the store without end.
-void compactIfWasteful(ListData &l) {
-    constexpr size_t kSlack = 64 * 1024;
-    if (l.deadBytes <= kSlack || l.deadBytes <= l.texts.bytes() / 2) return;
-    TextStore fresh;
-    std::vector<const char *> copies(l.items.size());
-    for (size_t i = 0; i < l.items.size(); ++i) {
-        copies[i] = fresh.add(l.items[i].text, l.items[i].length);
-        if (!copies[i]) return; // no memory: keep the old store as it is
-    }
-    for (size_t i = 0; i < l.items.size(); ++i)
-        l.items[i].text = copies[i];
-    dropIndex(l); // its keys view the old store
-    l.texts = std::move(fresh);
-    l.deadBytes = 0;
-}
-
-// A copy of text in the list's store; nullptr without memory.
-const char *storeText(ListData &l, const char *text, uint32_t *length) {
-    size_t n = std::strlen(text);
-    if (n >= UINT32_MAX) return nullptr;
-    *length = static_cast<uint32_t>(n);
-    return l.texts.add(text, n);
-}
-
 LONG insertItem(ListData &l, LONG at, const char *text) {
     if (!text) return LIT_ERROR;
     LONG count = static_cast<LONG>(l.items.size());
@@ -182,10 +40,10 @@ LONG insertItem(ListData &l, LONG at, const char *text) {
     try {
         l.items.insert(l.items.begin() + at, item);
     } catch (const std::bad_alloc &) {
-        l.deadBytes += item.length + 1;
+        releaseText(l, item);
         return LIT_MEMERROR;
     }
-    if (at != count) l.indexStale = true;
+    if (at != count) positionsChanged(l);
     if (l.selected >= at) ++l.selected;
     return at;
 }
@@ -195,11 +53,10 @@ bool setItemText(ListData &l, LONG i, const char *text) {
     uint32_t length = 0;
     const char *copy = storeText(l, text, &length);
     if (!copy) return false;
-    l.deadBytes += item.length + 1;
+    releaseText(l, item);
     item.text = copy;
     item.length = length;
-    l.indexStale = true;
-    compactIfWasteful(l);
+    textsChanged(l);
     return true;
 }
 
@@ -235,8 +92,8 @@ LONG search(ListData &l, ULONG flags, LONG start, const char *text) {
     std::string_view wanted(text);
     LONG count = static_cast<LONG>(l.items.size());
     bool exact = !(flags & (LSS_SUBSTRING | LSS_PREFIX));
-    if (exact && (flags & LSS_CASESENSITIVE) && start == LIT_FIRST && rebuildIndex(l))
-        return findExact(l, wanted);
+    if (exact && (flags & LSS_CASESENSITIVE) && start == LIT_FIRST)
+        if (std::optional<LONG> found = findExact(l, wanted)) return *found;
     if (start != LIT_FIRST && (start < 0 || start >= count)) return LIT_ERROR;
     // From the item after start, wrapping around, as the list window does.
     LONG first = start == LIT_FIRST ? 0 : start + 1;
@@ -277,10 +134,9 @@ MRESULT listMessage(Window &w, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case LM_DELETEITEM: {
         LONG i = asIndex(mp1);
         if (i < 0 || i >= count) return result(LIT_ERROR);
-        l.deadBytes += l.items[static_cast<size_t>(i)].length + 1;
+        releaseText(l, l.items[static_cast<size_t>(i)]);
         l.items.erase(l.items.begin() + i);
-        l.indexStale = true;
-        compactIfWasteful(l);
+        textsChanged(l);
         if (l.selected == i)
             l.selected = LIT_NONE;
         else if (l.selected > i)
@@ -288,10 +144,8 @@ MRESULT listMessage(Window &w, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return result(count - 1);
     }
     case LM_DELETEALL:
-        dropIndex(l);
         l.items.clear();
-        l.texts.clear();
-        l.deadBytes = 0;
+        clearTexts(l);
         l.selected = LIT_NONE;
         return TRUE;
     case LM_SELECTITEM: {

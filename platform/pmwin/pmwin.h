@@ -83,6 +83,7 @@ typedef struct _RECTL {
 #define FCF_TITLEBAR 0x0001u
 #define FCF_SYSMENU 0x0002u
 #define FCF_SIZEBORDER 0x0008u
+#define FCF_MINBUTTON 0x0010u
 #define FCF_DLGBORDER 0x0200u /* FS_DLGBORDER */
 #define FS_DLGBORDER FCF_DLGBORDER
 #define BS_DEFAULT 0x0400u /* default push button */
@@ -92,6 +93,7 @@ typedef struct _RECTL {
 #define MLS_WORDWRAP 0x0001u
 #define MLS_BORDER 0x0002u
 #define MLS_VSCROLL 0x0004u
+#define MLS_HSCROLL 0x0008u
 
 /* Dialog results and command ids. */
 #define DID_OK 1u
@@ -214,6 +216,11 @@ PMAPI BOOL PmDestroyWindow(HWND hwnd);
 
 /* The presenter the window system runs: "headless" or "qt" (starts it). */
 PMAPI PCSZ PmPresenterName(void);
+/* Why the display the window system was to show real windows on cannot be
+ * used ("the display :1 cannot be opened"), or NULL: a display is named and
+ * the Qt presenter would use it, but the display refuses or is not there.
+ * The presenter then runs headless. */
+PMAPI PCSZ PmDisplayError(void);
 
 /* A list window owned by hwndOwner (may be 0), driven by the LM_ messages.
  * An exact case-sensitive LM_SEARCHSTRING from LIT_FIRST is answered from an

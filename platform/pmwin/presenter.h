@@ -165,7 +165,8 @@ class Presenter {
     /* Called after every script line while a script drives the dialogs. */
     virtual void scriptStepDone() {}
     /* Writes a PNG picture of dialog dlg, title bar included, to path; dlg 0
-     * pictures the whole screen with every visible window at its place.
+     * pictures the whole screen with every visible window at its place
+     * (where a window manager draws the frames, the screen as it is).
      * Returns why it could not, or an empty string. */
     virtual std::string snapshot(HWND dlg, const std::string &path) {
         (void)dlg;
@@ -195,6 +196,24 @@ std::string type(HWND ctl, std::string_view text); // replaces the text, cut at 
                                                    // editors: '\n' line breaks
 std::string escape(HWND dlg);                      // WM_COMMAND DID_CANCEL
 std::string selectText(HWND editor, LONG anchor, LONG cursor);
+
+/* The keyboard of a dialog. The presenter keeps the focus and asks the core
+ * where it goes; a group starts at a control with WS_GROUP or at a group
+ * box and runs to the next such control.
+ *
+ * tabStop: where Tab (forward) or Shift+Tab goes from control from (0, or
+ * a window that is none of dlg's controls: from before the first control,
+ * as when the dialog opens): the next WS_TABSTOP control in tab order that
+ * a person can reach, round the dialog; a radio group is entered on its
+ * checked button and left past its own tab stop. 0 when there is none.
+ *
+ * arrow: an arrow key on button from moves to the next button of its group
+ * that a person can reach, round in a ring; a radio button it reaches is
+ * clicked (click() above). Returns where the focus goes, from itself when
+ * nowhere; 0 when from is not a button of an open dialog (the key is not
+ * the core's). */
+HWND tabStop(HWND dlg, HWND from, bool forward);
+HWND arrow(HWND from, bool forward);
 
 /* The headless presenter's fixed metrics. */
 constexpr LONG kHeadlessScreenCx = 1280;

@@ -15,6 +15,10 @@
 // pay for; so until then the screen's size comes from a look at the same X
 // display when that tells exactly what Qt will report (xdisplay.h), and
 // only otherwise from the presenter.
+//
+// A display named (DISPLAY) that cannot be opened is not a reason to stop:
+// the headless presenter takes over, and PmDisplayError() says why, for a
+// host that needs real windows.
 #include "core.h"
 #include "xdisplay.h"
 
@@ -80,6 +84,7 @@ enum class Choice : uint8_t { Headless, Qt, QtAsked };
 
 Choice decide() {
     const char *ui = std::getenv("QUELT_UI");
+    if (ui && !*ui) ui = nullptr; // set empty: as if unset
     if (ui && std::strcmp(ui, "headless") == 0) return Choice::Headless;
     if (ui && std::strcmp(ui, "qt") == 0) return Choice::QtAsked;
     if (ui)
@@ -90,8 +95,11 @@ Choice decide() {
     return display ? Choice::Qt : Choice::Headless;
 }
 
+// An X display that refused the look is not tried again through Qt: the
+// headless presenter answers at once, without a word (PmDisplayError says
+// why to a host that asks).
 Presenter *start(Choice c) {
-    if (c != Choice::Headless)
+    if (c != Choice::Headless && !(qtWouldUseX() && !xDisplayReachable()))
         if (Presenter *p = loadQt(c == Choice::QtAsked)) return p;
     return &headlessPresenter();
 }
@@ -141,6 +149,16 @@ class Deferred final : public Presenter {
         return chosen().snapshot(dlg, path);
     }
 
+    // Why the display the Qt presenter was to use cannot be used, or null.
+    // A display that refuses the look is reported without starting Qt.
+    const char *displayError() {
+        if (choice_ == Choice::Headless || !qtWouldUseX() || !qtPluginPresent()) return nullptr;
+        if (xDisplayReachable() && &chosen() != &headlessPresenter()) return nullptr;
+        const char *display = std::getenv("DISPLAY");
+        displayError_ = std::string("the display ") + display + " cannot be opened";
+        return displayError_.c_str();
+    }
+
   private:
     Presenter &chosen() const {
         if (!started_) started_ = start(choice_);
@@ -156,7 +174,13 @@ class Deferred final : public Presenter {
     mutable Presenter *started_ = nullptr;
     bool probed_ = false;
     std::optional<Size> early_;
+    std::string displayError_;
 };
+
+Deferred &deferred() {
+    static Deferred chosen;
+    return chosen;
+}
 
 } // namespace
 
@@ -171,12 +195,15 @@ void setPresenter(Presenter *p) {
 
 Presenter &presenter() {
     if (installed) return *installed;
-    static Deferred chosen;
-    return chosen;
+    return deferred();
 }
 
 } // namespace pmwin
 
 extern "C" PCSZ PmPresenterName(void) {
     return pmwin::presenter().name();
+}
+
+extern "C" PCSZ PmDisplayError(void) {
+    return pmwin::installed ? nullptr : pmwin::deferred().displayError();
 }

@@ -46,6 +46,7 @@ constexpr NamedStyle kStyles[] = {
     {"FCF_TITLEBAR", FCF_TITLEBAR},
     {"FCF_SYSMENU", FCF_SYSMENU},
     {"FCF_SIZEBORDER", FCF_SIZEBORDER},
+    {"FCF_MINBUTTON", FCF_MINBUTTON},
     {"FCF_DLGBORDER", FCF_DLGBORDER},
     {"FS_DLGBORDER", FS_DLGBORDER},
     {"BS_DEFAULT", BS_DEFAULT},
@@ -55,6 +56,7 @@ constexpr NamedStyle kStyles[] = {
     {"MLS_WORDWRAP", MLS_WORDWRAP},
     {"MLS_BORDER", MLS_BORDER},
     {"MLS_VSCROLL", MLS_VSCROLL},
+    {"MLS_HSCROLL", MLS_HSCROLL},
 };
 
 enum class Tok { Word, Number, String, Comma, Bar, End };

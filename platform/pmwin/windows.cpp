@@ -24,23 +24,24 @@ constinit std::vector<std::unique_ptr<Window>> windowTable;
 /* What a person's click on each kind of control does. */
 enum class Notice : uint8_t { None, Command, Control };
 struct KindRule {
-    bool clickable;
-    bool toggles; // automatic check box
-    bool selects; // automatic radio button
+    bool clickable; // a button: clicks, and the arrow keys move between these
+    bool toggles;   // automatic check box
+    bool selects;   // automatic radio button
     Notice notice;
-    bool typed; // takes text from the keyboard
+    bool typed;     // takes text from the keyboard
+    bool focusable; // can have the keyboard
 };
 constexpr KindRule kKinds[] = {
-    /* PushButton      */ {true, false, false, Notice::Command, false},
-    /* CheckBox        */ {true, false, false, Notice::Control, false},
-    /* AutoCheckBox    */ {true, true, false, Notice::Control, false},
-    /* RadioButton     */ {true, false, false, Notice::Control, false},
-    /* AutoRadioButton */ {true, false, true, Notice::Control, false},
-    /* GroupBox        */ {false, false, false, Notice::None, false},
-    /* Label           */ {false, false, false, Notice::None, false},
-    /* EntryField      */ {false, false, false, Notice::None, true},
-    /* Editor          */ {false, false, false, Notice::None, true},
-    /* ListBox         */ {false, false, false, Notice::None, false},
+    /* PushButton      */ {true, false, false, Notice::Command, false, true},
+    /* CheckBox        */ {true, false, false, Notice::Control, false, true},
+    /* AutoCheckBox    */ {true, true, false, Notice::Control, false, true},
+    /* RadioButton     */ {true, false, false, Notice::Control, false, true},
+    /* AutoRadioButton */ {true, false, true, Notice::Control, false, true},
+    /* GroupBox        */ {false, false, false, Notice::None, false, false},
+    /* Label           */ {false, false, false, Notice::None, false, false},
+    /* EntryField      */ {false, false, false, Notice::None, true, true},
+    /* Editor          */ {false, false, false, Notice::None, true, true},
+    /* ListBox         */ {false, false, false, Notice::None, false, true},
 };
 static_assert(std::size(kKinds) == static_cast<size_t>(ControlKind::ListBox) + 1);
 
@@ -409,6 +410,66 @@ std::string selectText(HWND hwnd, LONG anchor, LONG cursor) {
     if (std::string why = unreachable(*w); !why.empty()) return why;
     WinSendMsg(hwnd, MLM_SETSEL, MPFROMLONG(anchor), MPFROMLONG(cursor));
     return {};
+}
+
+// ---- Keyboard: tab stops and groups as the template gives them ----
+
+namespace {
+
+/* Whether a person's keyboard can reach this control now. */
+bool focusable(const Window &w) {
+    return rule(w).focusable && w.visible && unreachable(w).empty();
+}
+
+/* Where Tab lands on control c: the checked button of a radio group stands
+ * for its group. */
+const Window &tabTarget(Window &c) {
+    if (!isRadio(c)) return c;
+    for (const Window *m : groupOf(c))
+        if (isRadio(*m) && m->checked && focusable(*m)) return *m;
+    return c;
+}
+
+bool sameGroup(Window &a, const Window &b) {
+    std::vector<Window *> group = groupOf(a);
+    return std::find(group.begin(), group.end(), &b) != group.end();
+}
+
+} // namespace
+
+HWND tabStop(HWND dlg, HWND from, bool forward) {
+    Window *d = openDialog(dlg);
+    if (!d) return 0;
+    const std::vector<HWND> &kids = d->children;
+    const size_t n = kids.size();
+    const size_t at = static_cast<size_t>(std::find(kids.begin(), kids.end(), from) - kids.begin());
+    Window *origin = at < n ? findWindow(kids[at]) : nullptr;
+    for (size_t step = 1; step <= n; ++step) {
+        const size_t i =
+            !origin ? (forward ? step - 1 : n - step) : (forward ? at + step : at + n - step) % n;
+        Window &c = *findWindow(kids[i]);
+        if (!(c.style & WS_TABSTOP) || !focusable(c)) continue;
+        // A radio group is left past its own tab stop.
+        if (origin && isRadio(*origin) && isRadio(c) && sameGroup(*origin, c)) continue;
+        return tabTarget(c).hwnd;
+    }
+    return 0;
+}
+
+HWND arrow(HWND from, bool forward) {
+    Window *w = controlOrNull(from);
+    if (!w || !rule(*w).clickable || !openDialog(w->parent)) return 0;
+    std::vector<Window *> group = groupOf(*w);
+    const size_t n = group.size();
+    const size_t at = static_cast<size_t>(std::find(group.begin(), group.end(), w) - group.begin());
+    for (size_t step = 1; step < n; ++step) {
+        Window &c = *group[(at + (forward ? step : n - step)) % n];
+        if (!rule(c).clickable || !focusable(c)) continue;
+        const HWND to = c.hwnd;
+        if (isRadio(c)) click(to); // the procedure may act on the click
+        return to;
+    }
+    return from; // nowhere to go: the key stays with the button
 }
 
 } // namespace pmwin

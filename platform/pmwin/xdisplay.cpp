@@ -1,5 +1,17 @@
 // xdisplay.cpp - a look at the X display through libxcb, loaded at run time.
 //
+// Why a look of its own and not Qt's: GETCOMPILEOPTS reads the screen's
+// rectangle on every call, a build-only call too, and with a display there
+// only Qt could otherwise answer. Measured with bench/pmwin-qt/cmdline.sh
+// (`quelt cmdline --defaults a.c`, medians of 20 fresh processes):
+//
+//   display, answered by this look          4.1 ms
+//   display, answered by starting Qt       39.6 ms
+//   no display (headless)                   2.9 ms
+//
+// And Qt gives up on the whole process when it cannot reach the display it
+// is told to use; this look tells beforehand, silently.
+//
 // Only the few requests needed here are declared, with the layouts of the X
 // protocol's replies: the connection setup (the root screens), GetProperty
 // (the server's resource string on the root window) and RandR's
@@ -8,10 +20,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <string_view>
+#include <unistd.h>
 
 namespace pmwin {
 namespace {
@@ -129,29 +144,62 @@ struct RandR {
     }
 };
 
-// One connection to the display DISPLAY names, closed on leaving.
-class Session {
+// The one connection of this process to the display DISPLAY names, made at
+// the first look and kept until release() (or the process's end). A server
+// that resets when its last client leaves must not be left without clients
+// between this look and Qt's own connection, or Qt may meet it resetting.
+// libxcb prints the server's refusal (an authorization it does not accept)
+// on standard error; a look says nothing, so that output is muted for the
+// moment of the connect (the window system has one thread).
+class Probe {
   public:
-    explicit Session(const Xcb &x)
-        : x_(x), c_(x.complete() ? x.connect(nullptr, &screen_) : nullptr) {}
-    Session(const Session &) = delete;
-    Session &operator=(const Session &) = delete;
-    ~Session() {
-        if (c_) x_.disconnect(c_);
+    static Probe &get() {
+        static Probe p;
+        return p;
     }
-    bool ok() const { return c_ && x_.hasError(c_) == 0; }
+    // Whether the display accepted the connection (also after release()).
+    bool ok() {
+        connect();
+        return reachable_;
+    }
     Connection *connection() const { return c_; }
+    const Xcb &xcb() const { return x_; }
     const RootScreen *screen() const {
         ScreenIterator it = x_.roots(x_.setup(c_));
         for (int i = 0; i < screen_ && it.rem > 0; ++i)
             x_.nextScreen(&it);
         return it.rem > 0 ? it.data : nullptr;
     }
+    void release() {
+        if (c_) x_.disconnect(c_);
+        c_ = nullptr;
+    }
+    Probe(const Probe &) = delete;
+    Probe &operator=(const Probe &) = delete;
 
   private:
-    const Xcb &x_;
+    Probe() = default;
+    ~Probe() { release(); }
+    void connect() {
+        if (tried_ || !x_.complete()) return;
+        tried_ = true;
+        std::fflush(stderr);
+        int saved = dup(STDERR_FILENO);
+        int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved >= 0 && quiet >= 0) dup2(quiet, STDERR_FILENO);
+        c_ = x_.connect(nullptr, &screen_);
+        if (saved >= 0 && quiet >= 0) dup2(saved, STDERR_FILENO);
+        if (quiet >= 0) close(quiet);
+        if (saved >= 0) close(saved);
+        reachable_ = c_ && x_.hasError(c_) == 0;
+        if (!reachable_) release(); // nothing to hold
+    }
+
+    Xcb x_;
+    bool tried_ = false;
+    bool reachable_ = false;
     int screen_ = 0;
-    Connection *c_;
+    Connection *c_ = nullptr;
 };
 
 bool envSet(const char *name) {
@@ -159,19 +207,11 @@ bool envSet(const char *name) {
     return v && *v;
 }
 
-// Qt would choose its xcb platform and scale nothing.
-bool qtWouldUseUnscaledXcb() {
-    const char *platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) return false;
-    if (!platform || !*platform) {
-        const char *session = std::getenv("XDG_SESSION_TYPE");
-        if (envSet("WAYLAND_DISPLAY") || (session && std::strcmp(session, "wayland") == 0))
-            return false;
-    }
+bool qtScalesNothing() {
     for (const char *scaling :
          {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_USE_PHYSICAL_DPI", "QT_FONT_DPI"})
         if (envSet(scaling)) return false;
-    return envSet("DISPLAY");
+    return true;
 }
 
 // The value of "Xft.dpi" in the server's resource string; empty when unset.
@@ -193,7 +233,8 @@ std::string_view xftDpi(std::string_view resources) {
 }
 
 // Qt takes Xft.dpi as the logical dpi and scales by it against 96.
-bool serverDpiUnscaled(const Xcb &x, const Session &s, uint32_t root) {
+bool serverDpiUnscaled(const Probe &s, uint32_t root) {
+    const Xcb &x = s.xcb();
     Cookie c = x.getProperty(s.connection(), 0, root, kAtomResourceManager, kAtomString, 0,
                              kResourceWords);
     PropertyReply *r = x.propertyReply(s.connection(), c, nullptr);
@@ -207,7 +248,7 @@ bool serverDpiUnscaled(const Xcb &x, const Session &s, uint32_t root) {
 }
 
 // Exactly one active monitor, covering the whole root window.
-bool oneMonitorCovers(const Session &s, const RootScreen &screen) {
+bool oneMonitorCovers(const Probe &s, const RootScreen &screen) {
     RandR rr;
     if (!rr.complete()) return false;
     VersionReply *v =
@@ -230,20 +271,34 @@ bool oneMonitorCovers(const Session &s, const RootScreen &screen) {
 
 } // namespace
 
+bool qtWouldUseX() {
+    const char *platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform) return std::strncmp(platform, "xcb", 3) == 0 && envSet("DISPLAY");
+    const char *session = std::getenv("XDG_SESSION_TYPE");
+    if (envSet("WAYLAND_DISPLAY") || (session && std::strcmp(session, "wayland") == 0))
+        return false;
+    return envSet("DISPLAY");
+}
+
 bool xDisplayReachable() {
-    Xcb x;
-    return Session(x).ok();
+    return Probe::get().ok();
 }
 
 std::optional<Size> xScreenAsQtSeesIt() {
-    if (!qtWouldUseUnscaledXcb()) return std::nullopt;
-    Xcb x;
-    Session s(x);
-    if (!s.ok()) return std::nullopt;
-    const RootScreen *screen = s.screen();
-    if (!screen || !serverDpiUnscaled(x, s, screen->root) || !oneMonitorCovers(s, *screen))
-        return std::nullopt;
-    return Size{screen->widthInPixels, screen->heightInPixels};
+    static const std::optional<Size> seen = []() -> std::optional<Size> {
+        if (!qtWouldUseX() || !qtScalesNothing()) return std::nullopt;
+        Probe &s = Probe::get();
+        if (!s.ok() || !s.connection()) return std::nullopt;
+        const RootScreen *screen = s.screen();
+        if (!screen || !serverDpiUnscaled(s, screen->root) || !oneMonitorCovers(s, *screen))
+            return std::nullopt;
+        return Size{screen->widthInPixels, screen->heightInPixels};
+    }();
+    return seen;
+}
+
+void xDisplayRelease() {
+    Probe::get().release();
 }
 
 } // namespace pmwin

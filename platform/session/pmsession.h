@@ -21,7 +21,9 @@
  *   none is left running. It is async-signal-safe, so a signal handler may
  *   call it at any moment, also before any session was started.
  * - Sessions are related children of the caller: each one is also killed by
- *   the kernel when the caller dies, whatever the cause. The caller becomes
+ *   the kernel when the caller dies, whatever the cause (SIGKILL as the
+ *   leader's parent-death signal; a leader may choose another one and stop
+ *   the rest of its session itself, see StopOwnSession). The caller becomes
  *   the subreaper of its sessions (orphans of a session become its children
  *   and are reaped by DosStopSession), which lets DosStopSession see at once
  *   that an ended session left nothing behind.
@@ -99,6 +101,12 @@ typedef struct STATUSDATA {
 ULONG DosStartSession(const STARTDATA *psd, ULONG *pidSession, PID *ppid);
 ULONG DosSetSession(ULONG idSession, const STATUSDATA *psd);
 ULONG DosStopSession(ULONG scope, ULONG idSession);
+
+/* For the program a session runs, as the guard of its own session: kills
+   every other process of the caller's session (those that left it with
+   setsid excepted) and returns once none is left running. Does nothing
+   unless the caller is a session's leader. Async-signal-safe. */
+void StopOwnSession(void);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,7 @@
  * async-signal-safe calls (kill, waitpid, open, read, getdents64, nanosleep).
  */
 #include "pmsession.h"
+#include "session_start.h"
 
 #include <atomic>
 #include <cerrno>
@@ -38,24 +39,6 @@ Session *find_session(ULONG id) {
     return nullptr;
 }
 
-ULONG start_error(int err) {
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-        return ERROR_FILE_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-        return ERROR_ACCESS_DENIED;
-    case ENOMEM:
-    case EAGAIN:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    case E2BIG:
-        return ERROR_INVALID_PARAMETER; /* the input string is too long */
-    default:
-        return ERROR_SMG_START_FAILED;
-    }
-}
-
 bool valid_startdata(const STARTDATA *psd) {
     return psd && psd->Length == STARTDATA_LENGTH_BASIC && psd->Related == SSF_RELATED_CHILD &&
            psd->TraceOpt == SSF_TRACEOPT_NONE && psd->TermQ == 0 && psd->Environment == nullptr &&
@@ -64,14 +47,9 @@ bool valid_startdata(const STARTDATA *psd) {
            psd->PgmName && psd->PgmName[0];
 }
 
-/* Runs in the forked child: becomes the session leader and runs the program.
-   Only async-signal-safe calls between fork and exec. */
-[[noreturn]] void become_session(const STARTDATA *psd, pid_t parent, int errfd) {
-    setsid();
-    /* A session must not outlive its creator, even one killed outright. */
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-
+/* In the forked child, once it leads its session: runs the program, with
+   the signals at their defaults. */
+[[noreturn]] void run_program(const SessionProgram &program, int errfd) {
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig)
@@ -80,13 +58,60 @@ bool valid_startdata(const STARTDATA *psd) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
 
-    char *argv[] = {const_cast<char *>(psd->PgmName),
-                    const_cast<char *>(psd->PgmInputs ? psd->PgmInputs : ""), nullptr};
-    execv(psd->PgmName, argv);
+    for (int i = 0; i < program.keep_count; ++i)
+        fcntl(program.keep_fds[i], F_SETFD, 0);
+    if (program.quiet) {
+        int null = open("/dev/null", O_RDWR);
+        for (int fd = 0; null >= 0 && fd <= 2; ++fd)
+            if (fd != null) dup2(null, fd);
+        if (null > 2) close(null);
+    }
+
+    if (program.envp)
+        execve(program.path, program.argv, program.envp);
+    else
+        execv(program.path, program.argv);
     int err = errno;
     ssize_t ignored = write(errfd, &err, sizeof err);
     (void)ignored;
     _exit(127);
+}
+
+/* Runs in the forked child: becomes the session leader and runs the program,
+   or, with a guard, becomes the guard and runs the program in a child of its
+   own. Only async-signal-safe calls between fork and exec. */
+[[noreturn]] void become_session(const SessionProgram &program, pid_t parent, int errfd) {
+    setsid();
+    if (program.guard) {
+        /* The guard learns of its creator's end by SESSION_GUARD_SIGNAL. */
+        sigset_t wake;
+        sigemptyset(&wake);
+        sigaddset(&wake, SIGCHLD);
+        sigaddset(&wake, SESSION_GUARD_SIGNAL);
+        sigprocmask(SIG_BLOCK, &wake, nullptr);
+        prctl(PR_SET_PDEATHSIG, SESSION_GUARD_SIGNAL);
+        if (getppid() != parent) _exit(127);
+        pid_t guard = getpid();
+        pid_t child = fork();
+        if (child > 0) {
+            close(errfd);
+            program.guard(child, parent, program.guard_arg);
+            _exit(127);
+        }
+        if (child < 0) {
+            int err = errno;
+            ssize_t ignored = write(errfd, &err, sizeof err);
+            (void)ignored;
+            _exit(127);
+        }
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != guard) _exit(127);
+        run_program(program, errfd);
+    }
+    /* A session must not outlive its creator, even one killed outright. */
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    run_program(program, errfd);
 }
 
 /* Reads the child's exec error, if any: 0 once the program runs. */
@@ -174,6 +199,7 @@ int kill_members(pid_t sid) {
                 if (ppid == self && pid != sid) waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
                 continue;
             }
+            if (pid == self) continue; /* the guard of its own session */
             kill(static_cast<pid_t>(pid), SIGKILL);
             ++found;
         }
@@ -190,6 +216,17 @@ bool no_children() {
     return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD;
 }
 
+/* Kills session `sid` until none of its processes is found alive any more;
+   `whole_group` also signals the leader's process group at every round. */
+void sweep(pid_t sid, bool whole_group) {
+    for (int round = 0; round < SWEEP_ROUNDS; ++round) {
+        if (whole_group) kill(-sid, SIGKILL);
+        if (kill_members(sid) == 0) break;
+        struct timespec pause = {0, SWEEP_PAUSE_NS};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 void stop_one(Session &s) {
     pid_t sid = s.leader.load();
     if (sid <= 0) return;
@@ -198,12 +235,7 @@ void stop_one(Session &s) {
         s.leader.store(0);
         return;
     }
-    for (int round = 0; round < SWEEP_ROUNDS; ++round) {
-        kill(-sid, SIGKILL);
-        if (kill_members(sid) == 0) break;
-        struct timespec pause = {0, SWEEP_PAUSE_NS};
-        nanosleep(&pause, nullptr);
-    }
+    sweep(sid, true);
     if (!s.ended.load()) reap(sid);
     s.ended.store(0);
     s.leader.store(0);
@@ -211,8 +243,25 @@ void stop_one(Session &s) {
 
 } // namespace
 
-extern "C" ULONG DosStartSession(const STARTDATA *psd, ULONG *pidSession, PID *ppid) {
-    if (!valid_startdata(psd) || !pidSession) return ERROR_INVALID_PARAMETER;
+ULONG session_start_error(int err) {
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return ERROR_FILE_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+        return ERROR_ACCESS_DENIED;
+    case ENOMEM:
+    case EAGAIN:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case E2BIG:
+        return ERROR_INVALID_PARAMETER; /* the input string is too long */
+    default:
+        return ERROR_SMG_START_FAILED;
+    }
+}
+
+ULONG start_session_program(const SessionProgram &program, ULONG *pidSession, PID *ppid) {
     Session *slot = nullptr;
     for (Session &s : sessions)
         if (s.leader.load() == 0) {
@@ -236,17 +285,17 @@ extern "C" ULONG DosStartSession(const STARTDATA *psd, ULONG *pidSession, PID *p
     pid_t parent = getpid();
     pid_t child = -1;
     if (pipe2(errpipe, O_CLOEXEC) != 0) {
-        result = start_error(errno);
+        result = session_start_error(errno);
     } else {
         child = fork();
-        if (child == 0) become_session(psd, parent, errpipe[1]);
+        if (child == 0) become_session(program, parent, errpipe[1]);
         int fork_errno = errno;
         close(errpipe[1]);
         if (child < 0) {
-            result = start_error(fork_errno);
+            result = session_start_error(fork_errno);
         } else if (int err = exec_result(errpipe[0])) {
             reap(child);
-            result = start_error(err);
+            result = session_start_error(err);
         } else {
             slot->ended.store(0);
             slot->leader.store(child);
@@ -257,6 +306,14 @@ extern "C" ULONG DosStartSession(const STARTDATA *psd, ULONG *pidSession, PID *p
     }
     sigprocmask(SIG_SETMASK, &old, nullptr);
     return result;
+}
+
+extern "C" ULONG DosStartSession(const STARTDATA *psd, ULONG *pidSession, PID *ppid) {
+    if (!valid_startdata(psd) || !pidSession) return ERROR_INVALID_PARAMETER;
+    char *argv[] = {const_cast<char *>(psd->PgmName),
+                    const_cast<char *>(psd->PgmInputs ? psd->PgmInputs : ""), nullptr};
+    SessionProgram program = {psd->PgmName, argv, nullptr, nullptr, 0, false, nullptr, nullptr};
+    return start_session_program(program, pidSession, ppid);
 }
 
 extern "C" ULONG DosSetSession(ULONG idSession, const STATUSDATA *psd) {
@@ -272,6 +329,13 @@ extern "C" ULONG DosSetSession(ULONG idSession, const STATUSDATA *psd) {
     if (r == 0) return NO_ERROR;
     s->ended.store(1);
     return ERROR_SMG_SESSION_NOT_FOUND;
+}
+
+extern "C" void StopOwnSession(void) {
+    int saved = errno;
+    pid_t self = getpid();
+    if (getsid(0) == self) sweep(self, false);
+    errno = saved;
 }
 
 extern "C" ULONG DosStopSession(ULONG scope, ULONG idSession) {

@@ -132,6 +132,38 @@ TEST_F(Quelt, NamesEachMistakeWithItsOwnStatus) {
         check(c);
 }
 
+// A display named that cannot be opened (nothing listens there): commands
+// that open no window say nothing of it, nor of an empty QUELT_UI; edit
+// says so, with a status of its own, unless a script drives the dialogs.
+TEST_F(Quelt, ADisplayThatCannotBeOpened) {
+    std::string absent;
+    for (int n = 800; n < 900 && absent.empty(); ++n)
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) absent = ":" + std::to_string(n);
+    const std::string display =
+        "env -u QUELT_UI -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u QUELT_SCRIPT DISPLAY=" + absent;
+    struct Row {
+        std::string prefix;
+        const char *args;
+        int status;
+        const char *out;
+        std::string err;
+    };
+    const Row rows[] = {
+        {display, "cmdline --defaults x.c", 0, "/Ot /G2 x.c\n", ""},
+        {"env QUELT_UI= DISPLAY=", "cmdline --defaults x.c", 0, "/Ot /G2 x.c\n", ""},
+        {display, "edit new.prj x.c", 4, "",
+         "quelt: the display " + absent +
+             " cannot be opened; a dialog needs a display or --script\n"},
+        {display, "edit new.prj x.c --script ok.txt", 0, "/Ot /G2 x.c\n", ""},
+    };
+    for (const Row &row : rows) {
+        Ran r = run(row.args, row.prefix);
+        EXPECT_EQ(r.status, row.status) << row.prefix << " " << row.args;
+        EXPECT_EQ(r.out, row.out) << row.prefix << " " << row.args;
+        EXPECT_EQ(r.err, row.err) << row.prefix << " " << row.args;
+    }
+}
+
 TEST_F(Quelt, AnswersHelpAndVersion) {
     const Case cases[] = {
         {"--version", 0, "quelt " QUELT_VERSION "\n", ""},

@@ -5,9 +5,12 @@
 // sub-dialogs are placed from it.
 //
 // Each case runs in a child process of its own (the choice of presenter is
-// made once per process), with the environment set there. This program
-// links no Qt, so Qt in the child's memory map came from the presenter.
-// The X cases run against an Xvfb of their own and are skipped without it.
+// made once per process), with the environment set there, and whatever the
+// child writes on standard error is part of its answer: these calls say
+// nothing. This program links no Qt, so Qt in the child's memory map came
+// from the presenter. The X cases run against an Xvfb of their own and are
+// skipped without it. A display named but unusable is the host's to report
+// (PmDisplayError), never a reason for the process to end.
 #include "pmwin.h"
 #include "presenter.h"
 #include "queltopt.h"
@@ -18,13 +21,17 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -48,17 +55,24 @@ std::string desktop() {
     return size(r);
 }
 
-// Runs body in a child process, with a runtime directory of its own for Qt,
-// and returns what it wrote.
-std::string inChild(const std::function<std::string()> &body) {
+// Runs body in a child process, with a runtime directory of its own for Qt
+// (or none, as for root in a plain shell), and returns what it wrote, and
+// what it wrote on standard error as " [stderr: ...]".
+std::string inChild(const std::function<std::string()> &body, bool runtimeDir = true) {
     char runtime[] = "/tmp/qt-deferred-XXXXXX";
     if (!mkdtemp(runtime)) return "no runtime directory";
+    const std::string errors = std::string(runtime) + "/stderr";
     int out[2];
     if (pipe(out) != 0) return "no pipe";
     pid_t pid = fork();
     if (pid == 0) {
         close(out[0]);
-        setenv("XDG_RUNTIME_DIR", runtime, 1);
+        if (runtimeDir)
+            setenv("XDG_RUNTIME_DIR", runtime, 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err >= 0) dup2(err, STDERR_FILENO);
         std::string said = body();
         ssize_t written = write(out[1], said.data(), said.size());
         _exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
@@ -72,6 +86,9 @@ std::string inChild(const std::function<std::string()> &body) {
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said += " [child failed]";
+    std::ifstream errorText(errors);
+    std::string written((std::istreambuf_iterator<char>(errorText)), {});
+    if (!written.empty()) said += " [stderr: " + written + "]";
     std::error_code ignored;
     std::filesystem::remove_all(runtime, ignored);
     return said;
@@ -121,51 +138,32 @@ std::string findXvfb() {
     return "";
 }
 
-// An X server of this test's own, 1152 x 864 so that no default size can
-// pass for it; it stays up between clients (-noreset).
-class Xvfb : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
+// An X server of a test's own, 1152 x 864 so that no default size can pass
+// for it, started with the options given. The display number is chosen
+// here rather than by the server (-displayfd): a server that picks its own
+// number now and then dies right after reporting it. A number whose lock
+// file exists, or a server that does not come up, moves on to the next.
+class XServer {
+  public:
+    XServer() = default;
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+    ~XServer() { stop(); }
+
+    // before(n) runs before the server for display n starts (an auth file).
+    bool start(const std::vector<std::string> &options,
+               const std::function<void(int)> &before = nullptr) {
         const std::string xvfb = findXvfb();
-        if (xvfb.empty()) return;
-        // The display number is chosen here rather than by the server
-        // (-displayfd): a server that picks its own number now and then dies
-        // right after reporting it. A number whose lock file exists, or a
-        // server that does not come up, moves on to the next number.
+        if (xvfb.empty()) return false;
         const int first = 300 + static_cast<int>(getpid() % 400);
-        for (int n = first; n < first + 20 && display_.empty(); ++n)
-            startServer(xvfb, n);
+        for (int n = first; n < first + 20 && display_.empty(); ++n) {
+            if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0) continue;
+            if (before) before(n);
+            launch(xvfb, n, options);
+        }
+        return !display_.empty();
     }
-    static bool serverUp(int n) {
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        for (int waited = 0; waited < 5000; waited += 10) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return false; // it gave up
-            if (access(socket.c_str(), F_OK) == 0) return true;
-            usleep(10000);
-        }
-        return false;
-    }
-    static void startServer(const std::string &xvfb, int n) {
-        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        if (access(lock.c_str(), F_OK) == 0) return;
-        const std::string display = ":" + std::to_string(n);
-        pid_ = fork();
-        if (pid_ == 0) {
-            execl(xvfb.c_str(), "Xvfb", display.c_str(), "-screen", "0", "1152x864x24", "-nolisten",
-                  "tcp", "-noreset", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        if (pid_ > 0 && serverUp(n)) {
-            display_ = display;
-            return;
-        }
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
-    }
-    static void TearDownTestSuite() {
+    void stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
@@ -173,12 +171,60 @@ class Xvfb : public ::testing::Test {
         pid_ = -1;
         display_.clear();
     }
-    void SetUp() override {
-        if (findXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
+    const std::string &display() const { return display_; }
+
+  private:
+    bool up(int n) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        for (int waited = 0; waited < 5000; waited += 10) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return pid_ = -1, false; // it gave up
+            if (access(socket.c_str(), F_OK) == 0) return true;
+            usleep(10000);
+        }
+        return false;
+    }
+    void launch(const std::string &xvfb, int n, const std::vector<std::string> &options) {
+        const std::string display = ":" + std::to_string(n);
+        std::vector<std::string> args = {"Xvfb",        display,     "-screen", "0",
+                                         "1152x864x24", "-nolisten", "tcp"};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            int quiet = open("/dev/null", O_WRONLY);
+            if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+            execv(xvfb.c_str(), argv.data());
+            _exit(127);
+        }
+        if (pid_ > 0 && up(n)) {
+            display_ = display;
+            return;
+        }
+        stop();
     }
 
-    static inline pid_t pid_ = -1;
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// A server that stays up between clients (-noreset), shared by a suite.
+class Xvfb : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        server_ = std::make_unique<XServer>();
+        server_->start({"-noreset"});
+    }
+    static void TearDownTestSuite() { server_.reset(); }
+    void SetUp() override {
+        if (findXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
+        display_ = server_->display();
+    }
+
+    static inline std::unique_ptr<XServer> server_;
     static inline std::string display_;
 };
 
@@ -218,6 +264,126 @@ TEST_F(Xvfb, HeadlessByChoiceStaysHeadless) {
     });
     EXPECT_EQ(said,
               "rc 0 string '/Ot /G2 a.c' | placement 1280x1024 qt 0 | headless 1280x1024 qt 0");
+}
+
+// What a host learns before it opens a window.
+std::string displayAnswer() {
+    const char *why = PmDisplayError();
+    return std::string("display error ") + (why ? why : "none");
+}
+
+// The workbench's road: its frame first, which starts the presenter.
+std::string frameFirst() {
+    HWND frame = PmCreateFrameWindow("Workbench", "a.prj");
+    std::ostringstream said;
+    said << pmwin::presenter().name() << " " << desktop() << " qt " << qtLoaded();
+    PmDestroyWindow(frame);
+    return said.str();
+}
+
+// The main dialog shown in a real window and confirmed by a script.
+std::string dialogShown() {
+    PmLoadScriptText("ok", "click 257 1\n");
+    uint8_t record[1024] = {};
+    uint32_t capacity = sizeof record, action = QUELT_ACTION_DEFAULTS;
+    char program[16] = "", out[1024] = "", profile[] = "", file[] = "a.c";
+    HWND frame = PmCreateFrameWindow("Workbench", "a.prj");
+    int32_t rc = GETCOMPILEOPTS(frame, record, &capacity, program, out, sizeof out, 0, profile,
+                                file, &action);
+    PmDestroyWindow(frame);
+    return std::string(pmwin::presenter().name()) + " rc " + std::to_string(rc) + " string '" +
+           out + "' script " + (PmEndScript() ? "done" : PmScriptError());
+}
+
+// Qt's runtime directory is made for it when none is set (root in a plain
+// shell), so Qt has nothing to say about it.
+TEST_F(Xvfb, WithoutARuntimeDirectoryQtShowsADialogSilently) {
+    const std::string said = inChild(
+        [] {
+            useDisplay(display_);
+            return dialogShown();
+        },
+        false);
+    EXPECT_EQ(said, "qt rc 0 string '/Ot /G2 a.c' script done");
+}
+
+// A plain Xvfb :N resets when its last client leaves; one started with
+// -terminate ends then, and so shows every time what the other shows now
+// and then: a look at the display that lets go before Qt has connected
+// leaves Qt no server. The look holds on until Qt is there, on both roads
+// to Qt, each on a fresh server.
+TEST(XvfbThatResets, QtConnectsBeforeTheLookLetsGo) {
+    if (findXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    const std::pair<std::function<std::string()>, std::string> roads[] = {
+        {earlyAndLate, "rc 0 string '/Ot /G2 a.c' | placement 1152x864 qt 0 | qt 1152x864 qt 1"},
+        {frameFirst, "qt 1152x864 qt 1"},
+    };
+    for (const std::vector<std::string> &options :
+         {std::vector<std::string>{}, std::vector<std::string>{"-terminate"}})
+        for (const auto &[road, expected] : roads) {
+            XServer server;
+            ASSERT_TRUE(server.start(options)) << "Xvfb did not start";
+            const std::string display = server.display();
+            EXPECT_EQ(inChild([&] {
+                          useDisplay(display);
+                          return road();
+                      }),
+                      expected)
+                << (options.empty() ? "resets" : "ends");
+        }
+}
+
+// A display named but not usable, refused (the server wants an
+// authorization this client does not have) or not there: a build-only call
+// says nothing and loads no Qt, the host learns why no window can come,
+// and windows go to the headless presenter; nothing ends the process.
+TEST(UnusableDisplay, BuildOnlyIsSilentAndTheHostLearnsWhy) {
+    if (findXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    char dir[] = "/tmp/qt-refused-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string auth = std::string(dir) + "/auth";
+    // One MIT-MAGIC-COOKIE-1 entry: family, address, display, name, data,
+    // each after its 16-bit big-endian length.
+    auto cookieFile = [&](int) {
+        std::ofstream f(auth, std::ios::binary);
+        auto field = [&f](const std::string &v) {
+            f.put(static_cast<char>(v.size() >> 8)).put(static_cast<char>(v.size() & 0xFF)) << v;
+        };
+        f.put(1).put(0); // FamilyLocal
+        for (const std::string &v : {std::string("localhost"), std::string("0"),
+                                     std::string("MIT-MAGIC-COOKIE-1"), std::string(16, '\x5a')})
+            field(v);
+    };
+    XServer refusing;
+    ASSERT_TRUE(refusing.start({"-auth", auth, "-noreset"}, cookieFile)) << "Xvfb did not start";
+    std::string absent;
+    for (int n = 700; n < 800 && absent.empty(); ++n)
+        if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0)
+            absent = ":" + std::to_string(n);
+
+    for (const std::string &display : {refusing.display(), absent}) {
+        SCOPED_TRACE(display);
+        const std::string said = inChild([&] {
+            useDisplay(display);
+            setenv("XAUTHORITY", "/nonexistent", 1);
+            std::string built = buildOnly() + " | qt " + std::to_string(qtLoaded());
+            return built + " | " + displayAnswer() + " | " + frameFirst();
+        });
+        EXPECT_EQ(said, "rc 0 string '/Ot /G2 a.c' | qt 0 | display error the display " + display +
+                            " cannot be opened | headless 1280x1024 qt 0");
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
+// QUELT_UI set but empty is no choice: no word about it, display or none.
+TEST(Offscreen, AnEmptyChoiceOfPresenterIsNoChoice) {
+    const std::string said = inChild([] {
+        useDisplay("");
+        setenv("QUELT_UI", "", 1);
+        return buildOnly() + " | " + displayAnswer() + " | " + pmwin::presenter().name();
+    });
+    EXPECT_EQ(said, "rc 0 string '/Ot /G2 a.c' | display error none | headless");
 }
 
 // Offscreen there is no X display to look at: Qt starts at the query.

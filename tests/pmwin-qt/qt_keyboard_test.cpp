@@ -47,6 +47,16 @@ BEGIN
     CONTROL 1, PUSHBUTTON, "OK", 8, 7, 35, 13, BS_DEFAULT | WS_GROUP | WS_TABSTOP
     CONTROL 81, ENTRYFIELD, "", 8, 30, 80, 8, ES_MARGIN | WS_TABSTOP
 END
+DLGTEMPLATE 90
+DIALOG "Box without WS_GROUP", 0, 0, 200, 100, FCF_TITLEBAR
+BEGIN
+    CONTROL 1, PUSHBUTTON, "OK", 8, 7, 35, 13, BS_DEFAULT | WS_GROUP | WS_TABSTOP
+    CONTROL 91, AUTOCHECKBOX, "Alone", 5, 80, 80, 10, WS_TABSTOP
+    CONTROL 92, GROUPBOX, "Radios", 100, 30, 90, 55
+    CONTROL 93, AUTORADIOBUTTON, "One", 105, 65, 60, 10, WS_TABSTOP
+    CONTROL 94, AUTORADIOBUTTON, "Two", 105, 52, 60, 10
+    CONTROL 2, PUSHBUTTON, "CANCEL", 50, 7, 40, 13, WS_GROUP | WS_TABSTOP
+END
 )";
 
 HMODULE module() {
@@ -178,6 +188,28 @@ TEST_F(QtKeyboard, ArrowsOnARadioGroupClickTheButtonTheyReach) {
     WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, keysProc, module(), 60, nullptr);
     EXPECT_TRUE(steps.done());
     const std::vector<std::string> expected = {"control 73", "control 71", "command 2"};
+    EXPECT_EQ(seen, expected);
+}
+
+// A group box heads a group whether or not it has WS_GROUP, as on the
+// headless core (tests/pmwin/keyboard_test.cpp): the arrows keep to its
+// radio buttons and the check box before it keeps to its own group.
+TEST_F(QtKeyboard, AGroupBoxWithoutWsGroupStillBoundsItsGroup) {
+    Steps steps({[&] {
+        const HWND dlg = openDialog(90);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(dlg)));
+        control(dlg, 94)->setFocus(Qt::MouseFocusReason);
+        press(dlg, Qt::Key_Down);
+        EXPECT_EQ(focusedId(), 93u);
+        EXPECT_TRUE(WinSendMsg(WinWindowFromID(dlg, 93), BM_QUERYCHECK, 0, 0));
+        control(dlg, 91)->setFocus(Qt::MouseFocusReason);
+        press(dlg, Qt::Key_Down);
+        EXPECT_EQ(focusedId(), 1u);
+        pmwin::escape(dlg);
+    }});
+    WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, keysProc, module(), 90, nullptr);
+    EXPECT_TRUE(steps.done());
+    const std::vector<std::string> expected = {"control 93", "command 2"};
     EXPECT_EQ(seen, expected);
 }
 

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +62,13 @@ DLGTEMPLATE 51
 DIALOG "Sub B", 0, 0, 100, 50, FCF_TITLEBAR
 BEGIN
     CONTROL 1, PUSHBUTTON, "OK", 8, 7, 35, 13, BS_DEFAULT
+END
+DLGTEMPLATE 60
+DIALOG "Frames", 0, 0, 150, 80, FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON
+BEGIN
+    CONTROL 1, PUSHBUTTON, "OK", 8, 7, 35, 13, BS_DEFAULT
+    CONTROL 61, MLE, "", 5, 30, 60, 40, MLS_BORDER | MLS_VSCROLL
+    CONTROL 62, MLE, "", 80, 30, 60, 40, MLS_BORDER | MLS_HSCROLL
 END
 )";
 
@@ -234,6 +242,66 @@ TEST_F(QtPresenter, NestedRunsKeepTheMainDialogUsableAndDisableOnlyTheOwner) {
     const std::vector<std::string> expected = {"40 command 41", "40 command 43",  "40 command 42",
                                                "40 command 1",  "40 returned 42", "40 returned 41"};
     EXPECT_EQ(seen, expected);
+}
+
+// A dialog keeps its template's size whatever its border: it cannot be
+// resized and has no maximize button; a minimize button only with
+// FCF_MINBUTTON.
+TEST_F(QtPresenter, DialogFramesHaveTheTemplatesFixedSize) {
+    struct Row {
+        ULONG tmpl;
+        int cx, cy; // dialog units
+        bool minimize;
+    };
+    for (const Row &row : {Row{10, 200, 100, false}, Row{60, 150, 80, true}}) {
+        SCOPED_TRACE(row.tmpl);
+        Steps steps({[&] {
+            const HWND dlg = openDialog(row.tmpl);
+            QWidget *win = widgetOf(dlg);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
+            const QSize size(row.cx * 7 / 4, row.cy * 14 / 8);
+            EXPECT_EQ(win->size(), size);
+            EXPECT_EQ(win->minimumSize(), size);
+            EXPECT_EQ(win->maximumSize(), size);
+            const Qt::WindowFlags flags = win->windowFlags();
+            EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+            EXPECT_EQ(bool(flags & Qt::WindowMinimizeButtonHint), row.minimize);
+            EXPECT_TRUE(flags & Qt::WindowTitleHint);
+            pmwin::escape(dlg);
+        }});
+        WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, recordingProc, module(), row.tmpl, nullptr);
+        EXPECT_TRUE(steps.done());
+    }
+}
+
+// An editor shows the scroll bars its style names and no other; a line
+// wider than the editor still scrolls into view with the cursor.
+TEST_F(QtPresenter, EditorsShowOnlyTheirOwnScrollBarsAndFollowTheCursor) {
+    Steps steps({[&] {
+        const HWND dlg = openDialog(60);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetOf(dlg)));
+        auto *vertical = static_cast<QPlainTextEdit *>(control(dlg, 61));
+        auto *horizontal = static_cast<QPlainTextEdit *>(control(dlg, 62));
+        const std::string wide(80, 'w');
+        for (QPlainTextEdit *e : {vertical, horizontal}) {
+            e->setFocus();
+            QTest::keyClicks(e, QString::fromStdString(wide));
+        }
+        EXPECT_TRUE(vertical->verticalScrollBar()->isVisible());
+        EXPECT_FALSE(vertical->horizontalScrollBar()->isVisible());
+        EXPECT_GT(vertical->horizontalScrollBar()->value(), 0);
+        EXPECT_FALSE(horizontal->verticalScrollBar()->isVisible());
+        EXPECT_TRUE(horizontal->horizontalScrollBar()->isVisible());
+        vertical->setFocus();
+        QTest::keyClick(vertical, Qt::Key_Home);
+        EXPECT_EQ(vertical->horizontalScrollBar()->value(), 0);
+        char text[128];
+        WinQueryWindowText(WinWindowFromID(dlg, 61), sizeof text, text);
+        EXPECT_EQ(text, wide);
+        pmwin::escape(dlg);
+    }});
+    WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, recordingProc, module(), 60, nullptr);
+    EXPECT_TRUE(steps.done());
 }
 
 TEST_F(QtPresenter, MessageBoxIsOwnedByItsOwnerAndAnswersOk) {

@@ -7,6 +7,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -16,12 +17,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <map>
 #include <optional>
 #include <poll.h>
+#include <pwd.h>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -56,7 +61,7 @@ struct Child {
    is known in advance). Standard output is a pipe, or closed (`stdout_to`
    "-"), or appended to the file `stdout_to`. */
 Child spawn(const std::vector<std::string> &argv, const Env &env, const std::string &cwd,
-            bool hold = false, const std::string &stdout_to = "") {
+            bool hold = false, const std::string &stdout_to = "", int pending = 0) {
     int out[2], err[2], gate[2];
     if (pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC) || pipe2(gate, O_CLOEXEC)) abort();
     pid_t pid = fork();
@@ -86,6 +91,14 @@ Child spawn(const std::vector<std::string> &argv, const Env &env, const std::str
         for (const std::string &a : argv)
             args.push_back(const_cast<char *>(a.c_str()));
         args.push_back(nullptr);
+        if (pending) {
+            /* The signal waits, blocked, for the program to take it. */
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, pending);
+            sigprocmask(SIG_BLOCK, &set, nullptr);
+            raise(pending);
+        }
         execv(args[0], args.data());
         _exit(201);
     }
@@ -163,6 +176,24 @@ std::vector<pid_t> wait_for_pids(const fs::path &file, size_t count) {
     return {};
 }
 
+/* Waits for `pid` to end, at most `seconds`; its exit status, or -1. */
+int wait_at_most(pid_t pid, int seconds) {
+    for (int i = 0; i < seconds * 100; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
+std::vector<fs::path> relay_files(const fs::path &dir) {
+    std::vector<fs::path> found;
+    for (const auto &entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".CTN") found.push_back(entry.path());
+    return found;
+}
+
 /* The first relay-file name vmgate with process id `pid` tries. */
 std::string first_relay_name(pid_t pid) {
     static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -193,7 +224,10 @@ class Relay : public ::testing::Test {
         work = root / "work";
         fs::create_directories(tmp);
         fs::create_directories(work);
-        env = {{"TMP", tmp.string()}, {"COMSPEC", std::nullopt}, {"VMGATE_STATUS", "1"}};
+        env = {{"TMP", tmp.string()},
+               {"TMPDIR", std::nullopt},
+               {"COMSPEC", std::nullopt},
+               {"VMGATE_STATUS", "1"}};
     }
 
     void TearDown() override {
@@ -330,7 +364,7 @@ TEST_F(Relay, ReaderGoneStopsTheCommand) {
 
 TEST_F(Relay, OutputArrivesWhileTheCommandRuns) {
     /* Only the 0x1A that may still start the tail is held back. */
-    Child c = spawn({VMGATE, "printf 'ab\\032'; exec sleep 60"}, env, work.string());
+    Child c = spawn({VMGATE, "printf 'ab\\032'; exec sleep 30"}, env, work.string());
     std::string seen;
     struct pollfd pfd = {c.out, POLLIN, 0};
     while (seen.size() < 2 && poll(&pfd, 1, 10000) > 0) {
@@ -545,20 +579,26 @@ TEST_F(Relay, RelayFileLocationFollowsTmp) {
     fs::create_directories(spaced);
     write_file(root / "plain", "");
     struct Case {
-        std::optional<std::string> tmp;
+        std::optional<std::string> tmp, tmpdir;
         fs::path where;
     } cases[] = {
-        {tmp.string(), tmp},
-        {"  " + tmp.string() + "; ", tmp},
-        {spaced.string(), spaced},
-        {std::nullopt, work},
-        {"", work},
-        {(root / "missing").string(), work},
-        {(root / "plain").string(), work},
+        {tmp.string(), std::nullopt, tmp},
+        {"  " + tmp.string() + "; ", std::nullopt, tmp},
+        {spaced.string(), std::nullopt, spaced},
+        {std::nullopt, std::nullopt, work},
+        {"", std::nullopt, work},
+        {(root / "missing").string(), std::nullopt, work},
+        {(root / "plain").string(), std::nullopt, work},
+        /* TMP first, then TMPDIR, then the current directory */
+        {std::nullopt, spaced.string(), spaced},
+        {tmp.string(), spaced.string(), tmp},
+        {(root / "missing").string(), spaced.string(), spaced},
+        {std::nullopt, (root / "plain").string(), work},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.tmp));
+        SCOPED_TRACE(::testing::PrintToString(c.tmp) + " " + ::testing::PrintToString(c.tmpdir));
         env["TMP"] = c.tmp;
+        env["TMPDIR"] = c.tmpdir;
         Result r = gate({"cd '" + c.where.string() + "' && stat -c '%a %s %n' *.CTN"});
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_TRUE(std::regex_match(r.out, std::regex("600 0 [0-9A-Z]{8}\\.CTN\n"))) << r.out;
@@ -612,22 +652,240 @@ TEST_F(Relay, NamesFromTheProcessIdCannotBlockARun) {
         if (entry.path().filename().string().rfind(stem, 0) == 0) fs::remove(entry.path());
 }
 
-TEST_F(Relay, VmexecWithoutARelayFile) {
+TEST_F(Relay, VmexecWritesOnlyIntoTheRelayFileVmgateMade) {
+    write_file(work / "victim", "precious");
+    write_file(work / "empty", "");
+    int victim = open((work / "victim").c_str(), O_RDWR);
+    int other = open((work / "empty").c_str(), O_RDWR);
+    int readonly = open((work / "empty").c_str(), O_RDONLY);
+    ASSERT_GE(std::min({victim, other, readonly}), 3);
     struct Case {
         std::vector<std::string> args;
+        std::optional<int> fd; /* handed over, as vmgate does */
         int code;
+        std::string message;
     } cases[] = {
-        {{}, 1}, {{""}, 1}, {{"missing.CTN touch ran"}, 2}, {{"."}, 2}, /* a directory */
+        {{}, std::nullopt, 1, "no relay file named"},
+        {{""}, std::nullopt, 1, "no relay file named"},
+        {{"victim touch ran"}, std::nullopt, 2, "started by vmgate only"},
+        {{"missing.CTN touch ran"}, std::nullopt, 2, "started by vmgate only"},
+        {{"victim touch ran"}, 1, 2, "started by vmgate only"},
+        {{"victim touch ran"}, other, 2, "victim is not the relay file vmgate made"},
+        {{"victim touch ran"}, victim, 2, "not the relay file"}, /* not empty */
+        {{"empty touch ran"}, readonly, 2, "not the relay file"},
+        {{"missing.CTN touch ran"}, other, 2, "not the relay file"},
+        {{". touch ran"}, other, 2, "not the relay file"}, /* a directory */
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.args));
+        SCOPED_TRACE(::testing::PrintToString(c.args) + " fd " + ::testing::PrintToString(c.fd));
         std::vector<std::string> argv = {VMEXEC};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
+        env["VMEXEC_RELAY_FD"] =
+            c.fd ? std::optional<std::string>(std::to_string(*c.fd)) : std::nullopt;
         Child child = spawn(argv, env, work.string());
         Result r = collect(child);
         EXPECT_EQ(r.code, c.code);
         EXPECT_NE(r.err.find("vmexec: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(work / "ran"));
+        EXPECT_EQ(read_file(work / "victim"), "precious");
+        EXPECT_EQ(read_file(work / "empty"), "");
+    }
+    for (int fd : {victim, other, readonly})
+        close(fd);
+}
+
+TEST_F(Relay, VmexecSaysItIsStartedByVmgateOnly) {
+    for (const char *option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        Child child = spawn({VMEXEC, option}, env, work.string());
+        Result r = collect(child);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_NE(r.out.find("started by vmgate only"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(Relay, RelayFileTakenFromUnderItsNameStopsTheRun) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> foreign; /* put under the name; nullopt: nothing */
+    } cases[] = {
+        {"replaced", std::string("foreign\x1A\0\0", 10)},
+        {"removed", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Child child = spawn({VMGATE, "echo mine; exec sleep 30"}, env, work.string());
+        std::string seen;
+        char buf[64];
+        for (ssize_t n; seen.size() < 5 && (n = read(child.out, buf, sizeof buf)) > 0;)
+            seen.append(buf, static_cast<size_t>(n));
+        ASSERT_EQ(seen, "mine\n");
+        std::vector<fs::path> files = relay_files(tmp);
+        ASSERT_EQ(files.size(), 1u);
+        fs::rename(files[0], root / "moved");
+        if (c.foreign) write_file(files[0], *c.foreign);
+        Result r = collect(child);
+        EXPECT_EQ(r.code, 121);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("was removed or replaced"), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(root / "moved"), ""); /* the output does not stay behind */
+        if (c.foreign) {
+            EXPECT_EQ(read_file(files[0]), *c.foreign); /* not vmgate's to delete */
+            fs::remove(files[0]);
+        }
+    }
+}
+
+/* Runs as `uid`: whenever a relay file appears in `dir`, renames it away and
+   puts a file of its own, writable by all, under the name. Never returns. */
+[[noreturn]] void attack(const fs::path &dir, uid_t uid, gid_t gid) {
+    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(1);
+    int in = inotify_init1(0);
+    if (in < 0 || inotify_add_watch(in, dir.c_str(), IN_CREATE) < 0) _exit(1);
+    write_file(dir / "ready", "");
+    std::vector<std::string> mine;
+    alignas(struct inotify_event) char buf[4096];
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        for (ssize_t off = 0; off < n;) {
+            auto *ev = reinterpret_cast<struct inotify_event *>(buf + off);
+            off += static_cast<ssize_t>(sizeof *ev + ev->len);
+            std::string name = ev->len ? ev->name : "";
+            if (fs::path(name).extension() != ".CTN" ||
+                std::find(mine.begin(), mine.end(), name) != mine.end())
+                continue;
+            fs::path path = dir / name;
+            if (rename(path.c_str(), (path.string() + ".stolen").c_str()) != 0) continue;
+            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            if (fd >= 0) {
+                fchmod(fd, 0666);
+                close(fd);
+                mine.push_back(name);
+            }
+        }
+    }
+}
+
+TEST_F(Relay, AttackerInASharedTmpCapturesNothing) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the attacker as another user";
+    struct passwd *nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    struct Case {
+        std::string name;
+        mode_t mode;
+        bool attacker_owns;
+    } cases[] = {
+        {"world-writable", 0777, false},
+        {"sticky, the attacker's", 01777, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = root / ("shared-" + std::to_string(c.mode));
+        fs::create_directories(dir);
+        ASSERT_EQ(chmod(dir.c_str(), c.mode), 0);
+        if (c.attacker_owns) {
+            ASSERT_EQ(chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        pid_t attacker = fork();
+        if (attacker == 0) attack(dir, nobody->pw_uid, nobody->pw_gid);
+        for (int i = 0; i < 500 && !fs::exists(dir / "ready"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(fs::exists(dir / "ready"));
+        env["TMP"] = dir.string();
+        for (int run = 0; run < 20; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            Result r = gate({"echo secret; exit 3"});
+            bool relayed = r.code == 3 && r.out == "secret\n";
+            bool refused =
+                r.code == 121 && r.err.find("was removed or replaced") != std::string::npos;
+            EXPECT_TRUE(relayed || refused) << r.code << " " << r.out << r.err;
+        }
+        kill(attacker, SIGKILL);
+        waitpid(attacker, nullptr, 0);
+        for (const auto &entry : fs::directory_iterator(dir))
+            EXPECT_EQ(fs::file_size(entry.path()), 0u) << "captured: " << entry.path();
+    }
+}
+
+TEST_F(Relay, KillOfVmgateLeavesNothingBehind) {
+    /* The shell, a child of it, and one in a process group of its own. */
+    const std::string command =
+        "echo $$ > pids; sleep 60 & echo $! >> pids; "
+        "python3 -c 'import os,time; os.setpgid(0,0); print(os.getpid(),flush=True); "
+        "time.sleep(60)' >> pids & sleep 7; echo x";
+    Child c = spawn({VMGATE, command}, env, work.string());
+    std::vector<pid_t> pids = wait_for_pids(work / "pids", 3);
+    ASSERT_EQ(pids.size(), 3u);
+    ASSERT_EQ(relay_files(tmp).size(), 1u);
+    kill(c.pid, SIGKILL);
+    Result r = collect(c);
+    EXPECT_EQ(r.code, 1000 + SIGKILL);
+    for (pid_t p : pids)
+        EXPECT_TRUE(gone(p)) << "process " << p << " survived";
+    for (int i = 0; i < 300 && !relay_files(tmp).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(relay_files(tmp).empty());
+}
+
+TEST_F(Relay, RelayFileIsGoneOnceTheSessionHasEnded) {
+    /* The reader takes the output long after the command has ended: vmgate
+       killed outright in the meantime must not leave the relay file. */
+    std::string data = pattern(4 << 20);
+    write_file(work / "data", data);
+    Child c = spawn({VMGATE, "cat data; touch done"}, env, work.string());
+    for (int i = 0; i < 500 && !fs::exists(work / "done"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !relay_files(tmp).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(relay_files(tmp).empty());
+    EXPECT_EQ(waitpid(c.pid, nullptr, WNOHANG), 0) << "vmgate should still be relaying";
+    Result r = collect(c);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out == data) << r.out.size() << " bytes instead of " << data.size();
+}
+
+TEST_F(Relay, StopSignalWhileStandardOutputIsFullEndsAtOnce) {
+    /* Nobody reads the pipe: the report lines cannot go anywhere. */
+    Child c = spawn({VMGATE, "exec yes"}, env, work.string());
+    for (int i = 0, held = 0; i < 500 && held < 65536; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ioctl(c.out, FIONREAD, &held);
+    }
+    kill(c.pid, SIGTERM);
+    int code = wait_at_most(c.pid, 10);
+    if (code == -1) kill(c.pid, SIGKILL);
+    EXPECT_EQ(code, 8);
+    close(c.out);
+    close(c.err);
+    waitpid(c.pid, nullptr, 0);
+}
+
+TEST_F(Relay, StopSignalBeforeTheStartIsHandled) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        Child c = spawn({VMGATE, "touch ran"}, env, work.string(), false, "", sig);
+        Result r = collect(c);
+        EXPECT_EQ(r.code, 8);
+        EXPECT_EQ(r.out, "DosStopSession rc = 369\nDosClose rc = 9\nDosDelete rc = 2\n");
+        EXPECT_FALSE(fs::exists(work / "ran"));
+    }
+}
+
+TEST_F(Relay, FindsVmexecInAnInstalledTree) {
+    /* bin/vmgate and libexec/quelt/vmexec, run directly and through a link. */
+    fs::path prefix = root / "installed";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "libexec" / "quelt");
+    fs::copy_file(VMGATE, prefix / "bin" / "vmgate");
+    fs::copy_file(VMEXEC, prefix / "libexec" / "quelt" / "vmexec");
+    fs::create_symlink(prefix / "bin" / "vmgate", root / "vmgate");
+    for (const fs::path &program : {prefix / "bin" / "vmgate", root / "vmgate"}) {
+        SCOPED_TRACE(program);
+        Result r = gate({"echo ok; exit 4"}, program.string());
+        EXPECT_EQ(r.code, 4) << r.err;
+        EXPECT_EQ(r.out, "ok\n");
     }
 }
 

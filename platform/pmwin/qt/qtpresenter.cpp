@@ -5,9 +5,10 @@
 // placed from the template. The presenter keeps no state of its own beyond
 // widgets mirroring the core: every notification re-reads the core's state,
 // and every input becomes one of the core's actions (click, type, escape,
-// selectText), the same ones a script performs. Owner disabling is the
-// core's: a dialog is never Qt-modal and never a Qt child of its owner, so
-// disabling one window never disables another.
+// selectText), the same ones a script performs; where Tab and the arrow
+// keys move the focus is the core's answer too (tabStop, arrow). Owner
+// disabling is the core's: a dialog is never Qt-modal and never a Qt child
+// of its owner, so disabling one window never disables another.
 //
 // Widgets carry their handle in the property "hwnd" and are named
 // "dlg-<template id>", "ctl-<control id>" and "frame", for tests and tools.
@@ -16,6 +17,7 @@
 #include "xdisplay.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
@@ -31,12 +33,18 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTextBlock>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace pmqt {
@@ -172,8 +180,12 @@ QWidget *makeEditor(const ControlTemplate &t, HWND h, QWidget *parent) {
     auto *e = new QPlainTextEdit(fromCore(t.text), parent);
     e->setLineWrapMode((t.style & MLS_WORDWRAP) ? QPlainTextEdit::WidgetWidth
                                                 : QPlainTextEdit::NoWrap);
+    // Only the bars the style asks for; without one the view still follows
+    // the cursor.
     e->setVerticalScrollBarPolicy((t.style & MLS_VSCROLL) ? Qt::ScrollBarAlwaysOn
                                                           : Qt::ScrollBarAlwaysOff);
+    e->setHorizontalScrollBarPolicy((t.style & MLS_HSCROLL) ? Qt::ScrollBarAlwaysOn
+                                                            : Qt::ScrollBarAlwaysOff);
     e->setFrameShape((t.style & MLS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
     e->setTabChangesFocus(true);
     QObject::connect(e, &QPlainTextEdit::textChanged, [e, h] {
@@ -228,6 +240,17 @@ QRect controlRect(const DialogUnits &du, const ControlTemplate &c, LONG dlgHeigh
     return r;
 }
 
+// A dialog's frame: the template's size, so no sizing and no maximize
+// button whatever its border (its controls do not move with the frame);
+// minimize only where the frame flags give it.
+Qt::WindowFlags frameFlags(ULONG style) {
+    Qt::WindowFlags f =
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (style & FCF_SYSMENU) f |= Qt::WindowSystemMenuHint;
+    if (style & FCF_MINBUTTON) f |= Qt::WindowMinimizeButtonHint;
+    return f;
+}
+
 class QtPresenter final : public pmwin::Presenter {
   public:
     QtPresenter() : font_(dialogFont()), du_(DialogUnits::of(font_)) {}
@@ -256,13 +279,14 @@ class QtPresenter final : public pmwin::Presenter {
         name(win, dlg, QStringLiteral("dlg-%1").arg(t.id));
         win->setFont(font_);
         win->setWindowTitle(fromCore(t.title));
-        win->resize(du_.width(t.cx), du_.height(t.cy));
+        win->setWindowFlags(frameFlags(t.style));
+        win->setFixedSize(du_.width(t.cx), du_.height(t.cy));
         win->onEscape = [win, dlg] {
             const InputIn in(win);
             pmwin::escape(dlg);
         };
         win->onTab = [this, dlg](bool next) { return tab(dlg, next); };
-        win->onArrow = [this, dlg](QWidget *from, bool next) { return arrow(dlg, from, next); };
+        win->onArrow = [this](QWidget *from, bool next) { return arrow(from, next); };
         views_[dlg] = {win, ControlKind::Label, false, {}};
         std::vector<QWidget *> behind;
         for (size_t i = 0; i < t.controls.size() && i < controls.size(); ++i) {
@@ -276,7 +300,7 @@ class QtPresenter final : public pmwin::Presenter {
                 w->setFocusPolicy((c.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
             w->installEventFilter(win);
             if (v.behind) behind.push_back(w);
-            views_[controls[i]] = {w, c.kind, true, {}, c.style};
+            views_[controls[i]] = {w, c.kind, true, {}};
             views_[dlg].children.push_back(controls[i]);
             mirror(controls[i], ~ULONG{0});
         }
@@ -359,7 +383,7 @@ class QtPresenter final : public pmwin::Presenter {
         const int bar = static_cast<int>(titleBarHeight());
         QPixmap picture;
         if (hwnd == 0) {
-            picture = screenPicture(bar);
+            picture = framedByWindowManager() ? managedScreen() : screenPicture(bar);
         } else {
             auto it = views_.find(hwnd);
             if (it == views_.end() || it->second.control) return "no such dialog";
@@ -376,7 +400,6 @@ class QtPresenter final : public pmwin::Presenter {
         ControlKind kind = ControlKind::Label;
         bool control = false;
         std::vector<HWND> children;
-        ULONG style = 0;              // controls: the template's style bits
         QPointer<QWidget> returnTo{}; // windows: the window active when it was shown
     };
 
@@ -457,6 +480,28 @@ class QtPresenter final : public pmwin::Presenter {
         return out;
     }
 
+    // Offscreen windows have margins of their own but no manager.
+    bool framedByWindowManager() const {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+        for (const auto &[h, v] : views_) {
+            const QWindow *w = v.control ? nullptr : v.widget->windowHandle();
+            if (w && w->isVisible() && w->frameMargins().top() > 0) return true;
+        }
+        return false;
+    }
+
+    // With a window manager the screen is pictured as it is, its frames and
+    // their buttons included, once the manager has had a moment to draw.
+    static QPixmap managedScreen() {
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 300) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+        return screen()->grabWindow(0);
+    }
+
     // A window that opens takes the keyboard, on its first tab stop; a
     // window that closes while it has the keyboard gives it back to the
     // window that had it before (the system activates windows itself, with
@@ -476,8 +521,8 @@ class QtPresenter final : public pmwin::Presenter {
         const QMargins m = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
         if (m.top() - m.bottom() > 0) measuredTitleBar_ = m.top() - m.bottom();
         if (dynamic_cast<DialogWindow *>(w) && !w->focusWidget()) {
-            const std::vector<HWND> stops = tabStops(hwndOf(w));
-            if (!stops.empty()) views_[stops.front()].widget->setFocus(Qt::TabFocusReason);
+            auto first = views_.find(pmwin::tabStop(hwndOf(w), 0, true));
+            if (first != views_.end()) first->second.widget->setFocus(Qt::TabFocusReason);
         }
         activate(w);
     }
@@ -517,100 +562,27 @@ class QtPresenter final : public pmwin::Presenter {
 
     static HWND hwndOf(QWidget *w) { return static_cast<HWND>(w->property("hwnd").toUInt()); }
 
-    // ---- Keyboard: tab stops and groups as the template gives them. ----
-
-    bool reachable(HWND ctl) {
-        auto it = views_.find(ctl);
-        if (it == views_.end()) return false;
-        QWidget *w = it->second.widget;
-        return w->focusPolicy() != Qt::NoFocus && w->isEnabled() && w->isVisibleTo(w->window());
-    }
-
-    static bool isRadio(ControlKind k) {
-        return k == ControlKind::RadioButton || k == ControlKind::AutoRadioButton;
-    }
-
-    // Index of the control that starts the group of control i (WS_GROUP
-    // starts a group that runs to the next WS_GROUP).
-    size_t groupOf(const std::vector<HWND> &ctls, size_t i) {
-        while (i > 0 && !(views_[ctls[i]].style & WS_GROUP))
-            --i;
-        return i;
-    }
-
-    // Where Tab lands on control i: the checked button of a radio group
-    // stands for its group.
-    HWND tabTarget(const std::vector<HWND> &ctls, size_t i) {
-        if (!isRadio(views_[ctls[i]].kind)) return ctls[i];
-        const size_t first = groupOf(ctls, i);
-        for (size_t j = first; j < ctls.size(); ++j) {
-            if (j > first && (views_[ctls[j]].style & WS_GROUP)) break;
-            if (isRadio(views_[ctls[j]].kind) && reachable(ctls[j]) &&
-                pmwin::state(ctls[j]).checked)
-                return ctls[j];
-        }
-        return ctls[i];
-    }
-
-    // The tab stops of a dialog in tab order, each where Tab lands on it.
-    std::vector<HWND> tabStops(HWND dlg) {
-        std::vector<HWND> stops;
-        const std::vector<HWND> &ctls = views_[dlg].children;
-        for (size_t i = 0; i < ctls.size(); ++i)
-            if ((views_[ctls[i]].style & WS_TABSTOP) && reachable(ctls[i]))
-                stops.push_back(tabTarget(ctls, i));
-        return stops;
-    }
+    // ---- Keyboard: the core says where the focus goes. ----
 
     bool tab(HWND dlg, bool next) {
         auto it = views_.find(dlg);
         if (it == views_.end()) return false;
-        const std::vector<HWND> &ctls = it->second.children;
-        const QWidget *focus = it->second.widget->focusWidget();
-        size_t at = ctls.size();
-        for (size_t i = 0; i < ctls.size(); ++i)
-            if (views_[ctls[i]].widget == focus) at = i;
-        const size_t n = ctls.size();
-        for (size_t step = 1; step <= n; ++step) {
-            const size_t i =
-                at == n ? (next ? step - 1 : n - step) : (next ? at + step : at + n - step) % n;
-            if (!(views_[ctls[i]].style & WS_TABSTOP) || !reachable(ctls[i])) continue;
-            // Leaving a radio group backwards skips its own tab stop.
-            if (at != n && isRadio(views_[ctls[at]].kind) && isRadio(views_[ctls[i]].kind) &&
-                groupOf(ctls, i) == groupOf(ctls, at))
-                continue;
-            views_[tabTarget(ctls, i)].widget->setFocus(next ? Qt::TabFocusReason
-                                                             : Qt::BacktabFocusReason);
-            return true;
-        }
-        return false;
+        QWidget *focus = it->second.widget->focusWidget();
+        const HWND to = pmwin::tabStop(dlg, focus ? hwndOf(focus) : 0, next);
+        auto view = views_.find(to);
+        if (view == views_.end()) return false;
+        view->second.widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
     }
 
-    // The arrow keys move within the group of the focused button, round in
-    // a ring; a radio button the cursor moves to is clicked, as the system
-    // does, and the core decides what that click does.
-    bool arrow(HWND dlg, QWidget *from, bool next) {
-        auto it = views_.find(dlg);
-        if (it == views_.end()) return false;
-        const std::vector<HWND> &ctls = it->second.children;
-        size_t at = ctls.size();
-        for (size_t i = 0; i < ctls.size(); ++i)
-            if (views_[ctls[i]].widget == from) at = i;
-        if (at == ctls.size()) return false;
-        const size_t first = groupOf(ctls, at);
-        size_t end = first + 1;
-        while (end < ctls.size() && !(views_[ctls[end]].style & WS_GROUP))
-            ++end;
-        const size_t n = end - first;
-        for (size_t step = 1; step < n; ++step) {
-            const size_t i = first + (at - first + (next ? step : n - step)) % n;
-            const View &v = views_[ctls[i]];
-            if (!reachable(ctls[i]) || !qobject_cast<QAbstractButton *>(v.widget)) continue;
-            v.widget->setFocus(Qt::OtherFocusReason);
-            if (isRadio(v.kind)) clickFrom(v.widget, ctls[i]);
-            return true;
-        }
-        return true; // nowhere to go: the key stays with the button
+    bool arrow(QWidget *from, bool next) {
+        const InputIn in(from);
+        const HWND to = pmwin::arrow(hwndOf(from), next);
+        if (!to) return false;
+        auto view = views_.find(to);
+        if (view != views_.end() && view->second.widget != from)
+            view->second.widget->setFocus(Qt::OtherFocusReason);
+        return true;
     }
 
     void endRun(HWND dlg) {
@@ -625,8 +597,9 @@ class QtPresenter final : public pmwin::Presenter {
     std::unordered_map<HWND, QEventLoop *> loops_;
 };
 
-// Qt aborts the process when it cannot reach the display it was told to
-// use, so an X display named by DISPLAY is tried first, without Qt.
+// Qt gives up on the whole process when it cannot reach the display it was
+// told to use, so an X display named by DISPLAY is tried first, without Qt;
+// that look's connection stays open until Qt has connected.
 bool displayUsable() {
     if (QCoreApplication::instance()) return true;
     const char *platform = std::getenv("QT_QPA_PLATFORM");
@@ -635,18 +608,72 @@ bool displayUsable() {
     return display && *display && pmwin::xDisplayReachable();
 }
 
+bool privateDirOfMine(const std::string &dir) {
+    struct stat st {};
+    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & 0777) == 0700;
+}
+
+// Qt complains without a runtime directory, and nothing sets one for root:
+// the one Qt itself falls back to, /tmp/runtime-USER, made here or taken
+// when it is already this user's own and private; else a fresh one.
+void ensureRuntimeDir() {
+    const char *set = std::getenv("XDG_RUNTIME_DIR");
+    if (set && *set) return;
+    const passwd *pw = getpwuid(geteuid());
+    std::string dir = "/tmp/runtime-" + (pw ? std::string(pw->pw_name) : std::to_string(geteuid()));
+    if (mkdir(dir.c_str(), 0700) == 0) chmod(dir.c_str(), 0700);
+    if (!privateDirOfMine(dir)) {
+        std::string fresh = "/tmp/runtime-quelt-XXXXXX";
+        if (!mkdtemp(fresh.data())) return; // Qt then says what it misses
+        dir = fresh;
+    }
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+}
+
+// Qt's own words on a platform it could not start: the window system says
+// what matters (PmDisplayError), so they are dropped while Qt starts.
+QtMessageHandler outerHandler = nullptr;
+void withoutPlatformWords(QtMsgType type, const QMessageLogContext &where, const QString &text) {
+    if (where.category && std::strncmp(where.category, "qt.qpa", 6) == 0) return;
+    if (outerHandler)
+        outerHandler(type, where, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, where, text)));
+}
+
+// Lives until the process ends, like the presenter. Where Qt is to use X,
+// offscreen is named as its fallback, so that a display lost since the look
+// leaves the process running without windows instead of ending it.
+void startQt(bool x) {
+    static int argc = 1;
+    static char arg0[] = "quelt", option[] = "-platform";
+    static std::string platform;
+    static char *argv[] = {arg0, nullptr, nullptr, nullptr};
+    if (x) {
+        const char *asked = std::getenv("QT_QPA_PLATFORM");
+        platform = std::string(asked && *asked ? asked : "xcb") + ";offscreen";
+        argv[1] = option;
+        argv[2] = platform.data();
+        argc = 3;
+    }
+    outerHandler = qInstallMessageHandler(withoutPlatformWords);
+    new QApplication(argc, argv);
+    qInstallMessageHandler(outerHandler);
+}
+
 } // namespace
 } // namespace pmqt
 
 extern "C" pmwin::Presenter *PmQtPresenter(void) {
     static pmwin::Presenter *made = []() -> pmwin::Presenter * {
         if (!pmqt::displayUsable()) return nullptr;
+        const bool x = pmwin::qtWouldUseX();
         if (!QCoreApplication::instance()) {
-            // Lives until the process ends, like the presenter.
-            static int argc = 1;
-            static char arg0[] = "quelt";
-            static char *argv[] = {arg0, nullptr};
-            new QApplication(argc, argv);
+            pmqt::ensureRuntimeDir();
+            pmqt::startQt(x);
+            pmwin::xDisplayRelease(); // Qt holds a connection of its own now
+            if (x && QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
         }
         if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return nullptr;
         return new pmqt::QtPresenter();

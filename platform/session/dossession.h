@@ -1,0 +1,70 @@
+/*
+ * dossession.h - DOS sessions: a child session that is a DOSBox machine
+ * running one DOS program, with host directories as its drives.
+ *
+ * DosStartDosSession starts DOSBox as a session of the session manager
+ * (pmsession.h), so DosSetSession and DosStopSession serve it as any other:
+ * it ends when the DOS program has ended and DOSBox has quit.
+ *
+ * - STARTDATA as for DosStartSession, with SessionType SSF_TYPE_WINDOWEDVDM.
+ *   PgmName is the host path of the DOS program (an 8.3 name such as
+ *   VMEXEC.COM); PgmInputs is its command tail, handed over untouched: at
+ *   most DOS_TAIL_MAX characters and no CR or LF (ERROR_INVALID_PARAMETER
+ *   otherwise).
+ * - The session keeps its files in SessionDir, a directory of the caller's
+ *   own that becomes drive SessionDrive: a copy of the program, the command
+ *   tail (START.TAI; the program is run as "X:\PROGRAM @X:\START.TAI", which
+ *   a DOS program made for it reads as its command tail) and DOSBox's
+ *   configuration (DOSBOX.CNF). Whatever else is in it is seen from DOS.
+ *   SessionPath is its path: should the caller end without stopping the
+ *   session (killed outright), the session's guard, its leader, kills DOSBox
+ *   and removes that directory with what it holds (as DosRemoveSessionDir),
+ *   if it is still the directory SessionDir refers to.
+ * - Drives[i] is a descriptor of the host directory that becomes drive
+ *   'A' + i, -1 for none. Drives are mounted through their descriptors, so
+ *   a drive is the very directory opened, whatever its name. The program
+ *   starts on drive C when there is one, else on SessionDrive.
+ * - Path is the DOS PATH (drives and directories, ';' between them); it must
+ *   not hold '%', '<', '>', '|' or '"'.
+ * - Emulator names DOSBox: a path, or a name looked up on PATH; NULL means
+ *   "dosbox". DOSBox runs with the session's own configuration only (it
+ *   writes nothing under $HOME), without sound, its own messages going to
+ *   /dev/null; in a window when Windowed is set (a display is needed), else
+ *   headless (SDL's dummy drivers).
+ */
+#ifndef DOSSESSION_H
+#define DOSSESSION_H
+
+#include "pmsession.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+    DOS_TAIL_MAX = 126, /* characters of a DOS command tail */
+    DOS_DRIVES = 26,
+};
+
+typedef struct DOSSETTINGS {
+    const char *Emulator;
+    int Windowed;
+    int SessionDir;
+    const char *SessionPath;
+    char SessionDrive;
+    int Drives[DOS_DRIVES];
+    const char *Path;
+} DOSSETTINGS;
+
+ULONG DosStartDosSession(const STARTDATA *psd, const DOSSETTINGS *dos, ULONG *pidSession,
+                         PID *ppid);
+
+/* Removes the directory `path` and the files and empty directories directly
+   in it; 0 or the errno of the failed removal of `path`. Async-signal-safe. */
+int DosRemoveSessionDir(const char *path);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

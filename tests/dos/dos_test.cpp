@@ -1,0 +1,331 @@
+/*
+ * dos_test.cpp - vmgate running real DOS programs in a headless DOSBox.
+ *
+ * Every test gets a directory of its own: the working directory (drive C:,
+ * holding the DOS programs and files), a TMP directory and a HOME. The
+ * fixture checks that nothing is left behind: no session directory or relay
+ * file, no process in the working directory (DOSBox runs there), nothing
+ * written into HOME.
+ */
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string VMGATE = std::string(DOS_BIN_DIR) + "/vmgate";
+const fs::path PROGRAMS = DOS_PROGRAMS;
+const fs::path FILES = DOS_FILES;
+
+using Env = std::map<std::string, std::optional<std::string>>; /* nullopt: unset */
+
+struct Result {
+    int code = -1; /* exit status, or 1000 + signal number */
+    std::string out, err;
+};
+
+struct Child {
+    pid_t pid = -1;
+    int out = -1, err = -1;
+};
+
+Child spawn(const std::vector<std::string> &argv, const Env &env, const fs::path &cwd) {
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) abort();
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        if (chdir(cwd.c_str()) != 0) _exit(200);
+        for (const auto &[name, value] : env) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        std::vector<char *> args;
+        for (const std::string &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(201);
+    }
+    close(out[1]);
+    close(err[1]);
+    return {pid, out[0], err[0]};
+}
+
+Result collect(Child &c) {
+    Result r;
+    struct pollfd fds[2] = {{c.out, POLLIN, 0}, {c.err, POLLIN, 0}};
+    std::string *into[2] = {&r.out, &r.err};
+    for (int open_fds = 2; open_fds > 0;) {
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buf[65536];
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                into[i]->append(buf, static_cast<size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_fds;
+            }
+        }
+    }
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return r;
+}
+
+std::string read_file(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/* Processes (other than this one) whose working directory is `dir`. */
+std::vector<pid_t> processes_in(const fs::path &dir) {
+    std::vector<pid_t> found;
+    for (const auto &entry : fs::directory_iterator("/proc")) {
+        std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code ec;
+        fs::path cwd = fs::read_symlink(entry.path() / "cwd", ec);
+        pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (!ec && cwd == dir && pid != getpid()) found.push_back(pid);
+    }
+    return found;
+}
+
+bool dosbox_missing() {
+    return system("command -v dosbox >/dev/null 2>&1") != 0;
+}
+
+std::string hello(const std::string &tail) {
+    return "Hello from DOS\r\n[" + tail + "]\r\n";
+}
+
+class Dos : public ::testing::Test {
+  protected:
+    fs::path root, tmp, work, home;
+    Env env;
+
+    void SetUp() override {
+        if (dosbox_missing()) GTEST_SKIP() << "dosbox is not installed";
+        std::string templ = (fs::temp_directory_path() / "dostest.XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        root = templ;
+        tmp = root / "tmp";
+        work = root / "work";
+        home = root / "home";
+        for (const fs::path &d : {tmp, work, home})
+            fs::create_directories(d);
+        for (const fs::path &dir : {PROGRAMS, FILES})
+            for (const auto &entry : fs::directory_iterator(dir))
+                fs::copy_file(entry.path(), work / entry.path().filename());
+        env = {{"TMP", tmp.string()},          {"HOME", home.string()},
+               {"VMGATE_SESSION", "dos"},      {"VMGATE_DOS_WINDOW", "0"},
+               {"DISPLAY", std::nullopt},      {"VMGATE_DOS_PATH", std::nullopt},
+               {"VMGATE_DOSBOX", std::nullopt}};
+    }
+
+    void TearDown() override {
+        if (root.empty()) return;
+        EXPECT_TRUE(fs::is_empty(tmp)) << "left in TMP: " << fs::directory_iterator(tmp)->path();
+        EXPECT_TRUE(fs::is_empty(home)) << "written into HOME";
+        for (pid_t pid : processes_in(work))
+            ADD_FAILURE() << "process " << pid << " left running";
+        fs::remove_all(root);
+    }
+
+    Result gate(const std::vector<std::string> &words) {
+        std::vector<std::string> argv = {VMGATE};
+        argv.insert(argv.end(), words.begin(), words.end());
+        Child c = spawn(argv, env, work);
+        return collect(c);
+    }
+};
+
+TEST_F(Dos, ProgramsAndCommandsRelayTheirOutputAndExitCode) {
+    fs::create_directories(work / "sub");
+    fs::copy_file(work / "HELLO.COM", work / "sub" / "GREET.COM");
+    struct Case {
+        std::vector<std::string> words;
+        std::string out;
+        int code;
+    } cases[] = {
+        /* Program files run directly: their exit code comes back. */
+        {{"HELLO.COM", "7"}, hello(" 7 "), 7},
+        {{"hello 200"}, hello(" 200 "), 200},
+        {{"sub\\greet", "9"}, hello(" 9 "), 9},
+        {{"CTRL"}, std::string("one\x1Atwo\0\a\b\t\r\nerr\x1A\x1A\xFF\r\nend\x1A\x05\x00", 27), 3},
+        /* Quotes group words and are removed; an escaped quote stays. */
+        {{"HELLO", "\"a  b\"", "c\\\"d"}, hello(" a  b c\"d "), 0},
+        /* The interpreter runs the rest: its exit code is always 0. */
+        {{"echo", "hi"}, "hi\r\n", 0},
+        {{"RUN"}, "from batch\r\n" + hello(" 5"), 0},
+        {{"HELLO 4 > OUT.TXT"}, "", 0},
+        {{"type", "EOF.TXT"}, "before\r\n", 0}, /* type stops at the file's 0x1A */
+        {{"nosuch"}, "Illegal command: nosuch.\r\n", 0},
+        {{}, "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        Result r = gate(c.words);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+    EXPECT_EQ(read_file(work / "OUT.TXT"), hello(" 4"));
+}
+
+TEST_F(Dos, LargeOutputIsRelayedWhole) {
+    Result r = gate({"BIG"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::string expected(1 << 20, '\0');
+    for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = static_cast<char>(i % 251);
+    EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes";
+}
+
+TEST_F(Dos, HostDirectoriesJoinThePath) {
+    fs::path tools = root / "my tools";
+    fs::create_directories(tools);
+    fs::copy_file(work / "HELLO.COM", tools / "TOOL.COM");
+    fs::create_directories(work / "bin");
+    fs::copy_file(work / "HELLO.COM", work / "bin" / "LOCAL.COM");
+    env["VMGATE_DOS_PATH"] = tools.string() + ";C:\\BIN";
+    for (std::string program : {"TOOL", "LOCAL"}) {
+        Result r = gate({program, "6"});
+        EXPECT_EQ(r.code, 6) << program << ": " << r.err;
+        EXPECT_EQ(r.out, hello(" 6 "));
+    }
+}
+
+TEST_F(Dos, VmexecComOfAnInstalledTreeIsFound) {
+    fs::create_directories(root / "inst" / "bin");
+    fs::create_directories(root / "inst" / "libexec" / "quelt");
+    fs::copy_file(VMGATE, root / "inst" / "bin" / "vmgate");
+    fs::copy_file(fs::path(VMGATE).parent_path() / "VMEXEC.COM",
+                  root / "inst" / "libexec" / "quelt" / "VMEXEC.COM");
+    Child c = spawn({(root / "inst" / "bin" / "vmgate").string(), "HELLO", "2"}, env, work);
+    Result r = collect(c);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_EQ(r.out, hello(" 2 "));
+}
+
+TEST_F(Dos, CommandLineMustFitTheDosCommandTail) {
+    /* The relay file's path (R:\NNNNNNNN.CTN) and a blank leave 110 characters. */
+    std::string fits = "echo " + std::string(105, 'x');
+    Result r = gate({fits});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(105, 'x') + "\r\n");
+
+    struct Case {
+        std::string line, message;
+    } refused[] = {
+        {fits + "x", "the command line is 111 characters long; a DOS session takes at most 110"},
+        {"echo a\necho b", "cannot hold a line break"},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.line);
+        Result t = gate({c.line});
+        EXPECT_EQ(t.code, 124);
+        EXPECT_NE(t.err.find(c.message), std::string::npos) << t.err;
+        EXPECT_EQ(t.out, "");
+    }
+}
+
+TEST_F(Dos, AWindowWhenADisplayIsThereUnlessRefused) {
+    /* A stand-in for DOSBox notes the video driver it was given. */
+    fs::path fake = root / "fake-dosbox";
+    fs::path seen = root / "seen";
+    std::ofstream(fake) << "#!/bin/sh\necho \"${SDL_VIDEODRIVER:-window} $SDL_AUDIODRIVER $1\" > '"
+                        << seen.string() << "'\n";
+    fs::permissions(fake, fs::perms::owner_all);
+    env["VMGATE_DOSBOX"] = fake.string();
+    struct Case {
+        std::optional<std::string> display, window;
+        std::string driver;
+    } cases[] = {
+        {std::nullopt, std::nullopt, "dummy"},
+        {":5", std::nullopt, "window"},
+        {":5", "1", "window"},
+        {":5", "0", "dummy"},
+        {"", std::nullopt, "dummy"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.display) + " " +
+                     ::testing::PrintToString(c.window));
+        env["DISPLAY"] = c.display;
+        env["VMGATE_DOS_WINDOW"] = c.window;
+        Result r = gate({"HELLO"});
+        EXPECT_EQ(r.code, 125); /* the stand-in writes no end marker */
+        EXPECT_EQ(read_file(seen), c.driver + " dummy -conf\n");
+    }
+}
+
+TEST_F(Dos, SessionsThatCannotStart) {
+    struct Case {
+        std::string name, value, message;
+    } cases[] = {
+        {"VMGATE_SESSION", "vdm", "VMGATE_SESSION is vdm; it can be dos or posix"},
+        {"VMGATE_DOSBOX", (root / "missing").string(), "cannot start a DOS session"},
+        {"VMGATE_DOS_PATH", (root / "missing").string(), "VMGATE_DOS_PATH: "},
+        {"VMGATE_DOS_PATH", "C:\\%X%", "cannot stand on a DOS PATH"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name + "=" + c.value);
+        Env saved = env;
+        env[c.name] = c.value;
+        Result r = gate({"HELLO"});
+        EXPECT_EQ(r.code, 124);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        env = saved;
+    }
+}
+
+TEST_F(Dos, SignalsStopTheSessionAndCleanUp) {
+    /* SIGKILL leaves the clean-up to the session's guard. */
+    for (int sig : {SIGTERM, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(strsignal(sig));
+        fs::remove(work / "STARTED");
+        Child c = spawn({VMGATE, "WAIT"}, env, work);
+        for (int i = 0; i < 1000 && !fs::exists(work / "STARTED"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(fs::exists(work / "STARTED"));
+        kill(c.pid, sig);
+        Result r = collect(c);
+        if (sig == SIGKILL) {
+            EXPECT_EQ(r.code, 1000 + SIGKILL);
+            for (int i = 0; i < 500 && !(processes_in(work).empty() && fs::is_empty(tmp)); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else {
+            EXPECT_EQ(r.code, 8);
+            EXPECT_EQ(r.out, "DosStopSession rc = 0\nDosClose rc = 0\nDosDelete rc = 0\n");
+        }
+        EXPECT_TRUE(processes_in(work).empty());
+        EXPECT_TRUE(fs::is_empty(tmp));
+    }
+}
+
+} // namespace

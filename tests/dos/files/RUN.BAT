@@ -1,0 +1,3 @@
+@echo off
+echo from batch
+HELLO 5

@@ -1,0 +1,747 @@
+; vmexec.asm - VMEXEC.COM, the command runner of a DOS session.
+;
+; VMEXEC RELAYFILE WORD...   (or VMEXEC @TAILFILE, see below)
+;
+; Opens the existing relay file (3Dh, mode 42h: read/write, deny none,
+; inherited), makes handles 1 and 2 duplicates of it (46h), runs the command
+; line and writes 1Ah and the 16-bit status word, low byte first, with one
+; write (40h). The command line is the words behind the relay file's path,
+; split as the C run time splits a command tail (blanks and tabs separate
+; words; double quotes group blanks and are removed; backslashes directly in
+; front of a double quote are halved and an odd one left over makes that quote
+; literal; other backslashes stay) and joined by single blanks, with one blank
+; at its end.
+;
+; How the command runs:
+; - A command line whose first word names a program file (.COM or .EXE, found
+;   as DOS finds one: in the current directory, then in each directory of
+;   PATH) and that holds no redirection, pipe or variable (< > | %) is run
+;   directly (4B00h), with the rest of the line as its command tail, so that
+;   its own exit code comes back (4Dh). Internal commands of the interpreter
+;   and batch files are no program files.
+; - Everything else runs through the interpreter: COMSPEC /c CMDLINE; when
+;   COMSPEC is not set or its program cannot be found or accessed, COMMAND.COM
+;   from the current directory, then from PATH.
+;
+; Status word: low byte the exit code, high byte how the program ended (0
+; normal, 1 Ctrl+C, 2 critical error, 3 stayed resident); 0FFFFh when no
+; interpreter could be run (none found, not enough memory, tail too long).
+;
+; @TAILFILE: the command tail is read from that file instead (at most 126
+; bytes; a CR or the file's end ends it). A DOS session started by vmgate uses
+; this form, as its starter cannot hand over a command tail untouched.
+;
+; Exit status: 0 tail written; 1 no relay file named (or no tail file);
+; 2 the relay file cannot be opened (nothing is run); 3 the tail could not be
+; written.
+
+        cpu     8086
+        org     100h
+
+TAB             equ     09h
+CR              equ     0Dh
+END_MARKER      equ     1Ah
+TAIL_MAX        equ     126             ; characters of a DOS command tail
+PATH_MAX        equ     160             ; a file path we build
+PATHVAL_MAX     equ     255             ; the PATH value we look through
+ENTRY_MAX       equ     100             ; longest PATH entry we use
+ENV_SEG         equ     2Ch             ; in the PSP
+PSP_TAIL        equ     80h
+
+section .text
+
+start:
+        cld
+        mov     sp, stack_top
+        mov     bx, prog_end + 15       ; keep only what we need: ES = PSP
+        mov     cl, 4
+        shr     bx, cl
+        mov     ah, 4Ah
+        int     21h
+        mov     [pb_tail + 2], cs
+        mov     [pb_fcb1 + 2], cs
+        mov     [pb_fcb2 + 2], cs
+
+        ; the command tail, NUL-terminated at its CR or its length
+        mov     si, PSP_TAIL + 1
+        xor     cx, cx
+        mov     cl, [PSP_TAIL]
+        call    take_tail
+
+        mov     si, tail
+        call    skip_blanks
+        cmp     byte [si], '@'
+        jne     .parse
+        inc     si
+        call    read_tail_file
+        jc      exit_no_name
+
+.parse:
+        mov     si, tail
+        mov     di, relay_path
+        call    get_word
+        jc      exit_no_name
+        mov     byte [di], 0
+        cmp     di, relay_path
+        je      exit_no_name
+
+        mov     di, cmdline             ; words joined by single blanks
+.word:
+        call    get_word
+        jc      .joined
+        mov     al, ' '
+        stosb
+        jmp     .word
+.joined:
+        mov     byte [di], 0
+
+        mov     ax, 3D42h
+        mov     dx, relay_path
+        int     21h
+        jc      exit_no_relay
+        mov     [relay], ax
+        mov     bx, ax
+        mov     cx, 1
+        mov     ah, 46h
+        int     21h
+        mov     bx, [relay]
+        mov     cx, 2
+        mov     ah, 46h
+        int     21h
+
+        call    run_command             ; AX = status word
+        mov     byte [tailbytes], END_MARKER
+        mov     [tailbytes + 1], ax
+        mov     ah, 40h
+        mov     bx, [relay]
+        mov     cx, 3
+        mov     dx, tailbytes
+        int     21h
+        jc      exit_with               ; AL = the DOS error code
+        cmp     ax, 3
+        jne     exit_no_tail
+        xor     al, al
+        jmp     exit_with
+
+exit_no_name:
+        mov     al, 1
+        jmp     exit_with
+exit_no_relay:
+        mov     al, 2
+        jmp     exit_with
+exit_no_tail:
+        mov     al, 3
+exit_with:
+        mov     ah, 4Ch
+        int     21h
+
+; Copies CX bytes at SI into `tail`, up to the first CR, and ends it with NUL.
+take_tail:
+        mov     di, tail
+        cmp     cx, TAIL_MAX + 1
+        jbe     .copy
+        mov     cx, TAIL_MAX + 1
+.copy:
+        jcxz    .done
+.next:
+        lodsb
+        cmp     al, CR
+        je      .done
+        test    al, al
+        je      .done
+        stosb
+        loop    .next
+.done:
+        mov     byte [di], 0
+        ret
+
+; SI: the tail file's name in `tail` behind the '@'. Reads the file into
+; `tail`. CF set when there is none or it is too long.
+read_tail_file:
+        mov     di, file_name
+        call    get_word
+        jc      .fail
+        mov     byte [di], 0
+        mov     ax, 3D40h               ; read only, deny none
+        mov     dx, file_name
+        int     21h
+        jc      .fail
+        mov     bx, ax
+        mov     ah, 3Fh
+        mov     cx, TAIL_MAX + 2
+        mov     dx, file_buf
+        int     21h
+        pushf
+        push    ax
+        mov     ah, 3Eh
+        int     21h
+        pop     cx
+        popf
+        jc      .fail
+        cmp     cx, TAIL_MAX + 1        ; one CR may stand behind 126 characters
+        ja      .fail
+        mov     si, file_buf
+        call    take_tail
+        cmp     di, tail + TAIL_MAX
+        ja      .fail
+        clc
+        ret
+.fail:
+        stc
+        ret
+
+skip_blanks:
+        cmp     byte [si], ' '
+        je      .skip
+        cmp     byte [si], TAB
+        jne     .done
+.skip:
+        inc     si
+        jmp     skip_blanks
+.done:
+        ret
+
+; Copies the next word at SI to DI, quotes and escapes resolved.
+; Out: SI behind the word, DI behind the copy; CF set when no word is left.
+get_word:
+        call    skip_blanks
+        cmp     byte [si], 0
+        jne     .start
+        stc
+        ret
+.start:
+        xor     dl, dl                  ; DL = 1 inside double quotes
+.next:
+        mov     al, [si]
+        test    al, al
+        jz      .done
+        test    dl, dl
+        jnz     .char
+        cmp     al, ' '
+        je      .done
+        cmp     al, TAB
+        je      .done
+.char:
+        cmp     al, '\'
+        je      .backslashes
+        cmp     al, '"'
+        je      .quote
+        stosb
+        inc     si
+        jmp     .next
+.quote:
+        xor     dl, 1
+        inc     si
+        jmp     .next
+.backslashes:
+        xor     cx, cx
+.count:
+        cmp     byte [si], '\'
+        jne     .counted
+        inc     cx
+        inc     si
+        jmp     .count
+.counted:
+        mov     al, '\'
+        cmp     byte [si], '"'
+        je      .before_quote
+        rep     stosb
+        jmp     .next
+.before_quote:
+        shr     cx, 1                   ; CF: one left over
+        pushf
+        rep     stosb
+        popf
+        jnc     .next                   ; the quote groups
+        mov     al, '"'                 ; the quote is a character
+        stosb
+        inc     si
+        jmp     .next
+.done:
+        clc
+        ret
+
+; Runs `cmdline`; AX = the status word.
+run_command:
+        call    find_program
+        jc      .interpreter
+        mov     bx, no_prefix
+        mov     si, [rest_at]
+        call    build_tail
+        jc      .interpreter
+        mov     dx, prog_path
+        call    exec_program
+        jnc     .done
+.interpreter:
+        call    run_interpreter
+.done:
+        ret
+
+; The interpreter with "/c" and the command line; AX = the status word.
+run_interpreter:
+        mov     bx, slash_c
+        mov     si, cmdline
+        call    build_tail
+        jc      .fail
+        mov     si, comspec_var
+        mov     di, prog_path
+        mov     cx, PATH_MAX - 1
+        call    getenv
+        jc      .fallback
+        cmp     byte [prog_path], 0
+        je      .fallback
+        mov     dx, prog_path
+        call    exec_program
+        jnc     .done
+        cmp     ax, 2                   ; file not found
+        je      .fallback
+        cmp     ax, 3                   ; path not found
+        je      .fallback
+        cmp     ax, 5                   ; access denied
+        jne     .fail
+.fallback:
+        mov     si, command_com
+        mov     bx, ext_as_is
+        mov     al, 1
+        call    find_file
+        jc      .fail
+        mov     dx, prog_path
+        call    exec_program
+        jnc     .done
+.fail:
+        mov     ax, 0FFFFh
+.done:
+        ret
+
+; Builds the exec command tail in `xtail`: the string at BX, then the one at
+; SI, then CR. CF set when it exceeds TAIL_MAX.
+build_tail:
+        mov     di, xtail + 1
+        xchg    si, bx
+        call    .append
+        jc      .done
+        mov     si, bx
+        call    .append
+        jc      .done
+        mov     byte [di], CR
+        mov     ax, di
+        sub     ax, xtail + 1
+        mov     [xtail], al
+.done:
+        ret
+.append:                                ; CF set when the tail is full
+        lodsb
+        test    al, al
+        jz      .end
+        cmp     di, xtail + 1 + TAIL_MAX
+        jae     .full
+        stosb
+        jmp     .append
+.end:
+        clc
+        ret
+.full:
+        stc
+        ret
+
+; Runs the program DX names with the tail in `xtail` (4B00h).
+; Out: CF clear and AX = its status word (4Dh), or CF set and AX = error.
+exec_program:
+        push    dx
+        mov     si, xtail + 1           ; the first two arguments as FCBs
+        mov     di, fcb1
+        mov     ax, 2901h
+        int     21h
+        mov     di, fcb2
+        mov     ax, 2901h
+        int     21h
+        pop     dx
+        mov     bx, param_block
+        mov     [save_sp], sp
+        mov     ax, 4B00h
+        int     21h
+        mov     bx, cs                  ; some DOS versions keep no register
+        mov     ss, bx
+        mov     sp, [cs:save_sp]
+        mov     ds, bx
+        mov     es, bx
+        cld
+        jc      .failed
+        mov     ah, 4Dh
+        int     21h
+        clc
+        ret
+.failed:
+        stc
+        ret
+
+; Copies the value of the environment variable named at SI (with its '=')
+; to DI, at most CX characters. CF set when it is not set or too long.
+getenv:
+        push    es
+        mov     es, [ENV_SEG]
+        xor     bx, bx                  ; ES:BX = the current entry
+.entry:
+        cmp     byte [es:bx], 0
+        je      .missing
+        push    si
+        mov     ax, bx
+.compare:
+        mov     dl, [si]
+        test    dl, dl
+        jz      .match
+        cmp     dl, [es:bx]
+        jne     .other
+        inc     si
+        inc     bx
+        jmp     .compare
+.other:
+        pop     si
+        mov     bx, ax
+.skip:
+        inc     bx
+        cmp     byte [es:bx - 1], 0
+        jne     .skip
+        jmp     .entry
+.match:
+        pop     si
+.copy:
+        mov     al, [es:bx]
+        mov     [di], al
+        test    al, al
+        jz      .found
+        inc     bx
+        inc     di
+        loop    .copy
+.missing:
+        pop     es
+        stc
+        ret
+.found:
+        pop     es
+        clc
+        ret
+
+; Decides whether `cmdline` is run directly: its first word names a program
+; file. Out: CF clear, `prog_path` = the program, `rest` = the rest of the
+; line; CF set when the interpreter has to run it.
+find_program:
+        mov     si, cmdline
+        cmp     byte [si], 0
+        je      .no
+.scan:                                  ; no redirection, pipe or variable
+        lodsb
+        test    al, al
+        jz      .scanned
+        mov     di, line_specials
+        call    is_one_of
+        jnc     .no
+        jmp     .scan
+.scanned:
+        mov     si, cmdline             ; the first word, up to its blank
+        mov     di, first_word
+.first:
+        lodsb
+        test    al, al
+        jz      .got_first
+        cmp     al, ' '
+        je      .got_first
+        mov     bx, di
+        mov     di, word_specials
+        call    is_one_of
+        mov     di, bx
+        jnc     .no
+        stosb
+        jmp     .first
+.got_first:
+        dec     si
+        mov     [rest_at], si
+        mov     byte [di], 0
+
+        mov     si, first_word          ; the name: behind the last \ or :
+        mov     bx, si
+.name:
+        lodsb
+        test    al, al
+        jz      .named
+        cmp     al, '\'
+        je      .sep
+        cmp     al, ':'
+        jne     .name
+.sep:
+        mov     bx, si
+        jmp     .name
+.named:
+        mov     [name_at], bx
+        mov     si, bx                  ; the base in upper case, up to '.'
+        mov     di, upper_base
+        xor     dx, dx                  ; DX = the dot, if any
+.base:
+        lodsb
+        test    al, al
+        jz      .based
+        cmp     al, '.'
+        jne     .keep
+        test    dx, dx
+        jnz     .no                     ; two dots
+        mov     dx, si
+        xor     al, al
+        stosb
+        mov     di, upper_ext
+        jmp     .base
+.keep:
+        call    upcase
+        stosb
+        jmp     .base
+.based:
+        stosb                           ; AL = 0
+        test    dx, dx
+        jnz     .ended
+        mov     [upper_ext], al
+.ended:
+        cmp     byte [upper_base], 0
+        je      .no
+        mov     al, 1                   ; AL = search PATH: no directory given
+        cmp     bx, first_word
+        jne     .located
+        mov     si, upper_base
+        mov     di, internal_commands
+        call    in_list
+        jnc     .no
+        mov     al, 1
+        jmp     .search
+.located:
+        xor     al, al
+.search:
+        mov     si, first_word
+        test    dx, dx
+        jz      .any_ext
+        push    ax
+        mov     si, upper_ext
+        mov     di, program_exts
+        call    in_list
+        pop     ax
+        jc      .no                     ; .BAT and the rest: the interpreter's
+        mov     si, first_word
+        mov     bx, ext_as_is
+        call    find_file
+        jmp     .done
+.any_ext:
+        mov     bx, dos_exts
+        call    find_file
+        jc      .no
+        cmp     bx, ext_bat
+        je      .no
+        clc
+.done:
+        ret
+.no:
+        stc
+        ret
+
+; CF clear when AL is one of the characters of the NUL-terminated list at DI.
+is_one_of:
+        cmp     byte [di], 0
+        je      .not
+        cmp     al, [di]
+        je      .is
+        inc     di
+        jmp     is_one_of
+.is:
+        clc
+        ret
+.not:
+        stc
+        ret
+
+; CF clear when the string at SI is one of the NUL-terminated strings at DI
+; (the list ends with an empty string).
+in_list:
+        cmp     byte [di], 0
+        je      .not
+        push    si
+.compare:
+        mov     al, [si]
+        cmp     al, [di]
+        jne     .differ
+        inc     si
+        inc     di
+        test    al, al
+        jnz     .compare
+        pop     si
+        clc
+        ret
+.differ:
+        pop     si
+.skip:
+        inc     di
+        cmp     byte [di - 1], 0
+        jne     .skip
+        jmp     in_list
+.not:
+        stc
+        ret
+
+upcase:
+        cmp     al, 'a'
+        jb      .done
+        cmp     al, 'z'
+        ja      .done
+        sub     al, 'a' - 'A'
+.done:
+        ret
+
+; Looks for the file named at SI with each extension of the list at BX (an
+; empty string first means "as it is"), in the current directory and, when
+; AL is 1, in each directory of PATH.
+; Out: CF clear, `prog_path` = the file, BX = the extension that matched.
+find_file:
+        mov     [ff_word], si
+        mov     [ff_exts], bx
+        mov     [ff_path], al
+        mov     di, prog_path
+        call    try_exts
+        jnc     .found
+        cmp     byte [ff_path], 0
+        je      .missing
+        mov     si, path_var
+        mov     di, path_value
+        mov     cx, PATHVAL_MAX
+        call    getenv
+        jc      .missing
+        mov     si, path_value
+.entry:
+        cmp     byte [si], ';'
+        jne     .copy
+        inc     si
+        jmp     .entry
+.copy:
+        cmp     byte [si], 0
+        je      .missing
+        mov     di, prog_path
+.char:
+        lodsb
+        test    al, al
+        jz      .copied
+        cmp     al, ';'
+        je      .copied
+        cmp     di, prog_path + ENTRY_MAX
+        jae     .char                   ; too long: skipped below
+        stosb
+        jmp     .char
+.copied:
+        dec     si
+        cmp     di, prog_path + ENTRY_MAX
+        jae     .entry
+        cmp     byte [di - 1], '\'
+        je      .try
+        mov     al, '\'
+        stosb
+.try:
+        push    si
+        call    try_exts
+        pop     si
+        jnc     .found
+        jmp     .entry
+.found:
+        clc
+        ret
+.missing:
+        stc
+        ret
+
+; DI: the end of a directory prefix in `prog_path`. Appends the word and each
+; extension in turn; CF clear when one names an existing file (BX = that
+; extension).
+try_exts:
+        mov     si, [ff_word]
+.word:
+        lodsb
+        stosb
+        test    al, al
+        jnz     .word
+        dec     di
+        mov     [ff_end], di
+        mov     bx, [ff_exts]
+.ext:
+        mov     di, [ff_end]
+        mov     si, bx
+.copy:
+        lodsb
+        stosb
+        test    al, al
+        jnz     .copy
+        mov     ax, 4300h
+        mov     dx, prog_path
+        int     21h
+        jc      .next
+        test    cx, 18h                 ; a directory or a volume label
+        jz      .found
+.next:
+        mov     bx, si                  ; the next extension
+        cmp     byte [bx], 0
+        jne     .ext
+        stc
+        ret
+.found:
+        clc
+        ret
+
+section .data
+
+comspec_var     db      'COMSPEC=', 0
+path_var        db      'PATH=', 0
+command_com     db      'COMMAND.COM', 0
+slash_c         db      ' /c ', 0
+no_prefix       db      0
+line_specials   db      '<>|%', 0
+word_specials   db      '/=,;+[]*?"', 0
+; Extension lists: empty string "as it is", then the list's end (two NULs).
+ext_as_is       db      0, 0
+dos_exts        db      '.COM', 0, '.EXE', 0
+ext_bat         db      '.BAT', 0, 0
+program_exts    db      'COM', 0, 'EXE', 0, 0
+internal_commands:
+        db      'ATTRIB', 0, 'BREAK', 0, 'CALL', 0, 'CD', 0, 'CHCP', 0
+        db      'CHDIR', 0, 'CHOICE', 0, 'CLS', 0, 'COPY', 0, 'CTTY', 0
+        db      'DATE', 0, 'DEL', 0, 'DELETE', 0, 'DIR', 0, 'ECHO', 0
+        db      'ERASE', 0, 'EXIT', 0, 'FOR', 0, 'GOTO', 0, 'HELP', 0
+        db      'IF', 0, 'LH', 0, 'LOADHIGH', 0, 'MD', 0, 'MKDIR', 0
+        db      'PATH', 0, 'PAUSE', 0, 'PROMPT', 0, 'RD', 0, 'REM', 0
+        db      'REN', 0, 'RENAME', 0, 'RMDIR', 0, 'SET', 0, 'SHIFT', 0
+        db      'SUBST', 0, 'TIME', 0, 'TRUENAME', 0, 'TYPE', 0, 'VER', 0
+        db      'VERIFY', 0, 'VOL', 0, 0
+
+param_block:
+pb_env          dw      0               ; a copy of our environment
+pb_tail         dw      xtail, 0
+pb_fcb1         dw      fcb1, 0
+pb_fcb2         dw      fcb2, 0
+
+section .bss
+
+relay           resw    1
+save_sp         resw    1
+rest_at         resw    1
+name_at         resw    1
+ff_word         resw    1
+ff_exts         resw    1
+ff_end          resw    1
+ff_path         resb    1
+tailbytes       resb    3
+tail            resb    TAIL_MAX + 2
+file_name       resb    TAIL_MAX + 2
+file_buf        resb    TAIL_MAX + 2
+relay_path      resb    TAIL_MAX + 2
+cmdline         resb    TAIL_MAX + 2
+first_word      resb    TAIL_MAX + 2
+upper_base      resb    TAIL_MAX + 2
+upper_ext       resb    TAIL_MAX + 2
+xtail           resb    TAIL_MAX + 2
+fcb1            resb    40
+fcb2            resb    40
+prog_path       resb    PATH_MAX + TAIL_MAX
+path_value      resb    PATHVAL_MAX + 1
+                resb    512
+stack_top:
+prog_end:

@@ -1,0 +1,175 @@
+/*
+ * dos_session.cpp - vmgate's DOS sessions (see dos_session.h).
+ *
+ * Environment:
+ *   VMGATE_SESSION     "dos" for a DOS session
+ *   VMGATE_DOSBOX      the DOSBox program (default: dosbox on PATH)
+ *   VMGATE_DOS_WINDOW  "0": headless even with a display
+ *   VMGATE_DOS_PATH    ';'-separated: a host directory (an absolute path)
+ *                      becomes the next free drive from D: and goes on the
+ *                      DOS PATH as that drive's root; anything else is a DOS
+ *                      directory put on PATH as it stands. Z:\ comes last.
+ */
+#include "dos_session.h"
+#include "dossession.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr char SESSION_DRIVE = 'R';
+constexpr size_t RELAY_NAME_LEN = 12; /* NNNNNNNN.CTN */
+/* The relay file's DOS path and one blank come first in the tail. */
+constexpr size_t DOS_LINE_MAX = DOS_TAIL_MAX - (3 + RELAY_NAME_LEN + 1);
+
+/* What remove_session_dir removes: set once the directory exists. */
+char session_dir[PATH_MAX];
+dev_t session_dev;
+ino_t session_ino;
+
+/* Descriptors of the session's drives, closed when vmgate ends. */
+int open_dir(const char *path) {
+    return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+/* The DOS PATH and the drives of VMGATE_DOS_PATH; false (with a message)
+   for an entry that cannot be used. */
+bool dos_path(DOSSETTINGS &dos, std::string &path) {
+    const char *value = getenv("VMGATE_DOS_PATH");
+    std::string_view list = value ? value : "";
+    char next = 'D';
+    while (!list.empty()) {
+        size_t semi = list.find(';');
+        std::string entry(list.substr(0, semi));
+        list = semi == std::string_view::npos ? "" : list.substr(semi + 1);
+        if (entry.empty()) continue;
+        if (entry.find_first_of("%<>|\"") != std::string::npos) {
+            fprintf(stderr, "vmgate: VMGATE_DOS_PATH: %s cannot stand on a DOS PATH\n",
+                    entry.c_str());
+            return false;
+        }
+        if (entry[0] == '/') {
+            if (next == SESSION_DRIVE) ++next;
+            int fd = next < 'Z' ? open_dir(entry.c_str()) : -1;
+            if (fd < 0) {
+                fprintf(stderr, "vmgate: VMGATE_DOS_PATH: %s: %s\n", entry.c_str(),
+                        next < 'Z' ? strerror(errno) : "no drive letter left");
+                return false;
+            }
+            dos.Drives[next - 'A'] = fd;
+            entry = std::string(1, next++) + ":\\";
+        }
+        path += entry + ";";
+    }
+    path += "Z:\\";
+    return true;
+}
+
+bool windowed() {
+    const char *display = getenv("DISPLAY");
+    const char *window = getenv("VMGATE_DOS_WINDOW");
+    return display && *display && !(window && strcmp(window, "0") == 0);
+}
+
+} // namespace
+
+bool dos_session_wanted(bool *dos) {
+    const char *kind = getenv("VMGATE_SESSION");
+    std::string_view k = kind ? kind : "";
+    *dos = k == "dos";
+    if (*dos || k.empty() || k == "posix") return true;
+    fprintf(stderr, "vmgate: VMGATE_SESSION is %s; it can be dos or posix\n", kind);
+    return false;
+}
+
+bool dos_line_fits(const std::string &cmdline) {
+    if (cmdline.find_first_of("\r\n") != std::string::npos) {
+        fputs("vmgate: a DOS command line cannot hold a line break\n", stderr);
+        return false;
+    }
+    if (cmdline.size() <= DOS_LINE_MAX) return true;
+    fprintf(stderr,
+            "vmgate: the command line is %zu characters long; a DOS session takes at most %zu\n",
+            cmdline.size(), DOS_LINE_MAX);
+    return false;
+}
+
+std::string make_session_dir(const std::string &tmpdir) {
+    std::string templ = (tmpdir.back() == '/' ? tmpdir : tmpdir + "/") + "vmgate.XXXXXX";
+    if (templ.size() >= sizeof session_dir) {
+        errno = ENAMETOOLONG;
+        return "";
+    }
+    if (!mkdtemp(templ.data())) return "";
+    struct stat st;
+    if (lstat(templ.c_str(), &st) != 0) {
+        int err = errno;
+        rmdir(templ.c_str());
+        errno = err;
+        return "";
+    }
+    session_dev = st.st_dev;
+    session_ino = st.st_ino;
+    memcpy(session_dir, templ.c_str(), templ.size() + 1);
+    return templ;
+}
+
+ULONG start_dos_session(const std::string &program, const std::string &relay_name,
+                        const std::string &cmdline, ULONG *sess_id, PID *pid) {
+    DOSSETTINGS dos = {};
+    for (int &fd : dos.Drives)
+        fd = -1;
+    dos.SessionDrive = SESSION_DRIVE;
+    dos.SessionPath = session_dir;
+    dos.Emulator = getenv("VMGATE_DOSBOX");
+    dos.Windowed = windowed();
+    std::string path;
+    if (!dos_path(dos, path)) return ERROR_INVALID_PARAMETER;
+    dos.Path = path.c_str();
+
+    /* The session directory as it was made: its descriptor is what DOSBox
+       mounts, so the drive is this directory whatever happens to its name. */
+    dos.SessionDir = open(session_dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (dos.SessionDir < 0 || fstat(dos.SessionDir, &st) != 0 || st.st_dev != session_dev ||
+        st.st_ino != session_ino || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+        fprintf(stderr, "vmgate: the session directory %s is not the one made\n", session_dir);
+        return ERROR_ACCESS_DENIED;
+    }
+    dos.Drives['C' - 'A'] = open_dir(".");
+    if (dos.Drives['C' - 'A'] < 0) {
+        fprintf(stderr, "vmgate: the current directory cannot be drive C: %s\n", strerror(errno));
+        return ERROR_ACCESS_DENIED;
+    }
+
+    std::string tail = std::string(1, SESSION_DRIVE) + ":\\" + relay_name + " " + cmdline;
+    STARTDATA sd = {};
+    sd.Length = STARTDATA_LENGTH_BASIC;
+    sd.Related = SSF_RELATED_CHILD;
+    sd.FgBg = SSF_FGBG_BACK;
+    sd.TraceOpt = SSF_TRACEOPT_NONE;
+    sd.PgmTitle = "Vantor DOS Client";
+    sd.PgmName = program.c_str();
+    sd.PgmInputs = tail.c_str();
+    sd.InheritOpt = SSF_INHERTOPT_PARENT;
+    sd.SessionType = SSF_TYPE_WINDOWEDVDM;
+    return DosStartDosSession(&sd, &dos, sess_id, pid);
+}
+
+void remove_session_dir() {
+    if (!session_dir[0]) return;
+    struct stat st;
+    if (lstat(session_dir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == session_dev &&
+        st.st_ino == session_ino)
+        DosRemoveSessionDir(session_dir);
+    session_dir[0] = 0;
+}

@@ -1,0 +1,38 @@
+/*
+ * dos_session.h - vmgate's DOS sessions: VMEXEC.COM in DOSBox.
+ *
+ * The relay file lives in a session directory of its own (mkdtemp in the
+ * relay file's directory, mode 0700) that the DOS session mounts as drive
+ * R:, so VMEXEC.COM opens it as R:\NAME.CTN. The current directory is drive
+ * C:, where the command runs; VMGATE_DOS_PATH adds to the DOS PATH.
+ */
+#ifndef VMGATE_DOS_SESSION_H
+#define VMGATE_DOS_SESSION_H
+
+#include "pmsession.h"
+
+#include <string>
+
+/* Which session runs the command: VMGATE_SESSION "dos", or unset, empty or
+   "posix". False (with a message) for any other value. */
+bool dos_session_wanted(bool *dos);
+
+/* True when the command line fits the command tail VMEXEC.COM gets behind
+   the relay file's DOS path; else says why on standard error. */
+bool dos_line_fits(const std::string &cmdline);
+
+/* Makes the session directory in `tmpdir`; its path, or empty (errno set). */
+std::string make_session_dir(const std::string &tmpdir);
+
+/* Starts VMEXEC.COM (`program`) in DOSBox with the relay file `relay_name`
+   (a file name in the session directory) and `cmdline`. The results of
+   DosStartSession; a message on standard error for settings that cannot
+   be used. */
+ULONG start_dos_session(const std::string &program, const std::string &relay_name,
+                        const std::string &cmdline, ULONG *sess_id, PID *pid);
+
+/* Removes the session directory with all it holds, if there is one and it
+   is still the one made. Async-signal-safe. */
+void remove_session_dir();
+
+#endif

@@ -28,6 +28,20 @@ extern "C" {
 #define QUELT_RECORD_HEADER 48u
 #define QUELT_RECORD_MIN 49u
 
+/* Bytes PgmName must have room for: the basic build writes the compiler's
+ * program name there, its NUL included. */
+#define QUELT_PROGRAM_NAME_SIZE 7u
+
+/* The error-line parser reads at most QUELT_PARSE_LINE_MAX characters of a
+ * line and takes error lists of at most QUELT_PARSE_LIST_MAX lines. A tag
+ * holds the line number and the file's position in the file-name list;
+ * files from position QUELT_TAG_FILES on cannot be tagged. */
+#define QUELT_PARSE_LINE_MAX 289u
+#define QUELT_PARSE_LIST_MAX 32767
+#define QUELT_TAG_FILES 256u
+#define QUELT_TAG_LINE(tag) ((uint32_t)(tag)&0xFFFFu)
+#define QUELT_TAG_FILE(tag) ((uint32_t)(tag) >> 24)
+
 int32_t GETCOMPILEOPTS(uint32_t hTorvex, uint8_t *Parms, uint32_t *MaxParml, char *PgmName,
                        char *Outstring, uint32_t Outlen, uint16_t hModHandle, char *Profile,
                        char *Filename, uint32_t *Action);

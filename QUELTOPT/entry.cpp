@@ -44,6 +44,7 @@ extern "C" int32_t GETCOMPILEOPTS(uint32_t hTorvex, uint8_t *Parms, uint32_t *Ma
     outlen = Outlen;
 #ifdef QUELT_BASIC
     static const char program[] = "CL.EXE";
+    static_assert(sizeof program <= QUELT_PROGRAM_NAME_SIZE);
     if (PgmName) std::memcpy(PgmName, program, sizeof program);
 #else
     (void)PgmName;

@@ -4,6 +4,7 @@
 // line number and file position. Nothing is kept between calls.
 #include "parserr.h"
 
+#include "file_test_cache.h"
 #include "pmwin.h"
 #include "queltopt.h"
 
@@ -11,74 +12,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// The file-test cache's hash: eight bytes a step, so a name costs a few
-// multiplications.
-uint32_t hashName(const char *s, size_t n) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-    for (; n >= 8; s += 8, n -= 8) {
-        uint64_t w;
-        std::memcpy(&w, s, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
-    }
-    uint64_t w = 0;
-    std::memcpy(&w, s, n);
-    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-    return static_cast<uint32_t>(h ^ (h >> 33));
-}
-
-// The file system is not expected to change during one call, so within a
-// call each distinct name is tested once and later lines naming it are
-// answered from here. The cache lives on the stack of one call (nothing
-// survives it) and allocates nothing: names are kept in a fixed buffer, and
-// once that or the table is full further names are simply tested each time.
-class FileTestCache {
-  public:
-    bool isRegularFile(const char *name, size_t length) noexcept {
-        uint32_t hash = hashName(name, length);
-        size_t i = hash & (kSlots - 1);
-        for (; states_[i] != kEmpty; i = (i + 1) & (kSlots - 1)) {
-            const Slot &s = slots_[i];
-            if (s.hash == hash && s.length == length &&
-                std::memcmp(names_ + s.offset, name, length) == 0)
-                return states_[i] == kRegular;
-        }
-        bool regular = statRegular(name);
-        if (used_ < kSlots * 3 / 4 && length <= kNameBytes - namesUsed_) {
-            std::memcpy(names_ + namesUsed_, name, length);
-            slots_[i] =
-                Slot{hash, static_cast<uint16_t>(namesUsed_), static_cast<uint16_t>(length)};
-            states_[i] = regular ? kRegular : kOther;
-            namesUsed_ += length;
-            ++used_;
-        }
-        return regular;
-    }
-
-    static bool statRegular(const char *name) noexcept {
-        struct stat st;
-        return stat(name, &st) == 0 && S_ISREG(st.st_mode);
-    }
-
-  private:
-    static constexpr size_t kSlots = 2048; // a power of two
-    static constexpr size_t kNameBytes = 32768;
-    static constexpr uint8_t kEmpty = 0, kOther = 1, kRegular = 2;
-    struct Slot {
-        uint32_t hash;
-        uint16_t offset; // in names_
-        uint16_t length;
-    };
-    static_assert(kNameBytes <= 65536 && PARSE_LINE_MAX <= 65535);
-    // Only the states start cleared: a slot is read only once its state says
-    // it is filled, so a call that tests few names clears little.
-    uint8_t states_[kSlots] = {};
-    Slot slots_[kSlots];
-    char names_[kNameBytes];
-    size_t namesUsed_ = 0;
-    size_t used_ = 0;
-};
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -109,7 +42,8 @@ uint16_t readLineNumber(const char *p) {
 }
 
 // One pass over the line's `length` characters: the first "(", the first
-// ")" after it, a ":" at or after that.
+// ")" after it, a ":" at or after that. The file test is answered by cache
+// when there is one (within one PARSEERROR call), else made.
 int recognise(const char *line, size_t length, char *fileName, uint16_t *lineNumber,
               FileTestCache *cache) {
     const char *end = line + length;
@@ -119,8 +53,7 @@ int recognise(const char *line, size_t length, char *fileName, uint16_t *lineNum
     if (nameLength > PARSE_LINE_MAX) return 1;
     std::memcpy(fileName, line, nameLength);
     fileName[nameLength] = '\0';
-    bool exists =
-        cache ? cache->isRegularFile(fileName, nameLength) : FileTestCache::statRegular(fileName);
+    bool exists = cache ? cache->isRegularFile(fileName, nameLength) : IsRegularFile(fileName);
     if (!exists) return 1;
     const char *close =
         static_cast<const char *>(std::memchr(open + 1, ')', static_cast<size_t>(end - open - 1)));
@@ -186,6 +119,11 @@ Outcome handleLine(Lists &lists, int32_t index, int32_t *position) {
 }
 
 } // namespace
+
+bool IsRegularFile(const char *name) {
+    struct stat st;
+    return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
 
 uint32_t MakeTag(uint16_t errorLine, uint32_t filePosition) {
     return static_cast<uint32_t>(errorLine) | ((filePosition & 0xFFu) << 24);

@@ -40,8 +40,19 @@ extern "C" {
  * suffices (the NUL, and the basic build's blank before the name). */
 #define QUELT_STRING_MAX 11116u
 
-/* Room the basic build writes into PgmName: "CL.EXE" and its NUL. */
-#define QUELT_PGMNAME_SIZE 7u
+/* Bytes PgmName must have room for: the basic build writes the compiler's
+ * program name there, its NUL included. */
+#define QUELT_PROGRAM_NAME_SIZE 7u
+
+/* The error-line parser reads at most QUELT_PARSE_LINE_MAX characters of a
+ * line and takes error lists of at most QUELT_PARSE_LIST_MAX lines. A tag
+ * holds the line number and the file's position in the file-name list;
+ * files from position QUELT_TAG_FILES on cannot be tagged. */
+#define QUELT_PARSE_LINE_MAX 289u
+#define QUELT_PARSE_LIST_MAX 32767
+#define QUELT_TAG_FILES 256u
+#define QUELT_TAG_LINE(tag) ((uint32_t)(tag)&0xFFFFu)
+#define QUELT_TAG_FILE(tag) ((uint32_t)(tag) >> 24)
 
 /* Shows the options dialogs (or, with QUELT_ACTION_BUILD, none) and turns
  * the options into the record and the invocation string.
@@ -60,11 +71,6 @@ extern "C" {
 int32_t GETCOMPILEOPTS(uint32_t hTorvex, uint8_t *Parms, uint32_t *MaxParml, char *PgmName,
                        char *Outstring, uint32_t Outlen, uint16_t hModHandle, char *Profile,
                        char *Filename, uint32_t *Action);
-
-/* The tag PARSEERROR sets as a recognised line's item handle. */
-#define QUELT_TAG_LINE(tag) ((uint16_t)((tag)&0xFFFFu))        /* line number in the message */
-#define QUELT_TAG_FILE(tag) ((uint8_t)(((tag) >> 24) & 0xFFu)) /* position in the file-name list   \
-                                                                */
 
 /* Error-line parser (full build only). Recognises the lines "FILE(LINE) ...:"
  * of the error list window, the selected one first, appends new file names

@@ -28,6 +28,10 @@
 /* Where the string area starts, and the first byte a string is stored at. */
 #define QUELT_STRING_AREA 48u
 #define QUELT_FIRST_STRING 49u
+/* The bit-field word that ends in a build's Reserved bits, and the first
+ * of the twenty 16-bit words. */
+#define QUELT_RESERVED_WORD 6u
+#define QUELT_FIRST_WORD 8u
 
 #ifdef __cplusplus
 #include <algorithm>
@@ -107,7 +111,8 @@ constexpr bool Tiles(const std::array<LayoutField, kFieldCount> &a) {
     unsigned at = 0; // bit position from the record's start
     for (const LayoutField &f : a) {
         unsigned start = f.byte * 8u + f.bit;
-        if (start != at && !(f.byte == 8 && at <= 8u * 8u)) return false;
+        if (start != at && !(f.byte == QUELT_FIRST_WORD && at <= QUELT_FIRST_WORD * 8u))
+            return false;
         if (f.bit + f.width > 16) return false;
         at = start + f.width;
     }
@@ -124,7 +129,8 @@ static_assert(detail::Tiles(kLayout), "record fields overlap or leave a gap");
 constexpr unsigned FirstReservedBit(bool basic) {
     unsigned from = 0;
     for (const LayoutField &f : kLayout)
-        if (f.byte == 6 && !(basic && f.fullOnly) && f.bit + f.width > from) from = f.bit + f.width;
+        if (f.byte == QUELT_RESERVED_WORD && !(basic && f.fullOnly) && f.bit + f.width > from)
+            from = f.bit + f.width;
     return from;
 }
 
@@ -139,6 +145,12 @@ inline unsigned ReadWord(const uint8_t *rec, uint32_t cap, uint32_t at) {
 inline unsigned ReadBits(const uint8_t *rec, uint32_t cap, uint32_t byte, unsigned bit,
                          unsigned width) {
     return (ReadWord(rec, cap, byte) >> bit) & ((1u << width) - 1u);
+}
+
+/* The Reserved bits of a build, as one number. */
+inline unsigned ReadReserved(const uint8_t *rec, uint32_t cap, bool basic) {
+    unsigned from = FirstReservedBit(basic);
+    return ReadBits(rec, cap, QUELT_RESERVED_WORD, from, 16 - from);
 }
 
 inline void WriteByte(uint8_t *rec, uint32_t cap, uint32_t at, unsigned value) {

@@ -228,29 +228,29 @@ int runEdit(const HostOptions &opts, const EditArgs &a) {
     HWND frame = PmCreateFrameWindow(title.c_str(), shown.c_str());
 
     std::vector<char> out(kStringRoom, '\0');
-    char pgm[260] = "";
+    char pgm[QUELT_PROGRAM_NAME_SIZE] = "";
     uint32_t len = capacity;
     uint32_t action = fresh ? QUELT_ACTION_DEFAULTS : 0u;
     int32_t rc = lib.getCompileOpts(frame, record.data(), &len, pgm, out.data(), kStringRoom, 0,
                                     nullptr, const_cast<char *>(source), &action);
-    // The builder reports the record's length; an untouched length means no
-    // OK (the basic build answers 0 to CANCEL as well).
-    bool built = len != capacity;
+    // The result says whether the main dialog was confirmed. The basic build
+    // answers 0 to CANCEL as well; there only a build, which reports the
+    // record's length in *MaxParml, tells that OK was pressed.
+    bool confirmed = rc == QUELT_DONE && (!lib.basic || len != capacity);
+    // Asked before PmEndScript unloads it: --script, or QUELT_SCRIPT.
+    bool scripted = PmScriptName() != nullptr;
 
     int status = EXIT_DONE;
-    // A script named by --script or by QUELT_SCRIPT (loaded at the first
-    // dialog); without one PmEndScript has nothing to report.
+    // Without a script PmEndScript has nothing to report.
     if (!PmEndScript()) {
         std::fprintf(stderr, "quelt: %s\n", PmScriptError());
         status = EXIT_FILE;
     } else if (rc == QUELT_NO_SPACE) {
         std::fprintf(stderr, "quelt: the options did not fit; nothing stored\n");
         status = EXIT_LIBRARY;
-    } else if (rc != QUELT_DONE || !built) {
-        const char *script = std::getenv("QUELT_SCRIPT");
-        bool noScript = a.script.empty() && !(script && *script);
+    } else if (!confirmed) {
         std::fprintf(stderr, "quelt: not confirmed, nothing changed%s\n",
-                     noScript && std::strcmp(PmPresenterName(), "headless") == 0
+                     !scripted && std::strcmp(PmPresenterName(), "headless") == 0
                          ? " (without a display a dialog needs --script)"
                          : "");
         status = EXIT_NOT_DONE;

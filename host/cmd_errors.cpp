@@ -3,12 +3,12 @@
 // "FILE:LINE: TEXT" (the form editors' quickfix and compile modes read) or as
 // one JSON object with exactly what the workbench receives.
 //
-// A list window holds at most LIST_LINES lines, as a list box does; a longer
-// log is spread over several lists that share the one file-name list, and the
-// parser runs over each in turn so that names are still appended in the
-// order a single list would give (see docs/errors.md). The selected line
-// always ends its list, so that the lines below it are handled only after
-// every line above it, as in one list.
+// The parser takes lists of at most LIST_LINES lines; a longer log is spread
+// over several lists that share the one file-name list, and the parser runs
+// over each in turn so that names are still appended in the order a single
+// list would give (see docs/errors.md). The selected line always ends its
+// list, so that the lines below it are handled only after every line above
+// it, as in one list.
 #include "commands.h"
 #include "exit_status.h"
 #include "json_text.h"
@@ -24,14 +24,12 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 namespace {
 
-constexpr size_t LIST_LINES = 32767;
+constexpr size_t LIST_LINES = QUELT_PARSE_LIST_MAX;
 // Item handle of a line the parser has not tagged. Its offset byte is not 0,
 // which no tag ever has, so it cannot be mistaken for one.
 constexpr ULONG NO_TAG = 0x00FF0000u;
@@ -101,47 +99,85 @@ bool append(HWND list, const char *text) {
     return send(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(text)) >= 0;
 }
 
-// Size of the parser's line buffer: lines are read as it reads them.
-constexpr size_t PARSER_LINE_BUFFER = 290;
+ULONG tagAt(HWND list, size_t i) {
+    return ULONG(send(list, LM_QUERYITEMHANDLE, MPFROMSHORT(i), MPVOID));
+}
 
-// The default selection is the first line the parser recognises, as the
-// user of a workbench would pick a message. Whether the parser recognises a
-// line is asked of the library itself: the line alone in a scratch list
-// with a scratch file-name list, so the real lists are not touched. Only a
-// line whose text before its first "(" (within what the parser reads) names
-// an existing ordinary file is worth asking about.
-class Recogniser {
+// What the parser makes of lines of the log is asked of the library, never
+// worked out here: it looks at them in a scratch list of their own, with a
+// scratch file-name list, so the real lists are not touched. Once its
+// selected line is recognised the parser handles the whole list in one
+// call, testing each file name once, so a batch of lines goes behind a
+// probe line, a message naming the loaded library's own file, and the probe
+// is selected. Should the parser not take the probe (a library path holding
+// "(", say), each line is asked about alone, selected in a list of one line.
+// A batch holds at most LIST_LINES - 1 lines.
+class ScratchParser {
   public:
-    explicit Recogniser(const Library &lib) : lib_(lib) {}
-    bool recognises(const char *line) {
-        if (!namesExistingFile(line)) return false;
+    explicit ScratchParser(const Library &lib) : lib_(lib), probe_(lib.path + "(1): probe") {}
+
+    // Index in lines of the first line the parser recognises (the one it
+    // tags first behind the probe); lines.size() when it recognises none.
+    size_t firstRecognised(const std::vector<std::string> &lines) {
+        if (probeTaken_ && parse(&probe_, lines.data(), lines.size())) {
+            for (size_t i = 0; i < lines.size(); ++i)
+                if (tagAt(lines_, i + 1) != NO_TAG) return i;
+            return lines.size();
+        }
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (parse(nullptr, &lines[i], 1)) return i;
+        return lines.size();
+    }
+
+    // Hands take(name) every file name the parser takes from the lines
+    // (and the probe's).
+    template <class Take> void namesTaken(const std::vector<std::string> &lines, Take take) {
+        if (probeTaken_ && parse(&probe_, lines.data(), lines.size())) return names(take);
+        for (const std::string &line : lines)
+            if (parse(nullptr, &line, 1)) names(take);
+    }
+
+  private:
+    // Puts the lines, behind the probe when there is one, in the scratch
+    // list, selects the first and runs the parser: whether it ran to the
+    // end. Clears probeTaken_ when the parser does not take the probe.
+    bool parse(const std::string *probe, const std::string *lines, size_t count) {
         if (lines_ == 0 && !(lines_ = PmCreateListWindow(0, 0))) return false;
         if (files_ == 0 && !(files_ = PmCreateListWindow(0, 0))) return false;
         send(lines_, LM_DELETEALL, MPVOID, MPVOID);
         send(files_, LM_DELETEALL, MPVOID, MPVOID);
-        if (!append(lines_, line)) return false;
+        size_t n = 0;
+        auto add = [this, &n](const std::string &line) {
+            if (!append(lines_, line.c_str())) return false;
+            send(lines_, LM_SETITEMHANDLE, MPFROMSHORT(n++), MPFROMLONG(NO_TAG));
+            return true;
+        };
+        if (probe && !add(*probe)) return false;
+        for (size_t i = 0; i < count; ++i)
+            if (!add(lines[i])) return false;
         send(lines_, LM_SELECTITEM, MPFROMSHORT(0), MPFROMLONG(TRUE));
-        uint16_t start = 0, end = 0, current = 0;
+        uint16_t start = UNWRITTEN, end = 0, current = 0;
         uint32_t action = 0;
-        return lib_.parseError(lines_, &start, &end, files_, &current, nullptr, &action) == 0;
+        bool ran = lib_.parseError(lines_, &start, &end, files_, &current, nullptr, &action) == 0;
+        if (probe && start == UNWRITTEN) probeTaken_ = false;
+        return ran;
     }
 
-  private:
-    // Each name's file test is made once: a long log names few files.
-    bool namesExistingFile(const char *line) {
-        size_t length = strnlen(line, PARSER_LINE_BUFFER - 1);
-        const char *open = static_cast<const char *>(std::memchr(line, '(', length));
-        if (open == nullptr || open == line) return false;
-        std::string name(line, size_t(open - line));
-        auto [known, added] = tested_.try_emplace(std::move(name), false);
-        if (added) {
-            struct stat st;
-            known->second = stat(known->first.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    // The scratch file-name list: at most LIST_LINES names, all readable.
+    template <class Take> void names(Take take) {
+        LONG count = send(files_, LM_QUERYITEMCOUNT, MPVOID, MPVOID);
+        char name[QUELT_PARSE_LINE_MAX + 1];
+        for (LONG i = 0; i < count; ++i) {
+            name[0] = '\0';
+            send(files_, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof name), MPFROMP(name));
+            name[sizeof name - 1] = '\0';
+            take(std::string(name));
         }
-        return known->second;
     }
+
     const Library &lib_;
-    std::unordered_map<std::string, bool> tested_;
+    const std::string probe_;
+    bool probeTaken_ = true;
     HWND lines_ = 0;
     HWND files_ = 0;
 };
@@ -159,12 +195,16 @@ struct Log {
     size_t lines = 0;
     size_t select = SIZE_MAX; // --select, SIZE_MAX: the default selection
     size_t firstRecognised = SIZE_MAX;
-    Recogniser *recogniser = nullptr; // for the default selection
-    bool endList = false;             // the next line starts a new list
+    ScratchParser *scratch = nullptr; // for the default selection
+    // Lines the parser has not looked at yet, while the default selection
+    // is being looked for; they are stored once it has.
+    std::vector<std::string> waiting;
+    size_t batch = 512;   // waiting lines that make the parser look
+    bool endList = false; // the next line starts a new list
     bool listFailed = false;
 };
 
-bool addLine(Log &log, const char *line) {
+bool storeLine(Log &log, const char *line) {
     if (log.blocks.empty() || log.blocks.back().count == LIST_LINES || log.endList) {
         log.endList = false;
         HWND list = PmCreateListWindow(0, ULONG(log.blocks.size() + 1));
@@ -174,15 +214,33 @@ bool addLine(Log &log, const char *line) {
     Block &b = log.blocks.back();
     if (!append(b.list, line)) return !(log.listFailed = true);
     send(b.list, LM_SETITEMHANDLE, MPFROMSHORT(b.count), MPFROMLONG(NO_TAG));
-    if (log.lines == log.select) log.endList = true;
-    if (log.select == SIZE_MAX && log.firstRecognised == SIZE_MAX &&
-        log.recogniser->recognises(line)) {
-        log.firstRecognised = log.lines;
-        log.endList = true;
-    }
+    if (log.lines == log.select || log.lines == log.firstRecognised) log.endList = true;
     ++b.count;
     ++log.lines;
     return true;
+}
+
+bool lookingForSelection(const Log &log) {
+    return log.select == SIZE_MAX && log.firstRecognised == SIZE_MAX;
+}
+
+// Lets the parser look at the waiting lines, then stores them.
+bool storeWaiting(Log &log) {
+    size_t first = log.scratch->firstRecognised(log.waiting);
+    if (first < log.waiting.size()) log.firstRecognised = log.lines + first;
+    for (const std::string &line : log.waiting)
+        if (!storeLine(log, line.c_str())) return false;
+    log.waiting.clear();
+    // Few lines at first, as most logs have a message near the top; then
+    // up to a full list (behind the probe line) a look.
+    log.batch = std::min(log.batch * 8, LIST_LINES - 1);
+    return true;
+}
+
+bool addLine(Log &log, const char *line) {
+    if (!lookingForSelection(log)) return storeLine(log, line);
+    log.waiting.emplace_back(line);
+    return log.waiting.size() < log.batch || storeWaiting(log);
 }
 
 // Appends the names of FILE to the file-name list, and keeps them in seeded.
@@ -295,23 +353,23 @@ Outcome runParser(const Library &lib, const std::vector<Block> &blocks, size_t s
 // Positions a list message can carry: a signed 16-bit number.
 constexpr LONG ADDRESSABLE = 32768;
 
-// The file name of a line as the parser takes it: the text before the first
-// "(" of the line read as the parser reads it; empty when there is none.
-std::string nameOf(const Block &b, size_t i) {
-    char line[PARSER_LINE_BUFFER] = "";
-    send(b.list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof line), MPFROMP(line));
-    line[sizeof line - 1] = '\0';
-    const char *open = std::strchr(line, '(');
-    return open && open != line ? std::string(line, size_t(open - line)) : std::string();
+// Line i of a list, whole (cut to the 16-bit buffer size of LM_QUERYITEMTEXT).
+const char *textOf(const Block &b, size_t i, std::vector<char> &buf) {
+    buf.resize(0xFFFF);
+    buf[0] = '\0';
+    send(b.list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, buf.size()), MPFROMP(buf.data()));
+    buf.back() = '\0';
+    return buf.data();
 }
 
 // The file-name list after the calls. Positions below ADDRESSABLE are read
 // back from the list. Past them the list cannot be read: a name there is
 // either a seeded one or one the parser appended, and the parser appends
-// only file names of the log's lines, each once, so a search of the list for
-// each line's name finds their positions.
+// only names it takes from the log's lines, each once, so the parser is
+// asked again for the names in the log's lines, and a search of the list
+// for each gives its position.
 std::vector<std::string> fileNames(HWND files, const std::vector<std::string> &seeded,
-                                   const std::vector<Block> &blocks) {
+                                   const std::vector<Block> &blocks, ScratchParser &scratch) {
     LONG count = send(files, LM_QUERYITEMCOUNT, MPVOID, MPVOID);
     std::vector<std::string> names(size_t(std::max<LONG>(count, 0)));
     std::vector<char> buf(0xFFFF);
@@ -325,22 +383,27 @@ std::vector<std::string> fileNames(HWND files, const std::vector<std::string> &s
         names[i] = seeded[i];
     size_t missing =
         names.size() - std::min(names.size(), std::max<size_t>(ADDRESSABLE, seeded.size()));
+    auto place = [&](std::string name) {
+        LONG at = send(files, LM_SEARCHSTRING, MPFROM2SHORT(LSS_CASESENSITIVE, LIT_FIRST),
+                       MPFROMP(name.c_str()));
+        if (at < ADDRESSABLE || size_t(at) < seeded.size() || !names[size_t(at)].empty()) return;
+        names[size_t(at)] = std::move(name);
+        --missing;
+    };
+    std::vector<std::string> batch;
     for (const Block &b : blocks)
         for (size_t i = 0; i < b.count && missing > 0; ++i) {
-            std::string name = nameOf(b, i);
-            if (name.empty()) continue;
-            LONG at = send(files, LM_SEARCHSTRING, MPFROM2SHORT(LSS_CASESENSITIVE, LIT_FIRST),
-                           MPFROMP(name.c_str()));
-            if (at < ADDRESSABLE || size_t(at) < seeded.size() || !names[size_t(at)].empty())
-                continue;
-            names[size_t(at)] = std::move(name);
-            --missing;
+            batch.emplace_back(textOf(b, i, buf));
+            if (batch.size() < LIST_LINES - 1) continue;
+            scratch.namesTaken(batch, place);
+            batch.clear();
         }
+    if (missing > 0 && !batch.empty()) scratch.namesTaken(batch, place);
     return names;
 }
 
 ULONG tagOf(const Block &b, size_t i) {
-    return ULONG(send(b.list, LM_QUERYITEMHANDLE, MPFROMSHORT(i), MPVOID));
+    return tagAt(b.list, i);
 }
 
 // The message after "file(line)": the text past the first colon that follows
@@ -388,20 +451,17 @@ class Out {
 };
 
 // Prints "FILE:LINE: TEXT" for each tagged line, TEXT read back from the
-// list (cut to the 16-bit buffer size of LM_QUERYITEMTEXT).
+// list.
 void printLocations(Out &out, const std::vector<Block> &blocks,
                     const std::vector<std::string> &names) {
-    std::vector<char> line(0xFFFF);
+    std::vector<char> line;
     for (const Block &b : blocks)
         for (size_t i = 0; i < b.count; ++i) {
             ULONG tag = tagOf(b, i);
-            if (tag == NO_TAG || (tag >> 24) >= names.size()) continue;
-            line[0] = '\0';
-            send(b.list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, line.size()), MPFROMP(line.data()));
-            line.back() = '\0';
-            out << names[tag >> 24];
-            out.put(':') << (long long)(tag & 0xFFFFu);
-            out.put(": ", 2) << messageText(line.data());
+            if (tag == NO_TAG || QUELT_TAG_FILE(tag) >= names.size()) continue;
+            out << names[QUELT_TAG_FILE(tag)];
+            out.put(':') << (long long)QUELT_TAG_LINE(tag);
+            out.put(": ", 2) << messageText(textOf(b, i, line));
             out.put('\n');
         }
 }
@@ -460,10 +520,11 @@ int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
     }
     WinInitialize(0);
     Log log;
-    Recogniser recogniser(lib);
-    log.recogniser = &recogniser;
+    ScratchParser scratch(lib);
+    log.scratch = &scratch;
     if (args.select >= 0) log.select = size_t(args.select);
-    if (!forEachLine(args.log, [&log](const char *line) { return addLine(log, line); })) {
+    if (!forEachLine(args.log, [&log](const char *line) { return addLine(log, line); }) ||
+        (!log.waiting.empty() && !storeWaiting(log))) {
         if (log.listFailed) {
             std::fprintf(stderr, "quelt errors: the error list refused line %zu\n", log.lines);
             return EXIT_LIBRARY;
@@ -492,7 +553,7 @@ int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
                                                             : 0;
         o = runParser(lib, log.blocks, selected, files);
     }
-    std::vector<std::string> names = fileNames(files, seeded, log.blocks);
+    std::vector<std::string> names = fileNames(files, seeded, log.blocks, scratch);
     {
         Out out;
         if (args.json)
@@ -508,11 +569,11 @@ int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
     // A tag holds the file's position in 8 bits: lines naming a file past the
     // 256th carry no tag and are not listed. Say so rather than leave them out
     // without a word.
-    if (names.size() > 256)
+    if (names.size() > QUELT_TAG_FILES)
         std::fprintf(stderr,
                      "quelt errors: %zu file names; messages naming the %zu past the 256th "
                      "carry no tag and are not listed\n",
-                     names.size(), names.size() - 256);
+                     names.size(), names.size() - QUELT_TAG_FILES);
     return o.result == 0 ? EXIT_DONE : EXIT_NOT_DONE;
 }
 

@@ -68,8 +68,7 @@ std::vector<Decoded> decode(const std::vector<uint8_t> &r, bool basic) {
 }
 
 unsigned reserved_bits(const std::vector<uint8_t> &r, bool basic) {
-    unsigned from = quelt::FirstReservedBit(basic);
-    return quelt::ReadBits(r.data(), (uint32_t)r.size(), 6, from, 16 - from);
+    return quelt::ReadReserved(r.data(), (uint32_t)r.size(), basic);
 }
 
 std::string quoted(const std::string &s, bool json) {
@@ -94,17 +93,17 @@ void print_text(const std::string &path, const std::vector<uint8_t> &r, bool bas
                 const std::vector<Decoded> &fields, const Invocation &inv) {
     std::printf("record %s: %zu bytes, %s build\n", path.c_str(), r.size(),
                 basic ? "basic" : "full");
-    int word = -1;
+    unsigned word = ~0u; // the word whose header line was printed last
     for (const Decoded &d : fields) {
         const ShowField &f = *d.field;
         if (f.width < 16 && f.byte != word) {
             word = f.byte;
             std::printf("word at byte %u: 0x%04x\n", f.byte,
                         quelt::ReadWord(r.data(), (uint32_t)r.size(), f.byte));
-        } else if (f.width == 16 && word != 8) {
+        } else if (f.width == 16 && word != QUELT_FIRST_WORD) {
             std::printf("  %-18s 0x%04x\n", "Reserved", reserved_bits(r, basic));
-            std::printf("words at bytes 8-47\n");
-            word = 8;
+            std::printf("words at bytes %u-%u\n", QUELT_FIRST_WORD, QUELT_STRING_AREA - 1);
+            word = QUELT_FIRST_WORD;
         }
         std::printf("  %-18s %u", f.name, d.value);
         if (const char *m = meaning(f, d.value)) std::printf("  %s", m);

@@ -85,7 +85,7 @@ inline bool build_invocation(const Library &lib, const std::vector<uint8_t> &rec
     std::copy(record.begin(), record.end(), buffer.begin());
     std::vector<char> text(kStringRoom, '\0');
     std::string file = source ? *source : std::string();
-    char program[16] = {};
+    char program[QUELT_PROGRAM_NAME_SIZE] = {};
     uint32_t length = static_cast<uint32_t>(buffer.size());
     uint32_t action = QUELT_ACTION_BUILD | (defaults ? QUELT_ACTION_DEFAULTS : 0u);
     out.result = lib.getCompileOpts(0, buffer.data(), &length, program, text.data(),

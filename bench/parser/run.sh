@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times `quelt errors` on a compiler log of 1,000,000 lines (70 % messages
 # naming 1,000 existing source files, 30 % other output) against
-# `grep -c '('` and against Vim's quickfix reading the same log.
+# `grep -c '('` and against Vim's quickfix reading the same log; and on a
+# log of LINES / 5 lines that all name existing files but none of which has
+# the message form (every line is looked at for the default selection).
 #   bench/parser/run.sh [BUILD_DIR] [LINES]
 # Needs hyperfine and vim (Debian: hyperfine, vim-nox or vim). Not run in CI.
 set -euo pipefail
@@ -37,12 +39,16 @@ with open("build.log", "w") as log:
             log.write(f"{random.choice(files)}({random.randint(1, 5000)}) : {random.choice(msgs)}\n")
         else:
             log.write(random.choice(other) + "\n")
+with open("names.log", "w") as log:
+    for _ in range(n // 5):
+        log.write(f"{random.choice(files)}({random.randint(1, 5000)}) no message here\n")
 PY
 echo "log: $(wc -l < build.log) lines, $(du -h build.log | cut -f1)"
 
 hyperfine --warmup 2 --runs 10 --export-markdown "$work/fast.md" \
     -n "quelt errors" "'$quelt' errors build.log > out-quelt.txt" \
-    -n "grep -c" "grep -c '(' build.log > out-grep.txt"
+    -n "grep -c" "grep -c '(' build.log > out-grep.txt" \
+    -n "quelt errors, no message" -i "'$quelt' errors names.log > out-names.txt 2>&1"
 # Vim takes seconds a run: fewer runs.
 hyperfine --warmup 1 --runs 3 --export-markdown "$work/vim.md" \
     -n "vim quickfix" "vim -Es -u NONE -c 'set efm=%f(%l)\ :\ %m' -c 'cgetfile build.log' -c q"

@@ -38,7 +38,7 @@ static int print_invocation(const char *path, char *source) {
     uint32_t capacity = sizeof record; /* in: room; out: the record's length */
     uint32_t outlen = QUELT_STRING_MAX + (uint32_t)strlen(source) + 2;
     char *outstring = malloc(outlen);
-    char program[QUELT_PGMNAME_SIZE] = "";
+    char program[QUELT_PROGRAM_NAME_SIZE] = "";
     uint32_t action = QUELT_ACTION_BUILD;
     if (!outstring) return 0;
     int32_t rc =

@@ -255,6 +255,10 @@ PMAPI PCSZ PmScriptError(void);                          /* NULL while nothing f
 /* Ends the script: FALSE (and PmScriptError set) when it failed or lines
  * are left over that no dialog took. Unloads it either way. */
 PMAPI BOOL PmEndScript(void);
+/* The name of the script that drives dialog runs (first loading the one
+ * QUELT_SCRIPT names, as the first WinDlgBox would), NULL when none does:
+ * runs then take a person's input. */
+PMAPI PCSZ PmScriptName(void);
 
 #ifdef __cplusplus
 }

@@ -335,6 +335,10 @@ PCSZ PmScriptError(void) {
     return current()->error.empty() ? nullptr : current()->error.c_str();
 }
 
+PCSZ PmScriptName(void) {
+    return scriptLoaded() ? current()->name.c_str() : nullptr;
+}
+
 BOOL PmEndScript(void) {
     if (!current()) return loadError().empty();
     Script &s = *current();

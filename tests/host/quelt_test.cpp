@@ -182,6 +182,37 @@ TEST_F(Quelt, AnswersHelpAndVersion) {
     EXPECT_FALSE(fs::exists(dir.path() / "--help"));
 }
 
+// quelt edit tells OK from CANCEL in both builds (the basic build's result is
+// 0 for both), and hints at --script only when no script ran: neither
+// --script nor QUELT_SCRIPT, and no display.
+TEST_F(Quelt, EditTellsOkFromCancelInBothBuilds) {
+    dir.file("cancel.txt", "click 257 2\n");
+    struct Run {
+        const char *prefix;
+        const char *args;
+        int status;
+        const char *out;
+        const char *err;
+    };
+    const char *const cancelled = "quelt: not confirmed, nothing changed\n";
+    const Run runs[] = {
+        {"", "edit new.prj x.c --script cancel.txt", 1, "", cancelled},
+        {"", "--basic edit new.prj x.c --script cancel.txt", 1, "", cancelled},
+        {"QUELT_SCRIPT=cancel.txt", "edit new.prj x.c", 1, "", cancelled},
+        {"QUELT_SCRIPT=cancel.txt", "--basic edit new.prj x.c", 1, "", cancelled},
+        {"", "--basic edit new.prj x.c --script ok.txt", 0, "/Ot /G2  x.c\n", ""},
+        {"QUELT_UI=headless", "edit new.prj x.c", 1, "",
+         "quelt: not confirmed, nothing changed (without a display a dialog needs --script)\n"},
+    };
+    for (const Run &c : runs) {
+        Ran r = run(c.args, c.prefix);
+        EXPECT_EQ(r.status, c.status) << c.prefix << " " << c.args;
+        EXPECT_EQ(r.out, c.out) << c.prefix << " " << c.args;
+        EXPECT_EQ(r.err, c.err) << c.prefix << " " << c.args;
+        EXPECT_FALSE(fs::exists(dir.path() / "new.prj")) << c.prefix << " " << c.args;
+    }
+}
+
 // Record strings are 8-bit text: show --json writes well-formed UTF-8 as it
 // is and every other byte as the character of its number, so that a JSON
 // parser (one that insists on UTF-8) reads every byte back.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -55,6 +56,15 @@ class ErrorsCommand : public ::testing::Test {
         dir.file("src/main.c");
         dir.file("src/my util.c");
         dir.file("build.log", LOG);
+    }
+    // The global options that load a copy of the library from a path
+    // holding "(", which no line the parser takes can name.
+    static std::string libraryInParentheses() {
+        std::filesystem::create_directories("lib(copy)");
+        std::filesystem::copy_file(
+            std::filesystem::path(QUELT_BIN).parent_path() / "libqueltopt.so",
+            "lib(copy)/libqueltopt.so", std::filesystem::copy_options::skip_existing);
+        return "--library 'lib(copy)/libqueltopt.so' ";
     }
     WorkDir dir;
 };
@@ -159,6 +169,30 @@ TEST_F(ErrorsCommand, SelectsTheFirstRecognisableLineByDefault) {
     }
 }
 
+// The default selection is found wherever the first message stands, behind
+// any number of lines that name existing files but are no messages, and
+// whatever the path of the library the parser is asked through (one holding
+// "(" cannot be named in a line the parser takes).
+TEST_F(ErrorsCommand, FindsTheFirstMessageBehindManyLinesNamingFiles) {
+    const std::string libraries[] = {"", libraryInParentheses()};
+    for (size_t before : {size_t(0), size_t(700), size_t(40000)}) {
+        std::string log;
+        for (size_t i = 0; i < before; ++i)
+            log += "src/main.c(" + std::to_string(i) + ") no message\n";
+        log += "src/my util.c(7) : first\nsrc/main.c(3) : second\n";
+        dir.file("names.log", log);
+        for (const std::string &library : libraries) {
+            std::string args = library + "errors --json names.log";
+            Ran r = quelt(args);
+            EXPECT_EQ(r.status, 0) << args << " " << before << ": " << r.err;
+            EXPECT_EQ(r.out.substr(0, r.out.find(",\"tags\"")),
+                      "{\"result\":0,\"start\":0,\"end\":" + std::to_string(before + 2) +
+                          ",\"current\":0,\"files\":[\"src/my util.c\",\"src/main.c\"]")
+                << args << " " << before;
+        }
+    }
+}
+
 // File names past position 32767 of the file-name list are read back right,
 // past 65535 too: seeded ones and those the parser appended.
 TEST_F(ErrorsCommand, JsonGivesEveryFileNameOfALongList) {
@@ -182,10 +216,13 @@ TEST_F(ErrorsCommand, JsonGivesEveryFileNameOfALongList) {
         for (const std::string &a : c.appended)
             files += ",\"" + a + "\"";
         dir.file("seed.txt", seed);
-        Ran r = quelt("errors --json --select 2 --files seed.txt build.log");
-        EXPECT_EQ(r.status, c.status) << c.seeded << ": " << r.err;
-        EXPECT_NE(r.out.find("\"files\":[" + files + "],"), std::string::npos)
-            << c.seeded << ": " << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 200));
+        for (const std::string &library : {std::string(), libraryInParentheses()}) {
+            Ran r = quelt(library + "errors --json --select 2 --files seed.txt build.log");
+            EXPECT_EQ(r.status, c.status) << library << c.seeded << ": " << r.err;
+            EXPECT_NE(r.out.find("\"files\":[" + files + "],"), std::string::npos)
+                << library << c.seeded << ": "
+                << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 200));
+        }
     }
 }
 

@@ -161,6 +161,18 @@ TEST_F(Core, WithoutAScriptTheHeadlessPresenterShowsNoDialog) {
     EXPECT_EQ(WinDlgBox(HWND_DESKTOP, frame, Proc, module(), 99, nullptr), DID_ERROR);
 }
 
+// A program asks which script drives the runs (to tell a script's CANCEL
+// from a person's): the loaded one, until it is ended.
+TEST_F(Core, NamesTheScriptThatDrivesTheRuns) {
+    EXPECT_EQ(PmScriptName(), nullptr);
+    ASSERT_TRUE(PmLoadScriptText("steps", "click 10 1"));
+    EXPECT_STREQ(PmScriptName(), "steps");
+    EXPECT_EQ(RunDialog(10, frame), 1u);
+    EXPECT_STREQ(PmScriptName(), "steps");
+    EXPECT_TRUE(PmEndScript());
+    EXPECT_EQ(PmScriptName(), nullptr);
+}
+
 MRESULT LimitProc(HWND h, ULONG m, MPARAM a, MPARAM b) {
     if (m == WM_INITDLG) {
         WinSendMsg(WinWindowFromID(h, 40), EM_SETTEXTLIMIT, MPFROMSHORT(3), 0);

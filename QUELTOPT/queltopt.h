@@ -2,8 +2,10 @@
  * queltopt.h - the public interface of the compile-options library.
  *
  * A workbench loads libqueltopt.so (full build) or libqueltopt-basic.so
- * (basic build) and calls these entries. Every buffer belongs to the caller;
- * the library allocates nothing. Types have the same width on every host.
+ * (basic build), or links to it, and calls these entries on one thread, never
+ * entering the library again while a call runs. Every buffer belongs to the
+ * caller; the library allocates nothing. Types have the same width on every
+ * host. docs/api.md is the reference; docs/record-format.md the record.
  */
 #ifndef QUELTOPT_H
 #define QUELTOPT_H
@@ -14,19 +16,29 @@
 extern "C" {
 #endif
 
-/* Bits of *Action. */
+/* Bits of *Action. Other bits are neither read nor changed. */
 #define QUELT_ACTION_SAVE 0x1u     /* out: "Save with Project" was checked at OK */
 #define QUELT_ACTION_BUILD 0x2u    /* in: build record and string without a dialog */
 #define QUELT_ACTION_DEFAULTS 0x4u /* in: start from the defaults, not from the record */
 
 /* Results of GETCOMPILEOPTS. */
-#define QUELT_DONE 0
-#define QUELT_NOT_CONFIRMED 1
-#define QUELT_NO_SPACE 2
+#define QUELT_DONE 0          /* record and string built (after OK with a dialog) */
+#define QUELT_NOT_CONFIRMED 1 /* the dialog ended other than by OK, or could not be shown */
+#define QUELT_NO_SPACE 2      /* full build: a buffer was too small (message 2001/2002 shown) */
 
-/* The record header's size and the smallest capacity the library accepts. */
+/* The record header's size and the smallest capacity the full build accepts. */
 #define QUELT_RECORD_HEADER 48u
 #define QUELT_RECORD_MIN 49u
+
+/* A record capacity (*MaxParml) that always suffices: the longest record the
+ * library writes, with every list full and every text at its longest, is
+ * reported at this length. */
+#define QUELT_RECORD_MAX 10918u
+
+/* The longest invocation string the library writes before the file name,
+ * in characters. Outlen = QUELT_STRING_MAX + strlen(Filename) + 2 always
+ * suffices (the NUL, and the basic build's blank before the name). */
+#define QUELT_STRING_MAX 11116u
 
 /* Bytes PgmName must have room for: the basic build writes the compiler's
  * program name there, its NUL included. */
@@ -42,16 +54,40 @@ extern "C" {
 #define QUELT_TAG_LINE(tag) ((uint32_t)(tag)&0xFFFFu)
 #define QUELT_TAG_FILE(tag) ((uint32_t)(tag) >> 24)
 
+/* Shows the options dialogs (or, with QUELT_ACTION_BUILD, none) and turns
+ * the options into the record and the invocation string.
+ *   hTorvex     in      the workbench window owning the dialogs and message boxes (0: none)
+ *   Parms       in/out  the options record, *MaxParml bytes, rewritten after OK or a build
+ *   MaxParml    in/out  in: capacity of Parms (full build: at least 49);
+ *                       out: the record's length after a build
+ *   PgmName     out     basic build only: receives "CL.EXE" (7 bytes); may be null
+ *   Outstring   out     the invocation string, NUL-terminated
+ *   Outlen      in      size of Outstring in bytes, NUL included
+ *   hModHandle  in      module of the library's templates and strings; 0: the library's own
+ *   Profile     -       not used; may be null
+ *   Filename    in      source file ending the string; may be null
+ *   Action      in/out  QUELT_ACTION_* bits
+ * Returns QUELT_DONE, QUELT_NOT_CONFIRMED or QUELT_NO_SPACE. */
 int32_t GETCOMPILEOPTS(uint32_t hTorvex, uint8_t *Parms, uint32_t *MaxParml, char *PgmName,
                        char *Outstring, uint32_t Outlen, uint16_t hModHandle, char *Profile,
                        char *Filename, uint32_t *Action);
 
-/* Error-line parser (full build only). Tags lines of the error list window
- * with line number (low 16 bits) and file position (top 8 bits). */
+/* Error-line parser (full build only). Recognises the lines "FILE(LINE) ...:"
+ * of the error list window, the selected one first, appends new file names
+ * to the file-name list window and tags each recognised line.
+ *   hwndErrorBox       in   list window of compiler output lines, one selected
+ *   usStartline        out  0 after a complete run
+ *   usEndline          out  the line count after a complete run
+ *   hwndFilenames      in   list window of file names, extended by the parser
+ *   usCurrentFile      out  position of the selected line's file in the file-name list
+ *   pvCompilerOptions  -    not read; may be null
+ *   pulAction          -    neither read nor written; may be null
+ * Returns 0 when the selected line was recognised and every line handled, else 1. */
 int16_t PARSEERROR(uint32_t hwndErrorBox, uint16_t *usStartline, uint16_t *usEndline,
                    uint32_t hwndFilenames, uint16_t *usCurrentFile, void *pvCompilerOptions,
                    uint32_t *pulAction);
 
+/* The entries' types, for a workbench that looks them up with dlsym. */
 typedef int32_t (*PFN_GETCOMPILEOPTS)(uint32_t, uint8_t *, uint32_t *, char *, char *, uint32_t,
                                       uint16_t, char *, char *, uint32_t *);
 typedef int16_t (*PFN_PARSEERROR)(uint32_t, uint16_t *, uint16_t *, uint32_t, uint16_t *, void *,

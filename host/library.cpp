@@ -15,6 +15,15 @@ std::string executable_dir() {
     return path.substr(0, path.rfind('/') + 1);
 }
 
+// A build of the library next to quelt (build tree), else in the library
+// folder relative to quelt (installed tree).
+static std::string library_beside(const char *name) {
+    std::string here = executable_dir() + name;
+    std::string installed = executable_dir() + QUELT_BIN_TO_LIB + name;
+    return access(here.c_str(), F_OK) == 0 || access(installed.c_str(), F_OK) != 0 ? here
+                                                                                   : installed;
+}
+
 // --library names a file: a name without a directory is the file of that name
 // here, never one that the loader would look for in the library path.
 std::string given_library_path(const std::string &given) {
@@ -24,7 +33,7 @@ std::string given_library_path(const std::string &given) {
 bool load_library(const HostOptions &opts, Library &lib) {
     lib.path = !opts.library.empty()
                    ? given_library_path(opts.library)
-                   : executable_dir() + (opts.basic ? "libqueltopt-basic.so" : "libqueltopt.so");
+                   : library_beside(opts.basic ? "libqueltopt-basic.so" : "libqueltopt.so");
     lib.handle = dlopen(lib.path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib.handle) {
         std::fprintf(stderr, "quelt: cannot load %s: %s\n", lib.path.c_str(), dlerror());

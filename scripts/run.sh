@@ -9,7 +9,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build"
+# Only what the main job runs (quelt, both libraries, the Qt presenter);
+# scripts/test.sh builds the rest into the same tree.
+"$root/scripts/build.sh" "$root/build" --target main-job
 quelt=$root/build/bin/quelt
 project=$root/build/run/sample.prj
 mkdir -p "$(dirname "$project")"

@@ -6,6 +6,7 @@
 // why); this file is the plain rest: positions, selection, handles, and the
 // searches that scan.
 #include "core.h"
+#include "pmwin_hooks.h"
 
 #include <algorithm>
 #include <cctype>

@@ -172,7 +172,8 @@ typedef struct _RECTL {
 #define MBID_OK 1u
 #define MBID_ERROR 0xFFFFu
 
-/* Anchor block. */
+/* Anchor block: call WinInitialize(0) once before the first window a host
+ * program creates, WinTerminate at its end. */
 PMAPI HAB WinInitialize(ULONG flOptions);
 PMAPI BOOL WinTerminate(HAB hab);
 
@@ -181,23 +182,37 @@ PMAPI BOOL WinTerminate(HAB hab);
  * created or shown. */
 PMAPI ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
                       void *pCreateParams);
+/* Ends the modal run of dialog hwndDlg; WinDlgBox returns usResult. */
 PMAPI BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult);
+/* What a dialog procedure passes on for the messages it does not handle. */
 PMAPI MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 /* Windows and controls. */
+/* The child of hwndParent with this id (FID_TITLEBAR: its title bar); 0 if none. */
 PMAPI HWND WinWindowFromID(HWND hwndParent, ULONG id);
+/* Sets a window's or control's text (a title bar's: its frame's title). */
 PMAPI BOOL WinSetWindowText(HWND hwnd, PCSZ pszText);
+/* Copies the text, cut to cchBufferMax - 1 characters and terminated;
+ * returns the characters copied. */
 PMAPI LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PSZ pchBuffer);
+/* Enables or disables a window for input; WinIsWindowEnabled asks. */
 PMAPI BOOL WinEnableWindow(HWND hwnd, BOOL fEnable);
 PMAPI BOOL WinIsWindowEnabled(HWND hwnd);
+/* TRUE while the window is shown (WS_VISIBLE, SWP_SHOW). */
 PMAPI BOOL WinIsWindowVisible(HWND hwnd);
+/* The window's rectangle in its own coordinates (HWND_DESKTOP: the screen). */
 PMAPI BOOL WinQueryWindowRect(HWND hwnd, RECTL *prcl);
+/* Moves, sizes, shows or hides a window as the SWP_ flags say. */
 PMAPI BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy,
                            ULONG fl);
+/* Sends a message (WM_, BM_, EM_, MLM_, LM_) and returns its answer. */
 PMAPI MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 /* Resources. */
+/* Copies string id of module hmod, cut to cchMax - 1 characters and
+ * terminated; returns its length, 0 when there is no such string. */
 PMAPI LONG WinLoadString(HAB hab, HMODULE hmod, ULONG id, LONG cchMax, PSZ pchBuffer);
+/* Shows a message box (MB_ styles) and returns the button pressed (MBID_). */
 PMAPI ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption,
                           ULONG idWindow, ULONG flStyle);
 
@@ -212,6 +227,7 @@ PMAPI HMODULE PmRegisterResources(const char *script, size_t length);
 /* A top-level window of a host program (the workbench): owner of dialogs
  * and message boxes, showing a title and a line of text. */
 PMAPI HWND PmCreateFrameWindow(PCSZ pszTitle, PCSZ pszText);
+/* Destroys a frame window or list window made by the calls here. */
 PMAPI BOOL PmDestroyWindow(HWND hwnd);
 
 /* The presenter the window system runs: "headless" or "qt" (starts it). */
@@ -226,11 +242,6 @@ PMAPI PCSZ PmDisplayError(void);
  * An exact case-sensitive LM_SEARCHSTRING from LIT_FIRST is answered from an
  * index, not by a scan. Destroy it with PmDestroyWindow. */
 PMAPI HWND PmCreateListWindow(HWND hwndOwner, ULONG id);
-
-/* Test aid: after okCalls more messages msg to the list hwndList, every
- * further msg returns result and changes nothing (a list that reports an
- * error). msg 0 clears the fault. */
-PMAPI BOOL PmSetListFault(HWND hwndList, ULONG msg, ULONG okCalls, LONG result);
 
 /* Scripts (docs/scripts.md): drive dialog runs without a person. While a
  * script is loaded, every modal run takes its input from it. A failure (a

@@ -7,7 +7,8 @@
 //
 // Choice: QUELT_UI=headless|qt; unset, Qt is taken when DISPLAY,
 // WAYLAND_DISPLAY or QT_QPA_PLATFORM is set and libpmwin-qt.so (next to
-// this library) loads and opens a display; else headless.
+// this library in the build tree, in its quelt/ folder once installed)
+// loads and opens a display; else headless.
 //
 // The chosen presenter starts when something first needs it: a dialog, a
 // frame window, a message box, a metric of its own. Starting the Qt
@@ -64,8 +65,21 @@ std::string libraryDir() {
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
+bool exists(const std::string &path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The plug-in next to this library (build tree), else in the private folder
+// below it (installed tree).
+std::string pluginPath() {
+    std::string here = libraryDir() + "libpmwin-qt.so";
+    std::string installed = libraryDir() + PMWIN_PLUGIN_SUBDIR "libpmwin-qt.so";
+    return exists(here) || !exists(installed) ? here : installed;
+}
+
 Presenter *loadQt(bool asked) {
-    std::string path = libraryDir() + "libpmwin-qt.so";
+    std::string path = pluginPath();
     void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         if (asked)
@@ -105,8 +119,7 @@ Presenter *start(Choice c) {
 }
 
 bool qtPluginPresent() {
-    struct stat st {};
-    return stat((libraryDir() + "libpmwin-qt.so").c_str(), &st) == 0;
+    return exists(pluginPath());
 }
 
 // The automatic choice, started on first need. Until then no window of the

@@ -2,7 +2,7 @@
 // system and real files in a temporary directory: both passes, the order of
 // appended names, the three outputs, tags, and every way a call can fail.
 #include "parserr.h"
-#include "pmwin.h"
+#include "pmwin_hooks.h"
 #include "queltopt.h"
 #include "work_dir.h"
 

@@ -1,7 +1,7 @@
 // list_test.cpp - list windows: insertion, selection, handles, texts cut to
 // the caller's buffer, and searches (the exact case-sensitive one from the
 // index must agree with a scan after insertions and deletions anywhere).
-#include "pmwin.h"
+#include "pmwin_hooks.h"
 
 #include <gtest/gtest.h>
 

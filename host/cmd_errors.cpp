@@ -533,8 +533,10 @@ int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
         return EXIT_FILE;
     }
     if (args.select >= 0 && size_t(args.select) >= log.lines) {
-        std::fprintf(stderr, "quelt errors: --select %lld: the log has %zu lines\n", args.select,
-                     log.lines);
+        std::fprintf(
+            stderr,
+            "quelt errors: --select %lld: the log has %zu lines (see quelt errors --help)\n",
+            args.select, log.lines);
         return EXIT_USAGE;
     }
     HWND files = PmCreateListWindow(0, 0);

@@ -25,6 +25,7 @@ struct Leading {
 
 Leading read_leading(const CLI::App &app, int argc, char **argv) {
     Leading l;
+    bool basic = false, library = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--") {
@@ -41,6 +42,12 @@ Leading read_leading(const CLI::App &app, int argc, char **argv) {
             }
             if (opt->get_items_expected_max() > 0 && name.size() == arg.size() && ++i == argc)
                 l.problem = name + " needs a value (see quelt --help)";
+            basic = basic || name == "--basic";
+            library = library || name == "--library";
+            if (basic && library)
+                l.problem = "--basic and --library each name the library to load; give one (see "
+                            "quelt --help)";
+            if (!l.problem.empty()) return l;
             continue;
         }
         for (const CLI::App *sub : app.get_subcommands([](const CLI::App *) { return true; }))
@@ -63,11 +70,13 @@ const char *const kVersion =
 int main(int argc, char **argv) {
     CLI::App app{"quelt - the compiler-options workbench"};
     HostOptions opts;
-    app.add_option("--library", opts.library,
-                   "Load the library from PATH instead of libqueltopt.so next to quelt (a name "
-                   "without a directory is taken in the current directory)")
-        ->option_text("PATH");
-    app.add_flag("--basic", opts.basic, "Load the basic build, libqueltopt-basic.so next to quelt");
+    CLI::Option *library =
+        app.add_option("--library", opts.library,
+                       "Load the library from PATH instead of libqueltopt.so next to quelt (a "
+                       "name without a directory is taken in the current directory)")
+            ->option_text("PATH");
+    app.add_flag("--basic", opts.basic, "Load the basic build, libqueltopt-basic.so next to quelt")
+        ->excludes(library);
     app.set_version_flag("--version", kVersion);
     app.require_subcommand(1);
     app.footer(exit_status_help(CMD_ALL));

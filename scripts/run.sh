@@ -25,11 +25,11 @@ if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]] && [[ ${QUELT_UI:-} != headl
     echo "== quelt edit build/run/sample.prj hello.c   (OK prints the invocation string)"
     status=0
     line=$("$quelt" edit "$project" hello.c) || status=$?
-    if ((status == 0)); then
-        echo "invocation string: $line"
-    else
-        echo "(not confirmed: nothing printed, the project is unchanged)"
-    fi
+    case $status in
+    0) echo "invocation string: $line" ;;
+    1) echo "(not confirmed: nothing printed, the project is unchanged)" ;;
+    *) exit "$status" ;; # quelt has said why (a display it cannot open: 4)
+    esac
     exit 0
 fi
 

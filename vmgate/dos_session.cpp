@@ -31,10 +31,10 @@ constexpr size_t RELAY_NAME_LEN = 12; /* NNNNNNNN.CTN */
 /* The relay file's DOS path and one blank come first in the tail. */
 constexpr size_t DOS_LINE_MAX = DOS_TAIL_MAX - (3 + RELAY_NAME_LEN + 1);
 
-/* What remove_session_dir removes: set once the directory exists. */
+/* What remove_session_dir removes: set once the directory exists. Its
+   descriptor is the directory made, whatever happens to the name. */
 char session_dir[PATH_MAX];
-dev_t session_dev;
-ino_t session_ino;
+int session_fd = -1;
 
 /* Descriptors of the session's drives, closed when vmgate ends. */
 int open_dir(const char *path) {
@@ -110,17 +110,26 @@ std::string make_session_dir(const std::string &tmpdir) {
         return "";
     }
     if (!mkdtemp(templ.data())) return "";
+    /* In a directory others may write to, the name can be taken over before
+       it is opened: what is opened must be a directory as mkdtemp makes
+       them, vmgate's own and closed to everybody else. A name taken over is
+       left alone (the directory made lives on, empty, under another name). */
+    int fd = open(templ.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
-    if (lstat(templ.c_str(), &st) != 0) {
-        int err = errno;
-        rmdir(templ.c_str());
-        errno = err;
+    if (fd < 0 || fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+        if (fd >= 0) close(fd);
+        fprintf(stderr, "vmgate: the new session directory %s was replaced by another\n",
+                templ.c_str());
+        errno = EEXIST;
         return "";
     }
-    session_dev = st.st_dev;
-    session_ino = st.st_ino;
+    session_fd = fd;
     memcpy(session_dir, templ.c_str(), templ.size() + 1);
     return templ;
+}
+
+int session_dir_fd() {
+    return session_fd;
 }
 
 ULONG start_dos_session(const std::string &program, const std::string &relay_name,
@@ -138,13 +147,7 @@ ULONG start_dos_session(const std::string &program, const std::string &relay_nam
 
     /* The session directory as it was made: its descriptor is what DOSBox
        mounts, so the drive is this directory whatever happens to its name. */
-    dos.SessionDir = open(session_dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st;
-    if (dos.SessionDir < 0 || fstat(dos.SessionDir, &st) != 0 || st.st_dev != session_dev ||
-        st.st_ino != session_ino || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
-        fprintf(stderr, "vmgate: the session directory %s is not the one made\n", session_dir);
-        return ERROR_ACCESS_DENIED;
-    }
+    dos.SessionDir = session_fd;
     dos.Drives['C' - 'A'] = open_dir(".");
     if (dos.Drives['C' - 'A'] < 0) {
         fprintf(stderr, "vmgate: the current directory cannot be drive C: %s\n", strerror(errno));
@@ -167,9 +170,6 @@ ULONG start_dos_session(const std::string &program, const std::string &relay_nam
 
 void remove_session_dir() {
     if (!session_dir[0]) return;
-    struct stat st;
-    if (lstat(session_dir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == session_dev &&
-        st.st_ino == session_ino)
-        DosRemoveSessionDir(session_dir);
+    DosRemoveSessionDir(session_fd, session_dir);
     session_dir[0] = 0;
 }

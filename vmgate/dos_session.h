@@ -21,8 +21,13 @@ bool dos_session_wanted(bool *dos);
    the relay file's DOS path; else says why on standard error. */
 bool dos_line_fits(const std::string &cmdline);
 
-/* Makes the session directory in `tmpdir`; its path, or empty (errno set). */
+/* Makes the session directory in `tmpdir` and keeps its descriptor; its
+   path, or empty (errno set; EEXIST when the new name was taken over before
+   it could be opened). */
 std::string make_session_dir(const std::string &tmpdir);
+
+/* The session directory's descriptor; -1 before it is made. */
+int session_dir_fd();
 
 /* Starts VMEXEC.COM (`program`) in DOSBox with the relay file `relay_name`
    (a file name in the session directory) and `cmdline`. The results of
@@ -31,8 +36,8 @@ std::string make_session_dir(const std::string &tmpdir);
 ULONG start_dos_session(const std::string &program, const std::string &relay_name,
                         const std::string &cmdline, ULONG *sess_id, PID *pid);
 
-/* Removes the session directory with all it holds, if there is one and it
-   is still the one made. Async-signal-safe. */
+/* Removes what the session directory holds, through its descriptor, and
+   the directory itself while its name is still its own. Async-signal-safe. */
 void remove_session_dir();
 
 #endif

@@ -385,16 +385,19 @@ std::string relay_name(uint64_t number) {
     return name;
 }
 
-/* Creates the relay file; 0 or the errno of the failure. A name that exists
+/* Creates the relay file in `dir`, which is open on `dirfd` (AT_FDCWD: it
+   is taken by its name); 0 or the errno of the failure. A name that exists
    (file, link, anything) is never opened: the next name is tried. */
-int create_relay_file(const std::string &dir) {
+int create_relay_file(const std::string &dir, int dirfd) {
     std::string prefix = dir == "." ? "./" : (dir.back() == '/' ? dir : dir + "/");
     for (int k = 0; k < NAME_TRIES; ++k) {
-        std::string path = prefix + relay_name(name_number(k));
+        std::string name = relay_name(name_number(k));
+        std::string path = prefix + name;
         if (path.size() >= sizeof tempfile) return ENAMETOOLONG;
         sigset_t old;
         block_stop_signals(&old);
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int fd = openat(dirfd, dirfd == AT_FDCWD ? path.c_str() : name.c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         int err = errno;
         if (fd >= 0) {
             memcpy(tempfile, path.c_str(), path.size() + 1);
@@ -668,7 +671,9 @@ int main(int argc, char **argv) {
     std::string relay_dir = dos ? make_session_dir(dir) : dir;
     int made = errno;
     restore_signals(&held);
-    if (int err = relay_dir.empty() ? made : create_relay_file(relay_dir)) {
+    if (int err = relay_dir.empty()
+                      ? made
+                      : create_relay_file(relay_dir, dos ? session_dir_fd() : AT_FDCWD)) {
         fprintf(stderr, "vmgate: cannot create a relay file in %s: %s\n", dir.c_str(),
                 strerror(err));
         return finish(EXIT_NO_RELAY);

@@ -8,6 +8,9 @@
 #      when it runs directly, which its output pipe rules out under vmgate;
 #      the same with `dd`, which reads and writes like most programs, shows
 #      what the relay itself costs.
+#   3. a floor for the relay into a file: `sh -c 'cat FILE | cat'` into a
+#      file, a command whose output goes through one pipe, as it does under
+#      vmgate.
 # Usage: bench/relay/relay_bench.sh [BIN_DIR] [SIZE_MB] [RUNS]  (BIN_DIR: build/bin)
 # Needs hyperfine; the relay file goes to TMP (default: a fresh directory in /tmp).
 set -euo pipefail
@@ -46,6 +49,8 @@ for ((i = 0; i < ${#cases[@]}; i += 3)); do
         --export-csv "$work/$name.csv" --export-markdown "$work/$name.md" \
         "$bin/vmgate $command" "sh -c '$command'" >/dev/null
 done
+hyperfine -N --warmup 3 --runs "$runs" --output="$work/out" \
+    --export-csv "$work/floor.csv" "sh -c 'cat $data | cat'" >/dev/null
 
 echo
 echo "start-up:"; cat "$work/latency.md"
@@ -54,3 +59,5 @@ for ((i = 0; i < ${#cases[@]}; i += 3)); do
     echo "throughput, ${name%-*} into a ${name#*-} (${size_mb} MB):"; cat "$work/$name.md"
     share "$work/$name.csv"
 done
+awk -F, 'NR == 2 { printf "floor, cat through one pipe into a file: %.1f ms\n", $2 * 1000 }' \
+    "$work/floor.csv"

@@ -19,13 +19,18 @@
 #include "xdisplay.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <unistd.h>
 
 namespace pmwin {
@@ -106,11 +111,13 @@ struct Xcb {
     int (*propertyLength)(const PropertyReply *) =
         symbol<decltype(propertyLength)>(lib, "xcb_get_property_value_length");
 
+    bool keep = false; // a thread may still be inside libxcb: never unload it
+
     Xcb() = default;
     Xcb(const Xcb &) = delete;
     Xcb &operator=(const Xcb &) = delete;
     ~Xcb() {
-        if (lib) dlclose(lib);
+        if (lib && !keep) dlclose(lib);
     }
     bool complete() const {
         return connect && hasError && disconnect && setup && roots && nextScreen && getProperty &&
@@ -151,6 +158,22 @@ struct RandR {
 // libxcb prints the server's refusal (an authorization it does not accept)
 // on standard error; a look says nothing, so that output is muted for the
 // moment of the connect (the window system has one thread).
+// A server that takes the connection and never answers (stopped, hung)
+// would hold the caller for good, a call that shows no window too: the
+// connect runs on a thread of its own and is given up after kConnectWait.
+// The display then counts as one that cannot be opened, and that thread is
+// left to wait (libxcb stays loaded for it; a late connection is closed).
+constexpr std::chrono::seconds kConnectWait{5};
+
+struct Attempt {
+    std::mutex m;
+    std::condition_variable answered;
+    bool done = false;
+    bool abandoned = false;
+    Connection *c = nullptr;
+    int screen = 0;
+};
+
 class Probe {
   public:
     static Probe &get() {
@@ -187,12 +210,37 @@ class Probe {
         int saved = dup(STDERR_FILENO);
         int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (saved >= 0 && quiet >= 0) dup2(quiet, STDERR_FILENO);
-        c_ = x_.connect(nullptr, &screen_);
+        c_ = connectInTime();
         if (saved >= 0 && quiet >= 0) dup2(saved, STDERR_FILENO);
         if (quiet >= 0) close(quiet);
         if (saved >= 0) close(saved);
         reachable_ = c_ && x_.hasError(c_) == 0;
         if (!reachable_) release(); // nothing to hold
+    }
+    // The connection, or null when the server gave no answer in time.
+    Connection *connectInTime() {
+        auto a = std::make_shared<Attempt>();
+        auto connect = x_.connect;
+        auto disconnect = x_.disconnect;
+        std::thread([a, connect, disconnect] {
+            int screen = 0;
+            Connection *c = connect(nullptr, &screen);
+            std::lock_guard<std::mutex> lock(a->m);
+            if (a->abandoned) {
+                disconnect(c);
+                return;
+            }
+            a->c = c, a->screen = screen, a->done = true;
+            a->answered.notify_one();
+        }).detach();
+        std::unique_lock<std::mutex> lock(a->m);
+        if (!a->answered.wait_for(lock, kConnectWait, [&a] { return a->done; })) {
+            a->abandoned = true;
+            x_.keep = true;
+            return nullptr;
+        }
+        screen_ = a->screen;
+        return a->c;
     }
 
     Xcb x_;

@@ -201,9 +201,8 @@ std::vector<std::string> session_environment(bool windowed) {
 
 /* What the guard removes when vmgate is gone. */
 struct Guarded {
+    int dir;
     const char *path;
-    dev_t dev;
-    ino_t ino;
 };
 
 /* Leads the session with DOSBox as its child: ends with it, or, when the
@@ -223,10 +222,7 @@ struct Guarded {
             kill(program, SIGKILL);
             while (waitpid(program, nullptr, 0) < 0 && errno == EINTR) {
             }
-            struct stat st;
-            if (lstat(g->path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == g->dev &&
-                st.st_ino == g->ino)
-                DosRemoveSessionDir(g->path);
+            DosRemoveSessionDir(g->dir, g->path);
             _exit(127);
         }
         sigwaitinfo(&wake, nullptr);
@@ -272,9 +268,7 @@ extern "C" ULONG DosStartDosSession(const STARTDATA *psd, const DOSSETTINGS *dos
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    struct stat dir;
-    if (fstat(dos->SessionDir, &dir) != 0) return session_start_error(errno);
-    Guarded guarded = {dos->SessionPath, dir.st_dev, dir.st_ino};
+    Guarded guarded = {dos->SessionDir, dos->SessionPath};
     SessionProgram start = {emulator.c_str(),
                             argv,
                             envp.data(),
@@ -286,9 +280,8 @@ extern "C" ULONG DosStartDosSession(const STARTDATA *psd, const DOSSETTINGS *dos
     return start_session_program(start, pidSession, ppid);
 }
 
-extern "C" int DosRemoveSessionDir(const char *path) {
+extern "C" int DosRemoveSessionDir(int dir, const char *path) {
     int saved = errno;
-    int dir = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     /* Removing entries while reading the directory may skip some: read it
        again until a pass removes nothing. */
     for (int pass = 0; dir >= 0 && pass < 8; ++pass) {
@@ -309,8 +302,11 @@ extern "C" int DosRemoveSessionDir(const char *path) {
             }
         if (removed == 0) break;
     }
-    if (dir >= 0) close(dir);
-    int result = rmdir(path) == 0 ? 0 : errno;
+    struct stat named, held;
+    bool same = dir >= 0 && path && lstat(path, &named) == 0 && fstat(dir, &held) == 0 &&
+                S_ISDIR(named.st_mode) && named.st_dev == held.st_dev &&
+                named.st_ino == held.st_ino;
+    int result = !same ? ENOENT : rmdir(path) == 0 ? 0 : errno;
     errno = saved;
     return result;
 }

@@ -18,8 +18,7 @@
  *   configuration (DOSBOX.CNF). Whatever else is in it is seen from DOS.
  *   SessionPath is its path: should the caller end without stopping the
  *   session (killed outright), the session's guard, its leader, kills DOSBox
- *   and removes that directory with what it holds (as DosRemoveSessionDir),
- *   if it is still the directory SessionDir refers to.
+ *   and removes that directory with what it holds (as DosRemoveSessionDir).
  * - Drives[i] is a descriptor of the host directory that becomes drive
  *   'A' + i, -1 for none. Drives are mounted through their descriptors, so
  *   a drive is the very directory opened, whatever its name. The program
@@ -59,9 +58,12 @@ typedef struct DOSSETTINGS {
 ULONG DosStartDosSession(const STARTDATA *psd, const DOSSETTINGS *dos, ULONG *pidSession,
                          PID *ppid);
 
-/* Removes the directory `path` and the files and empty directories directly
-   in it; 0 or the errno of the failed removal of `path`. Async-signal-safe. */
-int DosRemoveSessionDir(const char *path);
+/* Removes the files and empty directories directly in the directory open on
+   `dir`, then the directory itself by its name `path`, if `path` still names
+   it (a name someone else took over is left alone; the directory is empty
+   then all the same). 0 or the errno of the failed removal of `path`.
+   Async-signal-safe. */
+int DosRemoveSessionDir(int dir, const char *path);
 
 #ifdef __cplusplus
 }

@@ -17,10 +17,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <map>
 #include <optional>
 #include <poll.h>
+#include <pwd.h>
 #include <string>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -325,6 +329,69 @@ TEST_F(Dos, SignalsStopTheSessionAndCleanUp) {
         }
         EXPECT_TRUE(processes_in(work).empty());
         EXPECT_TRUE(fs::is_empty(tmp));
+    }
+}
+
+/* Runs as `uid`: whenever a session directory appears in `dir`, renames it
+   away and puts a directory of its own, open to all, under the name, with a
+   file in it. Never returns. */
+[[noreturn]] void take_over_session_dirs(const fs::path &dir, uid_t uid, gid_t gid) {
+    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(1);
+    int in = inotify_init1(0);
+    if (in < 0 || inotify_add_watch(in, dir.c_str(), IN_CREATE) < 0) _exit(1);
+    std::ofstream(dir / "ready").flush();
+    alignas(struct inotify_event) char buf[4096];
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        for (ssize_t off = 0; off < n;) {
+            auto *ev = reinterpret_cast<struct inotify_event *>(buf + off);
+            off += static_cast<ssize_t>(sizeof *ev + ev->len);
+            fs::path path = dir / (ev->len ? ev->name : "");
+            struct stat st;
+            if (!(ev->mask & IN_ISDIR) || lstat(path.c_str(), &st) != 0 || st.st_uid == uid ||
+                rename(path.c_str(), (path.string() + ".stolen").c_str()) != 0)
+                continue;
+            if (mkdir(path.c_str(), 0777) == 0 && chmod(path.c_str(), 0777) == 0)
+                std::ofstream(path / "MINE.TXT") << "mine";
+        }
+    }
+}
+
+TEST_F(Dos, AttackerInASharedTmpCapturesNothingAndLosesNothing) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the attacker as another user";
+    struct passwd *nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    fs::path shared = root / "shared";
+    fs::create_directories(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    pid_t attacker = fork();
+    if (attacker == 0) take_over_session_dirs(shared, nobody->pw_uid, nobody->pw_gid);
+    for (int i = 0; i < 500 && !fs::exists(shared / "ready"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(shared / "ready"));
+    env["TMP"] = shared.string();
+    for (int run = 0; run < 8; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        Result r = gate({"HELLO", "3"});
+        bool relayed = r.code == 3 && r.out == hello(" 3 ");
+        bool refused =
+            (r.code == 121 && r.err.find("was removed or replaced") != std::string::npos) ||
+            (r.code == 123 && r.err.find("was replaced by another") != std::string::npos);
+        EXPECT_TRUE(relayed || refused) << r.code << " " << r.out << r.err;
+    }
+    kill(attacker, SIGKILL);
+    waitpid(attacker, nullptr, 0);
+    /* vmgate's directories are left empty; the attacker's keep their file. */
+    for (const auto &entry : fs::recursive_directory_iterator(shared)) {
+        struct stat st;
+        ASSERT_EQ(lstat(entry.path().c_str(), &st), 0);
+        if (st.st_uid == nobody->pw_uid && S_ISDIR(st.st_mode)) {
+            EXPECT_EQ(read_file(entry.path() / "MINE.TXT"), "mine") << entry.path();
+        } else if (st.st_uid != nobody->pw_uid) {
+            EXPECT_TRUE(S_ISDIR(st.st_mode) && fs::is_empty(entry.path()))
+                << "left behind: " << entry.path();
+        }
     }
 }
 

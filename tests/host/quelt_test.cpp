@@ -102,6 +102,9 @@ TEST_F(Quelt, NamesEachMistakeWithItsOwnStatus) {
          "quelt: unknown option --bogus (see quelt --help)"},
         {"cmdline --bogus", 2, "", "(see quelt cmdline --help)"},
         {"--library", 2, "", "--library needs a value"},
+        {"--library garbage.bin --basic cmdline --defaults x.c", 2, "",
+         "quelt: --basic and --library each name the library to load; give one (see quelt "
+         "--help)"},
         // The same cause, the same status, in every command.
         {"cmdline adir", 3, "", "cannot read record adir: Is a directory"},
         {"show adir", 3, "", "cannot read record adir: Is a directory"},

@@ -163,8 +163,14 @@ class XServer {
         }
         return !display_.empty();
     }
+    // Stopped, the server still takes connections (the kernel queues them)
+    // but answers none, as a hung one.
+    void pause() {
+        if (pid_ > 0) kill(pid_, SIGSTOP);
+    }
     void stop() {
         if (pid_ > 0) {
+            kill(pid_, SIGCONT);
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
@@ -334,9 +340,11 @@ TEST(XvfbThatResets, QtConnectsBeforeTheLookLetsGo) {
 }
 
 // A display named but not usable, refused (the server wants an
-// authorization this client does not have) or not there: a build-only call
+// authorization this client does not have), not there, or not answering (a
+// stopped server: the look gives up after its wait): a build-only call
 // says nothing and loads no Qt, the host learns why no window can come,
-// and windows go to the headless presenter; nothing ends the process.
+// and windows go to the headless presenter; nothing ends the process or
+// holds it for good.
 TEST(UnusableDisplay, BuildOnlyIsSilentAndTheHostLearnsWhy) {
     if (findXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
     char dir[] = "/tmp/qt-refused-XXXXXX";
@@ -361,7 +369,11 @@ TEST(UnusableDisplay, BuildOnlyIsSilentAndTheHostLearnsWhy) {
         if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0)
             absent = ":" + std::to_string(n);
 
-    for (const std::string &display : {refusing.display(), absent}) {
+    XServer stopped;
+    ASSERT_TRUE(stopped.start({"-noreset"})) << "Xvfb did not start";
+    stopped.pause();
+
+    for (const std::string &display : {refusing.display(), absent, stopped.display()}) {
         SCOPED_TRACE(display);
         const std::string said = inChild([&] {
             useDisplay(display);

@@ -857,6 +857,7 @@ TEST_F(Relay, StopSignalWhileStandardOutputIsFullEndsAtOnce) {
     int code = wait_at_most(c.pid, 10);
     if (code == -1) kill(c.pid, SIGKILL);
     EXPECT_EQ(code, 8);
+    EXPECT_TRUE(relay_files(tmp).empty());
     close(c.out);
     close(c.err);
     waitpid(c.pid, nullptr, 0);

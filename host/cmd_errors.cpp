@@ -48,14 +48,20 @@ struct ErrorsArgs {
 // replaced by the terminator. The input is read in pieces, so a log of any
 // size costs one buffer. False when the input cannot be read or take refuses
 // a line.
+// The longest line kept whole: a list window hands back at most this much
+// of an item's text, and the parser reads far less. A longer line is kept
+// up to here and the rest of it dropped as it is read, so that a log without
+// line breaks (a binary file, a device) cannot take all memory.
+constexpr size_t kLineKeep = 0xFFFF - 1;
+
 template <class Take> bool forEachLine(const std::string &path, Take take) {
     int fd = path == "-" ? 0 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     std::vector<char> buf(1 << 20);
-    size_t kept = 0; // bytes of an unfinished line at the start of buf
+    size_t kept = 0;       // bytes of an unfinished line at the start of buf
+    bool dropping = false; // that line is cut at kept: drop up to its line break
     bool ok = true;
     for (;;) {
-        if (kept == buf.size()) buf.resize(buf.size() * 2); // a line longer than buf
         ssize_t n = read(fd, buf.data() + kept, buf.size() - kept);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
@@ -64,6 +70,13 @@ template <class Take> bool forEachLine(const std::string &path, Take take) {
         }
         char *p = buf.data();
         char *end = p + kept + size_t(n);
+        if (dropping) {
+            char *nl = static_cast<char *>(std::memchr(p + kept, '\n', size_t(n)));
+            if (!nl) continue; // still inside the cut line
+            std::memmove(p + kept, nl, size_t(end - nl));
+            end = p + kept + size_t(end - nl);
+            dropping = false;
+        }
         for (char *nl; (nl = static_cast<char *>(std::memchr(p, '\n', size_t(end - p))));) {
             *nl = '\0';
             if (nl > p && nl[-1] == '\r') nl[-1] = '\0';
@@ -76,6 +89,10 @@ template <class Take> bool forEachLine(const std::string &path, Take take) {
         if (!ok) break;
         kept = size_t(end - p);
         std::memmove(buf.data(), p, kept);
+        if (kept == buf.size()) { // a line longer than buf
+            kept = kLineKeep;
+            dropping = true;
+        }
     }
     if (ok && kept > 0) { // the last line has no line break
         buf.resize(kept + 1);

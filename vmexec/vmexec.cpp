@@ -107,13 +107,13 @@ void guard_session() {
     if (getppid() != starter) starter_gone(guard_signal());
 }
 
-/* --help and --version: vmexec is no program to run by hand. */
+/* --help, -h and --version: vmexec is no program to run by hand. */
 bool answer_option(const char *arg) {
     static const char started_by[] =
         "vmexec is started by vmgate only: it runs a command line for vmgate and hands\n"
         "the output and the status back through the relay file that vmgate made.\n"
         "Run the command through vmgate instead: vmgate COMMAND-LINE\n";
-    if (strcmp(arg, "--help") == 0) {
+    if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
         fputs("Usage: vmexec RELAYFILE COMMAND-LINE (started by vmgate only)\n", stdout);
         fputs(started_by, stdout);
         return true;

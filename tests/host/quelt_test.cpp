@@ -222,6 +222,22 @@ TEST_F(Quelt, EditTellsOkFromCancelInBothBuilds) {
 // Record strings are 8-bit text: show --json writes well-formed UTF-8 as it
 // is and every other byte as the character of its number, so that a JSON
 // parser (one that insists on UTF-8) reads every byte back.
+// A log line without a line break for hundreds of megabytes (a binary file,
+// a device) is kept only as far as it can ever be shown, within a small
+// address space, and the messages behind it are still found.
+TEST_F(Quelt, ErrorsKeepsAnEndlessLineWithinBounds) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit stops the sanitizer runtime itself";
+#endif
+    dir.file("a.c", "int main(void) { return 0; }\n");
+    Ran r =
+        run("errors -",
+            "(head -c 400000000 /dev/zero | tr '\\0' x; printf '\\na.c(3) : error C2065: x\\n') |"
+            " prlimit --as=300000000");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "a.c:3: error C2065: x\n");
+}
+
 TEST_F(Quelt, ShowJsonIsUtf8ThatKeepsEveryByte) {
     std::string record = slurp(kSample);
     size_t at = record.find("Quelt demo 1.2");

@@ -696,7 +696,7 @@ TEST_F(Relay, VmexecWritesOnlyIntoTheRelayFileVmgateMade) {
 }
 
 TEST_F(Relay, VmexecSaysItIsStartedByVmgateOnly) {
-    for (const char *option : {"--help", "--version"}) {
+    for (const char *option : {"--help", "-h", "--version"}) {
         SCOPED_TRACE(option);
         Child child = spawn({VMEXEC, option}, env, work.string());
         Result r = collect(child);

@@ -215,10 +215,15 @@ int runEdit(const HostOptions &opts, const EditArgs &a) {
     record.resize(capacity, 0);
     const char *source = a.source.empty() ? nullptr : a.source.c_str();
 
-    // Without a script a dialog needs the display DISPLAY names.
-    const char *envScript = std::getenv("QUELT_SCRIPT");
+    // Without a script (--script, or the one QUELT_SCRIPT names, which the
+    // window system loads) a dialog needs the display DISPLAY names.
+    const bool scripted = PmScriptName() != nullptr;
+    if (!scripted && PmScriptError()) {
+        std::fprintf(stderr, "quelt: %s\n", PmScriptError());
+        return EXIT_FILE;
+    }
     const char *noDisplay = PmDisplayError();
-    if (a.script.empty() && !(envScript && *envScript) && noDisplay) {
+    if (!scripted && noDisplay) {
         std::fprintf(stderr, "quelt: %s; a dialog needs a display or --script\n", noDisplay);
         return EXIT_DISPLAY;
     }
@@ -237,9 +242,6 @@ int runEdit(const HostOptions &opts, const EditArgs &a) {
     // answers 0 to CANCEL as well; there only a build, which reports the
     // record's length in *MaxParml, tells that OK was pressed.
     bool confirmed = rc == QUELT_DONE && (!lib.basic || len != capacity);
-    // Asked before PmEndScript unloads it: --script, or QUELT_SCRIPT.
-    bool scripted = PmScriptName() != nullptr;
-
     int status = EXIT_DONE;
     // Without a script PmEndScript has nothing to report.
     if (!PmEndScript()) {

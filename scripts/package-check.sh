@@ -117,6 +117,7 @@ if [[ -e $build/bin/libpmwin-qt.so ]]; then
 fi
 [[ $(dpkg-deb -f "$main" Depends) == *libc6* && $(dpkg-deb -f "$main" Depends) != *qt6* ]] ||
     fail "$(basename "$main") depends on: $(dpkg-deb -f "$main" Depends)"
+[[ $(dpkg-deb -f "$main" Suggests) == *dosbox* ]] || fail "$(basename "$main") does not suggest dosbox"
 for deb in "$scratch"/deb/*.deb; do dpkg-deb -x "$deb" "$scratch/unpacked"; done
 check_programs "$scratch/unpacked/usr"
 echo "package check passed"

@@ -284,8 +284,10 @@ void scriptRun(HWND dlg) {
         if (!s.error.empty()) return fail(s, s.error);
         if (s.next >= s.steps.size()) {
             std::string open;
-            for (HWND d : openDialogs())
-                open += " " + std::to_string(state(d).templateId);
+            for (HWND d : openDialogs()) {
+                open += ' ';
+                open += std::to_string(state(d).templateId);
+            }
             return fail(s, where(s, s.lastLine) +
                                "the script ends while dialogs are still open:" + open);
         }

@@ -158,6 +158,9 @@ TEST_F(Quelt, ADisplayThatCannotBeOpened) {
          "quelt: the display " + absent +
              " cannot be opened; a dialog needs a display or --script\n"},
         {display, "edit new.prj x.c --script ok.txt", 0, "/Ot /G2 x.c\n", ""},
+        {display + " QUELT_SCRIPT=ok.txt", "edit new.prj x.c", 0, "/Ot /G2 x.c\n", ""},
+        {display + " QUELT_SCRIPT=missing.txt", "edit new.prj x.c", 3, "",
+         "quelt: missing.txt: cannot read the script: No such file or directory\n"},
     };
     for (const Row &row : rows) {
         Ran r = run(row.args, row.prefix);

@@ -145,6 +145,8 @@ const FocusCase kFocusCases[] = {
      61,
      {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up},
      {62, 63, 61, 63}},
+    {"arrows in an entry field are the field's own", 64, {Qt::Key_Down, Qt::Key_Left}, {64, 64}},
+    {"arrows in an editor are the editor's own", 65, {Qt::Key_Up, Qt::Key_Right}, {65, 65}},
 };
 
 TEST_F(QtKeyboard, FocusFollowsTheTemplatesTabStopsAndGroups) {

@@ -2,7 +2,6 @@
 // presenter.
 #include "widgets.h"
 
-#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -105,7 +104,9 @@ bool DialogWindow::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() != QEvent::KeyPress || !onArrow) return false;
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->modifiers() & ~Qt::KeypadModifier) return false;
-    auto *w = qobject_cast<QAbstractButton *>(watched);
+    // Which controls the arrows move between is the core's answer: it
+    // declines (onArrow gives false) for any control that is not a button.
+    auto *w = qobject_cast<QWidget *>(watched);
     if (!w) return false;
     switch (key->key()) {
     case Qt::Key_Up:

@@ -78,8 +78,9 @@ class GroupFrame : public QGroupBox {
 // A top-level dialog window. reject() (Escape, the close box) calls onEscape
 // instead of hiding the window; the core answers by dismissing the dialog.
 // Tab and Shift+Tab ask onTab where focus goes, and the arrow keys on a
-// button ask onArrow (the window system's core knows the template's tab
-// stops and groups); either returns false to leave the key to Qt.
+// control ask onArrow (the window system's core knows the template's tab
+// stops and groups, and which controls are buttons); either returns false
+// to leave the key to Qt (an entry field's cursor keys, say).
 class DialogWindow : public QDialog {
   public:
     DialogWindow();

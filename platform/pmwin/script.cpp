@@ -303,28 +303,50 @@ void scriptRun(HWND dlg) {
 
 using namespace pmwin;
 
+// The longest script file read.
+constexpr size_t kScriptMax = size_t(16) << 20;
+
 extern "C" {
 
 BOOL PmLoadScript(PCSZ path) {
     envTried = true;
     if (!path) return FALSE;
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
+    std::string text;
     // A directory opens as a stream but reads as nothing: say what it is.
     struct stat st {};
     int why = stat(path, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-    if (in && why == 0) text << in.rdbuf();
-    if (!in || why != 0) {
+    // Scripts are short texts: a device or a huge file is refused once it
+    // passes kScriptMax instead of being read into memory without end.
+    bool tooLong = false;
+    if (in && why == 0) {
+        char buf[65536];
+        while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+            text.append(buf, size_t(in.gcount()));
+            if (text.size() > kScriptMax) {
+                tooLong = true;
+                break;
+            }
+        }
+        if (in.bad())
+            why = EIO;
+        else
+            in.clear();
+    }
+    if (!in || why != 0 || tooLong) {
         current().reset();
         Script s;
         s.name = path;
-        s.error = std::string(path) + ": cannot read the script" +
-                  (why != 0 ? std::string(": ") + std::strerror(why) : std::string());
+        s.error =
+            std::string(path) + ": cannot read the script" +
+            (why != 0  ? std::string(": ") + std::strerror(why)
+             : tooLong ? std::string(": longer than ") + std::to_string(kScriptMax >> 20) + " MiB"
+                       : std::string());
         loadError() = s.error;
         current() = std::move(s);
         return FALSE;
     }
-    return load(path, text.str());
+    return load(path, text);
 }
 
 BOOL PmLoadScriptText(PCSZ name, PCSZ text) {

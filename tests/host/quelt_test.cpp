@@ -115,6 +115,8 @@ TEST_F(Quelt, NamesEachMistakeWithItsOwnStatus) {
         {"cmdline huge.rec", 3, "", "not an options record"},
         {"edit huge.rec --script ok.txt", 3, "", "not an options record"},
         {"edit new.prj --script adir", 3, "", "adir: cannot read the script: Is a directory"},
+        {"edit new.prj --script /dev/zero", 3, "",
+         "/dev/zero: cannot read the script: longer than 16 MiB"},
         {"edit new.prj --script none.txt", 3, "",
          "none.txt: cannot read the script: No such file or directory"},
         // A record longer than any the library writes is taken by every command.

@@ -102,9 +102,20 @@ const Field kFields[3] = {
 
 HAB hab;
 
+// Ends the run with STATUS once standard output has taken everything; a transcript that
+// could not be written fails the run even when the profile is whole.
+[[noreturn]] void end_run(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "rc2ini: cannot write standard output%s\n",
+                     status == 0 ? " (the profile was written)" : "");
+        std::exit(1);
+    }
+    std::exit(status);
+}
+
 [[noreturn]] void exit_pgm(int status) {
     std::printf(kMessages[MsgComplete], status);
-    std::exit(status);
+    end_run(status);
 }
 
 void print_help() {
@@ -120,7 +131,7 @@ void checkArg(const CommandLine &cl) {
     }
     if (cl.version) {
         std::printf(kMessages[MsgVersion], QUELT_VERSION);
-        std::exit(0);
+        end_run(0);
     }
     if (cl.unknown)
         std::fprintf(stderr, kMessages[MsgUnknownOption], cl.unknown);

@@ -71,6 +71,18 @@ TEST_F(Rc2ini, EchoesEveryLineAndWritesTheEntries) {
     }
 }
 
+// A transcript that cannot be written fails the run, though the profile itself is whole.
+TEST_F(Rc2ini, UnwritableTranscriptFailsTheRun) {
+    writeFile(rc, "\"a\" \"b\" \"c\"\n");
+    RunResult r =
+        run("sh", {"-c", "exec \"$0\" \"$1\" \"$2\" > /dev/full", program("rc2ini"), ini, rc});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "rc2ini: cannot write standard output (the profile was written)\n");
+    EXPECT_EQ(run(program("ini2rc"), {ini}).out, "\"a\" \"b\" \"c\"\n");
+    r = run("sh", {"-c", "exec \"$0\" --version > /dev/full", program("rc2ini")});
+    EXPECT_EQ(r.status, 1);
+}
+
 TEST_F(Rc2ini, HelpFormsTouchNothing) {
     writeFile(rc, "\"a\" \"b\" \"c\"\n");
     const std::vector<std::vector<std::string>> forms = {

@@ -188,6 +188,11 @@ std::string projectName(const std::string &project, const std::string &target) {
 }
 
 int runEdit(const HostOptions &opts, const EditArgs &a) {
+    // An empty name would pass for a new project and then fail to store.
+    if (a.project.empty()) {
+        std::fprintf(stderr, "quelt: PROJECT is an empty name (see quelt edit --help)\n");
+        return EXIT_USAGE;
+    }
     Library lib;
     if (!load_library(opts, lib)) return EXIT_LIBRARY;
     if (!a.script.empty() && !PmLoadScript(a.script.c_str())) {

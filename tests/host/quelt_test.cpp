@@ -119,6 +119,9 @@ TEST_F(Quelt, NamesEachMistakeWithItsOwnStatus) {
          "/dev/zero: cannot read the script: longer than 16 MiB"},
         {"edit new.prj --script none.txt", 3, "",
          "none.txt: cannot read the script: No such file or directory"},
+        // An empty PROJECT is no file: refused before a dialog, not at the save.
+        {"edit '' x.c --script ok.txt", 2, "",
+         "quelt: PROJECT is an empty name (see quelt edit --help)"},
         // A record longer than any the library writes is taken by every command.
         {"cmdline long.rec x.c", 0, "/Ox /Gw", ""},
         {"edit long.rec x.c --script ok.txt", 0, "/Ox /Gw", ""},

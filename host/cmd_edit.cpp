@@ -143,9 +143,16 @@ bool keepOwner(int fd, const Keep &k) {
     return fchown(fd, k.uid, k.gid) == 0 || errno == EPERM;
 }
 
+// The new file is made beside target under a short name of its own, so
+// that any name the project may have leaves room for it.
+std::string temporaryTemplate(const std::string &target) {
+    std::string dir = directoryOf(target);
+    return (dir == "/" ? dir : dir + "/") + ".quelt-XXXXXX";
+}
+
 // Writes the record beside target and renames it over target.
 bool storeProject(const std::string &target, const uint8_t *data, size_t size, std::string &error) {
-    std::string tmpl = target + ".XXXXXX";
+    std::string tmpl = temporaryTemplate(target);
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     Keep keep = keepOf(target);

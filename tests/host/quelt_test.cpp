@@ -4,6 +4,7 @@
 #include "quelt_version.h"
 #include "work_dir.h"
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -293,6 +294,19 @@ TEST_F(Quelt, EditStoresThroughLinks) {
             EXPECT_NE(stored.out.find(kSessionResult), std::string::npos) << stored.out;
         }
     }
+}
+
+// A project of the longest name a file may have is stored, and the new
+// file it is written to first leaves no trace.
+TEST_F(Quelt, EditStoresAProjectOfTheLongestName) {
+    dir.file("save.txt", kSave);
+    const std::string name = std::string(NAME_MAX - 4, 'p') + ".prj";
+    Ran r = run("edit " + name + " x.c --script save.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "/Ot /G2 x.c\n");
+    EXPECT_EQ(run("cmdline " + name + " x.c").out, "/Ot /G2 x.c\n");
+    for (const fs::directory_entry &e : fs::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 TEST_F(Quelt, EditKeepsModeAndOwner) {

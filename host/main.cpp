@@ -1,6 +1,7 @@
 // main.cpp - quelt, the command-line workbench of the compile-options kit.
 #include "commands.h"
 #include "exit_status.h"
+#include "invocation.h"
 #include "quelt_version.h"
 
 #include <cstdio>
@@ -92,7 +93,12 @@ int main(int argc, char **argv) {
     } catch (const CLI::ParseError &e) {
         // --help and --version print and end with 0; wrong arguments give one
         // line on standard error that names the help to read.
-        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
+        // The text asked for is the result: a full disk or a closed pipe
+        // that loses it is status 3, as for every command's output.
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+            const int status = app.exit(e);
+            return output_written() ? status : EXIT_FILE;
+        }
         Leading l = read_leading(app, argc, argv);
         if (!l.problem.empty())
             std::fprintf(stderr, "quelt: %s\n", l.problem.c_str());

@@ -187,6 +187,9 @@ TEST_F(Quelt, AnswersHelpAndVersion) {
         {"edit --help", 0, "  1  not confirmed", ""},
         {"errors --help", 0, "  1  the parser's result is 1", ""},
         {"errors --help", 0, "  2  --select past the last line", ""},
+        // The text asked for is the output: lost, it is not done.
+        {"--help > /dev/full", 3, "", "quelt: cannot write the output: No space left on device"},
+        {"show --version > /dev/full", 3, "", "quelt: cannot write the output: No space"},
     };
     for (const Case &c : cases)
         check(c);

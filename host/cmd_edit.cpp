@@ -195,11 +195,6 @@ std::string projectName(const std::string &project, const std::string &target) {
 }
 
 int runEdit(const HostOptions &opts, const EditArgs &a) {
-    // An empty name would pass for a new project and then fail to store.
-    if (a.project.empty()) {
-        std::fprintf(stderr, "quelt: PROJECT is an empty name (see quelt edit --help)\n");
-        return EXIT_USAGE;
-    }
     Library lib;
     if (!load_library(opts, lib)) return EXIT_LIBRARY;
     if (!a.script.empty() && !PmLoadScript(a.script.c_str())) {
@@ -289,12 +284,15 @@ void add_edit_command(CLI::App &app, HostOptions &opts) {
     static EditArgs edit; // the parsed arguments outlive the parse
     EditArgs *args = &edit;
     auto *sub = app.add_subcommand("edit", "Edit a project's compiler options in the dialog");
+    // An empty PROJECT would pass for a new project and then fail to store.
     sub->add_option("PROJECT", args->project, "Project file holding the options record")
-        ->required();
+        ->required()
+        ->check(names_a_file());
     sub->add_option("SOURCE", args->source, "Source file named at the end of the string");
     sub->add_option("--script", args->script,
                     "Drive the dialogs from the script FILE (docs/scripts.md); needed without a "
                     "display")
+        ->check(names_a_file())
         ->option_text("FILE");
     sub->footer(exit_status_help(CMD_EDIT));
     sub->callback([&opts, args] { opts.exitCode = runEdit(opts, *args); });

@@ -41,8 +41,14 @@ Leading read_leading(const CLI::App &app, int argc, char **argv) {
                 l.problem = "unknown option " + name + " (see quelt --help)";
                 return l;
             }
-            if (opt->get_items_expected_max() > 0 && name.size() == arg.size() && ++i == argc)
-                l.problem = name + " needs a value (see quelt --help)";
+            // The one global option with a value, --library, names a file.
+            if (opt->get_items_expected_max() > 0) {
+                const bool attached = name.size() < arg.size(); // --library=PATH
+                if (!attached && ++i == argc)
+                    l.problem = name + " needs a value (see quelt --help)";
+                else if ((attached ? arg.substr(name.size() + 1) : std::string(argv[i])).empty())
+                    l.problem = name + ": an empty name names no file (see quelt --help)";
+            }
             basic = basic || name == "--basic";
             library = library || name == "--library";
             if (basic && library)
@@ -75,6 +81,7 @@ int main(int argc, char **argv) {
         app.add_option("--library", opts.library,
                        "Load the library from PATH instead of libqueltopt.so next to quelt (a "
                        "name without a directory is taken in the current directory)")
+            ->check(names_a_file())
             ->option_text("PATH");
     app.add_flag("--basic", opts.basic, "Load the basic build, libqueltopt-basic.so next to quelt")
         ->excludes(library);

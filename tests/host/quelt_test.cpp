@@ -120,9 +120,17 @@ TEST_F(Quelt, NamesEachMistakeWithItsOwnStatus) {
          "/dev/zero: cannot read the script: longer than 16 MiB"},
         {"edit new.prj --script none.txt", 3, "",
          "none.txt: cannot read the script: No such file or directory"},
-        // An empty PROJECT is no file: refused before a dialog, not at the save.
+        // An empty file name is no file: refused, never taken as not given
+        // (an empty PROJECT would fail only at the save, after the dialog).
         {"edit '' x.c --script ok.txt", 2, "",
-         "quelt: PROJECT is an empty name (see quelt edit --help)"},
+         "quelt: PROJECT: an empty name names no file (see quelt edit --help)"},
+        {"edit new.prj --script ''", 2, "",
+         "quelt: --script: an empty name names no file (see quelt edit --help)"},
+        {"errors sample.rec --files ''", 2, "",
+         "quelt: --files: an empty name names no file (see quelt errors --help)"},
+        {"--library '' cmdline --defaults", 2, "",
+         "quelt: --library: an empty name names no file (see quelt --help)"},
+        {"--library= cmdline --defaults", 2, "", "quelt: --library: an empty name"},
         // A record longer than any the library writes is taken by every command.
         {"cmdline long.rec x.c", 0, "/Ox /Gw", ""},
         {"edit long.rec x.c --script ok.txt", 0, "/Ox /Gw", ""},

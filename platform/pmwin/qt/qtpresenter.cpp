@@ -100,7 +100,13 @@ void mirrorEditor(QWidget *w, const WindowState &s, ULONG what) {
     auto *e = static_cast<QPlainTextEdit *>(w);
     const QSignalBlocker quiet(e);
     const QString text = fromCore(s.text);
-    if ((what & pmwin::CHG_TEXT) && e->toPlainText() != text) e->setPlainText(text);
+    // A new text that the editor already shows is what the person typed
+    // coming back from the core, whose typing puts its cursor at the end:
+    // the cursor stays where the person typed.
+    if (what & pmwin::CHG_TEXT) {
+        if (e->toPlainText() == text) return;
+        e->setPlainText(text);
+    }
     QTextCursor c = e->textCursor();
     if ((what & (pmwin::CHG_SELECTION | pmwin::CHG_TEXT)) &&
         (c.anchor() != s.selAnchor || c.position() != s.selCursor)) {
@@ -194,7 +200,10 @@ QWidget *makeEditor(const ControlTemplate &t, HWND h, QWidget *parent) {
         pmwin::selectText(h, c.anchor(), c.position());
         mirrorEditor(e, pmwin::state(h), pmwin::CHG_TEXT | pmwin::CHG_SELECTION);
     });
+    // Qt moves the cursor of a keystroke before it reports the new text;
+    // the core takes that cursor with the text, in textChanged.
     QObject::connect(e, &QPlainTextEdit::cursorPositionChanged, [e, h] {
+        if (toCore(e->toPlainText()) != pmwin::state(h).text) return;
         QTextCursor c = e->textCursor();
         pmwin::selectText(h, c.anchor(), c.position());
     });

@@ -25,7 +25,8 @@
  * Signals SIGILL, SIGTERM, SIGQUIT, SIGINT and SIGHUP stop the session, close
  * and delete the relay file, then print the three report lines without
  * waiting for standard output (lines it cannot take at once are lost) and
- * end with 8. The handlers are installed before main runs.
+ * end with 8. The handlers are installed before main runs; SIGQUIT, SIGINT
+ * or SIGHUP ignored by the starter (nohup) stays ignored.
  *
  * VMGATE_SESSION=dos runs the command line in a DOS session instead: DOSBox
  * running VMEXEC.COM, with the relay file in a session directory of its own
@@ -45,6 +46,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <iterator>
 #include <linux/falloc.h>
 #include <poll.h>
 #include <string>
@@ -84,6 +86,9 @@ enum ExitCode {
 };
 
 const int stop_signals[] = {SIGILL, SIGTERM, SIGQUIT, SIGINT, SIGHUP};
+/* Stop signals of the terminal: one that vmgate's starter ignores (nohup, a
+   background job of a script) stays ignored. */
+const int terminal_signals[] = {SIGQUIT, SIGINT, SIGHUP};
 
 } // namespace
 
@@ -228,6 +233,14 @@ sigset_t stop_set() {
     return set;
 }
 
+/* True for a terminal stop signal that the starter left ignored. */
+bool left_ignored(int sig) {
+    struct sigaction old = {};
+    return std::find(std::begin(terminal_signals), std::end(terminal_signals), sig) !=
+               std::end(terminal_signals) &&
+           sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
 bool install_handlers() {
     sigset_t stops = stop_set();
     struct sigaction stop = {};
@@ -236,7 +249,7 @@ bool install_handlers() {
     sigaddset(&stop.sa_mask, SIGCHLD);
     sigaddset(&stop.sa_mask, SIGIO);
     for (int sig : stop_signals)
-        if (sigaction(sig, &stop, nullptr) != 0) return false;
+        if (!left_ignored(sig) && sigaction(sig, &stop, nullptr) != 0) return false;
     /* A stop signal that came before, held back by the starter's mask, is
        taken now. */
     if (sigprocmask(SIG_UNBLOCK, &stops, nullptr) != 0) return false;

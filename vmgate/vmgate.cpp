@@ -33,6 +33,7 @@
  * (see dos_session.h).
  */
 #include "dos_session.h"
+#include "dossession.h"
 #include "pmsession.h"
 #include "tail.h"
 
@@ -586,6 +587,8 @@ const char *start_error_text(ULONG err) {
         return "not enough memory";
     case ERROR_INVALID_PARAMETER:
         return "the command line is too long";
+    case ERROR_DOS_NO_EMULATOR:
+        return "DOSBox cannot be found (VMGATE_DOSBOX, else dosbox on PATH)";
     default:
         return "cannot be run";
     }
@@ -718,8 +721,9 @@ int main(int argc, char **argv) {
         started = start_session(sd);
     }
     if (started != NO_ERROR) {
-        fprintf(stderr, "vmgate: cannot start %s%s: %s\n", dos ? "a DOS session running " : "",
-                program.c_str(), start_error_text(started));
+        if (started != DOS_SETTINGS_REFUSED)
+            fprintf(stderr, "vmgate: cannot start %s%s: %s\n", dos ? "a DOS session running " : "",
+                    program.c_str(), start_error_text(started));
         rc = EXIT_NO_SESSION;
     } else {
         rc = relay(watched);

@@ -292,9 +292,11 @@ TEST_F(Dos, SessionsThatCannotStart) {
         std::string name, value, message;
     } cases[] = {
         {"VMGATE_SESSION", "vdm", "VMGATE_SESSION is vdm; it can be dos or posix"},
-        {"VMGATE_DOSBOX", (root / "missing").string(), "cannot start a DOS session"},
+        {"VMGATE_DOSBOX", (root / "missing").string(), "DOSBox cannot be found"},
+        {"VMGATE_DOSBOX", "no-such-dosbox", "DOSBox cannot be found"},
         {"VMGATE_DOS_PATH", (root / "missing").string(), "VMGATE_DOS_PATH: "},
         {"VMGATE_DOS_PATH", "C:\\%X%", "cannot stand on a DOS PATH"},
+        {"VMGATE_DOS_PATH", "C:\\A\nB", "cannot stand on a DOS PATH"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name + "=" + c.value);
@@ -303,6 +305,7 @@ TEST_F(Dos, SessionsThatCannotStart) {
         Result r = gate({"HELLO"});
         EXPECT_EQ(r.code, 124);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("vmgate:", 1), std::string::npos) << "one message only: " << r.err;
         EXPECT_EQ(r.out, "");
         env = saved;
     }

@@ -210,6 +210,22 @@ TEST_F(Dos, LargeOutputIsRelayedWhole) {
     EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes";
 }
 
+TEST_F(Dos, WritesOfNothingLeaveTheOutputAlone) {
+    /* DOSBox would cut the relay file behind the bytes it still holds back,
+       so that zeros stood in their place while vmgate relays. */
+    Child c = spawn({VMGATE, "ZERO"}, env, work);
+    for (int i = 0; i < 1000 && !fs::exists(work / "STARTED"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(work / "STARTED"));
+    /* A moment for vmgate to relay what the relay file holds meanwhile. */
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::ofstream(work / "GO").flush();
+    Result r = collect(c);
+    EXPECT_EQ(r.code, 4) << r.err;
+    EXPECT_EQ(r.out, "before after");
+    EXPECT_EQ(read_file(work / "CUT.TXT"), "abc"); /* other files are cut as in DOS */
+}
+
 TEST_F(Dos, HostDirectoriesJoinThePath) {
     fs::path tools = root / "my tools";
     fs::create_directories(tools);

@@ -166,10 +166,20 @@ bool readFile(int fd, OpenProfile &p, std::string &bytes, std::string &err) {
     return true;
 }
 
+// The file a name stands for, symbolic links resolved. A file that is not there yet is named
+// by its resolved directory, so that every spelling of a new profile is one path (one lock in
+// this process) and the name stays right when the process changes its directory.
 std::string resolvePath(const char *name) {
     char real[PATH_MAX];
     if (::realpath(name, real)) return real;
-    return name; // not there yet (or a dangling link): created under its own name
+    const bool missing = errno == ENOENT;
+    std::string path = name;
+    std::string base = prf::baseOf(path);
+    if (!missing || base.empty() || base == "." || base == "..") return path;
+    if (!::realpath(dirOf(path).c_str(), real)) return path; // no such directory: the open says so
+    std::string dir = real;
+    if (dir != "/") dir += '/';
+    return dir + base; // a dangling link stays a link, which the open refuses
 }
 
 // Gives the new file the old one's owner and group, as far as the process may: root keeps

@@ -347,6 +347,35 @@ TEST_F(ProfileFile, WriteHandlesOfOneProcessShareTheLock) {
     PrfCloseProfile(again);
 }
 
+// A new profile named two ways in one process is one profile: the second handle shares the
+// first one's lock instead of waiting for it. A relative name of a new profile keeps naming the
+// file it named at the open when the process changes its directory before the close.
+TEST_F(ProfileFile, EverySpellingOfANewProfileIsOneFile) {
+    fs::create_directory(dir / "sub");
+    fs::create_directory_symlink(dir.path(), dir / "alias");
+    const std::string spellings[] = {dir / "./test.ini", dir / "sub/../test.ini",
+                                     dir / "alias/test.ini", "test.ini"};
+    const fs::path home = fs::current_path();
+    ::setenv("QUELT_PROFILE_WAIT", "0", 1);
+    for (const std::string &other : spellings) {
+        fs::current_path(dir.path());
+        HINI first = PrfOpenProfile(0, ini.c_str());
+        HINI second = PrfOpenProfile(0, other.c_str());
+        fs::current_path(home);
+        EXPECT_NE(second, NULLHANDLE) << other;
+        PrfWriteProfileString(second, "A", "k", "v");
+        EXPECT_TRUE(PrfCloseProfile(first));
+        EXPECT_TRUE(PrfCloseProfile(second)) << other;
+        EXPECT_EQ(strayFiles(dir.path(), {"test.ini", "sub", "alias"}), std::vector<std::string>{})
+            << other;
+        HINI h = PrfOpenProfile(0, ini.c_str());
+        EXPECT_EQ(str(h, "A", "k"), "v") << other;
+        PrfCloseProfile(h);
+        fs::remove(ini);
+    }
+    ::unsetenv("QUELT_PROFILE_WAIT");
+}
+
 TEST_F(ProfileFile, ReadOnlyOpenRefusesWritesAndNeverCreates) {
     char why[256];
     EXPECT_EQ(PmOpenProfile(0, ini.c_str(), PRF_OPEN_READONLY, why, sizeof why), NULLHANDLE);

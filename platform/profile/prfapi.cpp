@@ -302,7 +302,11 @@ void dropLock(std::unique_ptr<OpenProfile> p) {
 std::string load(OpenProfile &p) {
     std::string err = checkName(p.path); // no lock file beside what can be no profile
     if (!err.empty()) return err;
-    if (!p.readOnly && !(err = lockFor(p)).empty()) return err;
+    if (!p.readOnly) {
+        err = prf::besideNamesError(p.path); // before a lock file is made beside it
+        if (err.empty()) err = lockFor(p);
+        if (!err.empty()) return err;
+    }
     int fd = openFile(p.path, p.readOnly, p.isNew, err);
     if (p.isNew) {
         p.mode = newFileMode();

@@ -376,6 +376,48 @@ TEST_F(ProfileFile, EverySpellingOfANewProfileIsOneFile) {
     ::unsetenv("QUELT_PROFILE_WAIT");
 }
 
+// A writer names two files beside the profile: .NAME.lock and, at each rewrite,
+// .NAME.tmp-XXXXXX. A file name that leaves them no room is refused at the open with that
+// reason, before anything is written or made beside it; it can still be read.
+TEST_F(ProfileFile, FileNamesNearTheLimit) {
+    const long max = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(max, 12);
+    const size_t longest = size_t(max) - 12; // 12: the dot and ".tmp-XXXXXX"
+    const struct {
+        size_t length;
+        const char *reason; // "" when it is written
+    } cases[] = {
+        {longest, ""},
+        {longest + 1, "too long for a profile to be written"},
+        {size_t(max), "too long for a profile to be written"},
+        {size_t(max) + 1, "File name too long"},
+    };
+    for (const auto &c : cases) {
+        const std::string name = dir / std::string(c.length, 'p');
+        for (bool exists : {false, true}) {
+            if (exists && c.length > size_t(max)) continue; // no such file can be
+            if (exists) writeFile(name, kEmpty);
+            char why[512] = "";
+            HINI h = PmOpenProfile(0, name.c_str(), PRF_OPEN_WRITE, why, sizeof why);
+            if (*c.reason) {
+                EXPECT_EQ(h, NULLHANDLE) << c.length;
+                EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << why;
+                EXPECT_EQ(strayFiles(dir.path(), {}).size(), exists ? 1u : 0u) << c.length;
+                if (exists) {
+                    EXPECT_EQ(openError(name), "") << c.length;
+                }
+            } else {
+                ASSERT_NE(h, NULLHANDLE) << why;
+                EXPECT_TRUE(PrfWriteProfileString(h, "A", "k", "v"));
+                EXPECT_TRUE(PmCloseProfile(h, why, sizeof why)) << why;
+            }
+            std::error_code ec;
+            for (auto &e : fs::directory_iterator(dir.path()))
+                fs::remove(e.path(), ec);
+        }
+    }
+}
+
 TEST_F(ProfileFile, ReadOnlyOpenRefusesWritesAndNeverCreates) {
     char why[256];
     EXPECT_EQ(PmOpenProfile(0, ini.c_str(), PRF_OPEN_READONLY, why, sizeof why), NULLHANDLE);

@@ -17,10 +17,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -332,15 +334,24 @@ HINI PmOpenProfile(HAB, PCSZ pszFileName, ULONG flOptions, char *pszError, size_
         report(pszError, cchError, "no profile file name");
         return NULLHANDLE;
     }
-    auto p = std::make_unique<OpenProfile>();
-    p->path = resolvePath(pszFileName);
-    p->readOnly = (flOptions & PRF_OPEN_READONLY) != 0;
-    std::string err = load(*p);
-    if (!err.empty()) {
-        report(pszError, cchError, err);
+    // A profile larger than the memory the process may take is refused, not a throw through
+    // the caller's C code.
+    try {
+        auto p = std::make_unique<OpenProfile>();
+        p->path = resolvePath(pszFileName);
+        p->readOnly = (flOptions & PRF_OPEN_READONLY) != 0;
+        std::string err = load(*p);
+        if (!err.empty()) {
+            report(pszError, cchError, err);
+            return NULLHANDLE;
+        }
+        return addHandle(std::move(p));
+    } catch (const std::bad_alloc &) {
+        if (pszError && cchError)
+            std::snprintf(pszError, cchError, "%s: not enough memory to read this profile",
+                          pszFileName);
         return NULLHANDLE;
     }
-    return addHandle(std::move(p));
 }
 
 HINI PrfOpenProfile(HAB hab, PCSZ pszFileName) {

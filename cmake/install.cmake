@@ -39,6 +39,11 @@ install(FILES README.md DESTINATION ${QUELT_DOC_DIR})
 install(DIRECTORY docs/ DESTINATION ${QUELT_DOC_DIR}/docs)
 install(DIRECTORY samples/ DESTINATION ${QUELT_DOC_DIR}/samples)
 install(DIRECTORY examples/ DESTINATION ${QUELT_DOC_DIR}/examples)
+# Every Debian package carries the copyright statement in its own doc folder.
+install(FILES cmake/copyright DESTINATION ${QUELT_DOC_DIR})
+if(TARGET pmwin-qt)
+  install(FILES cmake/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quelt-qt COMPONENT qt)
+endif()
 
 # Debian packages: quelt (programs, libraries, headers, packages, docs) and
 # quelt-qt (the Qt presenter plug-in, recommended by quelt): without it
@@ -54,6 +59,14 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The shlibs file: a workbench packaged against libqueltopt.so.0 or libpmwin.so.0 gets
+# "quelt (>= VERSION)" from dpkg-shlibdeps. The libraries in the loader's folder are
+# announced to the system's ldconfig trigger (besides the postinst CPack writes).
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+file(WRITE ${CMAKE_BINARY_DIR}/deb/quelt/triggers "activate-noawait ldconfig\n")
+set(CPACK_DEBIAN_QUELT_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/deb/quelt/triggers)
+set(CPACK_DEBIAN_QUELT_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # quelt-qt's plug-in needs libpmwin.so.0 of the quelt package: dpkg-shlibdeps
 # finds it in the build tree (quelt-qt depends on quelt by name).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)

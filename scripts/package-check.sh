@@ -98,7 +98,8 @@ for f in usr/bin/quelt usr/bin/vmgate usr/bin/rc2ini usr/bin/ini2rc usr/libexec/
          usr/include/quelt/queltopt.h usr/include/quelt/pmwin.h \
          usr/lib/pkgconfig/queltopt.pc usr/lib/pkgconfig/queltopt-basic.pc \
          usr/lib/cmake/Quelt/QueltConfig.cmake usr/lib/cmake/Quelt/QueltConfigVersion.cmake \
-         usr/share/doc/quelt/docs/api.md usr/share/doc/quelt/samples/build.log; do
+         usr/share/doc/quelt/docs/api.md usr/share/doc/quelt/samples/build.log \
+         usr/share/doc/quelt/copyright; do
     grep -qx "\./$f" <<< "$main_files" || fail "$f is not in $(basename "$main")"
 done
 for com in "$build"/bin/*.[cC][oO][mM]; do # the DOS build of vmexec, when it is made
@@ -111,6 +112,8 @@ if [[ -e $build/bin/libpmwin-qt.so ]]; then
     { [[ $(grep -c '\.so' <<< "$qt_files") -eq 1 ]] &&
           grep -qx '\./usr/lib/quelt/libpmwin-qt\.so' <<< "$qt_files"; } ||
         fail "$(basename "$qt") does not hold the plug-in alone"
+    grep -qx '\./usr/share/doc/quelt-qt/copyright' <<< "$qt_files" ||
+        fail "$(basename "$qt") has no copyright file"
     [[ $(dpkg-deb -f "$qt" Depends) == *"quelt (= $version)"*libqt6widgets6* ]] ||
         fail "$(basename "$qt") does not depend on quelt and Qt: $(dpkg-deb -f "$qt" Depends)"
     [[ $(dpkg-deb -f "$main" Recommends) == *quelt-qt* ]] || fail "quelt does not recommend quelt-qt"
@@ -118,6 +121,15 @@ fi
 [[ $(dpkg-deb -f "$main" Depends) == *libc6* && $(dpkg-deb -f "$main" Depends) != *qt6* ]] ||
     fail "$(basename "$main") depends on: $(dpkg-deb -f "$main" Depends)"
 [[ $(dpkg-deb -f "$main" Suggests) == *dosbox* ]] || fail "$(basename "$main") does not suggest dosbox"
+# What dpkg-shlibdeps needs to give a packaged workbench its dependency on quelt, and the
+# loader's cache renewed through the system's trigger.
+shlibs=$(dpkg-deb -I "$main" shlibs 2>/dev/null) || fail "$(basename "$main") has no shlibs file"
+for lib in libqueltopt libqueltopt-basic libpmwin; do
+    grep -qx "$lib 0 quelt (>= $version)" <<< "$shlibs" ||
+        fail "the shlibs file of $(basename "$main") does not give $lib: $shlibs"
+done
+[[ $(dpkg-deb -I "$main" triggers 2>/dev/null) == "activate-noawait ldconfig" ]] ||
+    fail "$(basename "$main") does not activate the ldconfig trigger"
 for deb in "$scratch"/deb/*.deb; do dpkg-deb -x "$deb" "$scratch/unpacked"; done
 check_programs "$scratch/unpacked/usr"
 echo "package check passed"

@@ -52,7 +52,7 @@ bool dos_path(DOSSETTINGS &dos, std::string &path) {
         std::string entry(list.substr(0, semi));
         list = semi == std::string_view::npos ? "" : list.substr(semi + 1);
         if (entry.empty()) continue;
-        if (entry.find_first_of("%<>|\"") != std::string::npos) {
+        if (entry.find_first_of("%<>|\"\r\n") != std::string::npos) {
             fprintf(stderr, "vmgate: VMGATE_DOS_PATH: %s cannot stand on a DOS PATH\n",
                     entry.c_str());
             return false;
@@ -142,7 +142,7 @@ ULONG start_dos_session(const std::string &program, const std::string &relay_nam
     dos.Emulator = getenv("VMGATE_DOSBOX");
     dos.Windowed = windowed();
     std::string path;
-    if (!dos_path(dos, path)) return ERROR_INVALID_PARAMETER;
+    if (!dos_path(dos, path)) return DOS_SETTINGS_REFUSED;
     dos.Path = path.c_str();
 
     /* The session directory as it was made: its descriptor is what DOSBox
@@ -151,7 +151,7 @@ ULONG start_dos_session(const std::string &program, const std::string &relay_nam
     dos.Drives['C' - 'A'] = open_dir(".");
     if (dos.Drives['C' - 'A'] < 0) {
         fprintf(stderr, "vmgate: the current directory cannot be drive C: %s\n", strerror(errno));
-        return ERROR_ACCESS_DENIED;
+        return DOS_SETTINGS_REFUSED;
     }
 
     std::string tail = std::string(1, SESSION_DRIVE) + ":\\" + relay_name + " " + cmdline;

@@ -29,10 +29,13 @@ std::string make_session_dir(const std::string &tmpdir);
 /* The session directory's descriptor; -1 before it is made. */
 int session_dir_fd();
 
+/* start_dos_session's result for settings that cannot be used; it has said
+   why on standard error. */
+constexpr ULONG DOS_SETTINGS_REFUSED = 0x10000;
+
 /* Starts VMEXEC.COM (`program`) in DOSBox with the relay file `relay_name`
    (a file name in the session directory) and `cmdline`. The results of
-   DosStartSession; a message on standard error for settings that cannot
-   be used. */
+   DosStartDosSession, or DOS_SETTINGS_REFUSED. */
 ULONG start_dos_session(const std::string &program, const std::string &relay_name,
                         const std::string &cmdline, ULONG *sess_id, PID *pid);
 

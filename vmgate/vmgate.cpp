@@ -25,13 +25,15 @@
  * Signals SIGILL, SIGTERM, SIGQUIT, SIGINT and SIGHUP stop the session, close
  * and delete the relay file, then print the three report lines without
  * waiting for standard output (lines it cannot take at once are lost) and
- * end with 8. The handlers are installed before main runs.
+ * end with 8. The handlers are installed before main runs; SIGQUIT, SIGINT
+ * or SIGHUP ignored by the starter (nohup) stays ignored.
  *
  * VMGATE_SESSION=dos runs the command line in a DOS session instead: DOSBox
  * running VMEXEC.COM, with the relay file in a session directory of its own
  * (see dos_session.h).
  */
 #include "dos_session.h"
+#include "dossession.h"
 #include "pmsession.h"
 #include "tail.h"
 
@@ -45,6 +47,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <iterator>
 #include <linux/falloc.h>
 #include <poll.h>
 #include <string>
@@ -84,6 +87,9 @@ enum ExitCode {
 };
 
 const int stop_signals[] = {SIGILL, SIGTERM, SIGQUIT, SIGINT, SIGHUP};
+/* Stop signals of the terminal: one that vmgate's starter ignores (nohup, a
+   background job of a script) stays ignored. */
+const int terminal_signals[] = {SIGQUIT, SIGINT, SIGHUP};
 
 } // namespace
 
@@ -228,6 +234,14 @@ sigset_t stop_set() {
     return set;
 }
 
+/* True for a terminal stop signal that the starter left ignored. */
+bool left_ignored(int sig) {
+    struct sigaction old = {};
+    return std::find(std::begin(terminal_signals), std::end(terminal_signals), sig) !=
+               std::end(terminal_signals) &&
+           sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
 bool install_handlers() {
     sigset_t stops = stop_set();
     struct sigaction stop = {};
@@ -236,7 +250,7 @@ bool install_handlers() {
     sigaddset(&stop.sa_mask, SIGCHLD);
     sigaddset(&stop.sa_mask, SIGIO);
     for (int sig : stop_signals)
-        if (sigaction(sig, &stop, nullptr) != 0) return false;
+        if (!left_ignored(sig) && sigaction(sig, &stop, nullptr) != 0) return false;
     /* A stop signal that came before, held back by the starter's mask, is
        taken now. */
     if (sigprocmask(SIG_UNBLOCK, &stops, nullptr) != 0) return false;
@@ -573,6 +587,8 @@ const char *start_error_text(ULONG err) {
         return "not enough memory";
     case ERROR_INVALID_PARAMETER:
         return "the command line is too long";
+    case ERROR_DOS_NO_EMULATOR:
+        return "DOSBox cannot be found (VMGATE_DOSBOX, else dosbox on PATH)";
     default:
         return "cannot be run";
     }
@@ -705,8 +721,9 @@ int main(int argc, char **argv) {
         started = start_session(sd);
     }
     if (started != NO_ERROR) {
-        fprintf(stderr, "vmgate: cannot start %s%s: %s\n", dos ? "a DOS session running " : "",
-                program.c_str(), start_error_text(started));
+        if (started != DOS_SETTINGS_REFUSED)
+            fprintf(stderr, "vmgate: cannot start %s%s: %s\n", dos ? "a DOS session running " : "",
+                    program.c_str(), start_error_text(started));
         rc = EXIT_NO_SESSION;
     } else {
         rc = relay(watched);

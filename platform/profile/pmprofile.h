@@ -11,8 +11,10 @@
  * Contract:
  * - PrfOpenProfile reads an existing profile (following its links only, every
  *   offset and length checked) or starts an empty one when the file does not
- *   exist; it returns NULLHANDLE for a damaged profile and for a file that
- *   can neither be opened nor created for writing.
+ *   exist; it returns NULLHANDLE for a damaged profile, for a file that
+ *   can neither be opened nor created for writing, and, for writing, for a
+ *   file name that leaves no room for the names of the files beside it, and
+ *   for a profile larger than the memory the process may take.
  * - Writers take turns: a handle open for writing holds the profile's lock
  *   (the file .NAME.lock beside it) from the open to the close, so the next
  *   writer reads what this one wrote. An open waits for the lock at most

@@ -17,10 +17,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,10 +168,20 @@ bool readFile(int fd, OpenProfile &p, std::string &bytes, std::string &err) {
     return true;
 }
 
+// The file a name stands for, symbolic links resolved. A file that is not there yet is named
+// by its resolved directory, so that every spelling of a new profile is one path (one lock in
+// this process) and the name stays right when the process changes its directory.
 std::string resolvePath(const char *name) {
     char real[PATH_MAX];
     if (::realpath(name, real)) return real;
-    return name; // not there yet (or a dangling link): created under its own name
+    const bool missing = errno == ENOENT;
+    std::string path = name;
+    std::string base = prf::baseOf(path);
+    if (!missing || base.empty() || base == "." || base == "..") return path;
+    if (!::realpath(dirOf(path).c_str(), real)) return path; // no such directory: the open says so
+    std::string dir = real;
+    if (dir != "/") dir += '/';
+    return dir + base; // a dangling link stays a link, which the open refuses
 }
 
 // Gives the new file the old one's owner and group, as far as the process may: root keeps
@@ -292,7 +304,11 @@ void dropLock(std::unique_ptr<OpenProfile> p) {
 std::string load(OpenProfile &p) {
     std::string err = checkName(p.path); // no lock file beside what can be no profile
     if (!err.empty()) return err;
-    if (!p.readOnly && !(err = lockFor(p)).empty()) return err;
+    if (!p.readOnly) {
+        err = prf::besideNamesError(p.path); // before a lock file is made beside it
+        if (err.empty()) err = lockFor(p);
+        if (!err.empty()) return err;
+    }
     int fd = openFile(p.path, p.readOnly, p.isNew, err);
     if (p.isNew) {
         p.mode = newFileMode();
@@ -318,15 +334,24 @@ HINI PmOpenProfile(HAB, PCSZ pszFileName, ULONG flOptions, char *pszError, size_
         report(pszError, cchError, "no profile file name");
         return NULLHANDLE;
     }
-    auto p = std::make_unique<OpenProfile>();
-    p->path = resolvePath(pszFileName);
-    p->readOnly = (flOptions & PRF_OPEN_READONLY) != 0;
-    std::string err = load(*p);
-    if (!err.empty()) {
-        report(pszError, cchError, err);
+    // A profile larger than the memory the process may take is refused, not a throw through
+    // the caller's C code.
+    try {
+        auto p = std::make_unique<OpenProfile>();
+        p->path = resolvePath(pszFileName);
+        p->readOnly = (flOptions & PRF_OPEN_READONLY) != 0;
+        std::string err = load(*p);
+        if (!err.empty()) {
+            report(pszError, cchError, err);
+            return NULLHANDLE;
+        }
+        return addHandle(std::move(p));
+    } catch (const std::bad_alloc &) {
+        if (pszError && cchError)
+            std::snprintf(pszError, cchError, "%s: not enough memory to read this profile",
+                          pszFileName);
         return NULLHANDLE;
     }
-    return addHandle(std::move(p));
 }
 
 HINI PrfOpenProfile(HAB hab, PCSZ pszFileName) {

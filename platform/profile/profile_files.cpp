@@ -102,6 +102,18 @@ std::string tempTemplateOf(const std::string &profile) {
     return hiddenBeside(profile, std::string(kTempInfix) + std::string(kTempRandom, 'X'));
 }
 
+std::string besideNamesError(const std::string &profile) {
+    const std::string base = baseOf(profile);
+    const size_t longest = baseOf(tempTemplateOf(profile)).size();
+    const long max = ::pathconf(dirOf(profile).c_str(), _PC_NAME_MAX);
+    if (max <= 0 || longest <= size_t(max)) return {}; // fits, or the open finds what is wrong
+    const size_t extra = longest - base.size();
+    const size_t room = size_t(max) > extra ? size_t(max) - extra : 0;
+    return profile + ": the file name is too long for a profile to be written (" +
+           std::to_string(base.size()) + " bytes; at most " + std::to_string(room) +
+           " here, since a rewrite creates .NAME.tmp-XXXXXX beside it)";
+}
+
 bool isTempOf(std::string_view entry, std::string_view base) {
     const size_t head = 1 + base.size() + kTempInfix.size();
     if (entry.size() != head + kTempRandom || entry[0] != '.') return false;

@@ -29,6 +29,9 @@ std::string baseOf(const std::string &path);
 std::string lockPathOf(const std::string &profile);
 // mkostemp template of a new file beside the profile.
 std::string tempTemplateOf(const std::string &profile);
+// Why the profile's file name leaves no room for the names of the files beside it (the lock,
+// the new file of a rewrite) in its directory, or "" when they fit.
+std::string besideNamesError(const std::string &profile);
 // Whether a directory entry is a new file of the profile whose file name is base.
 bool isTempOf(std::string_view entry, std::string_view base);
 

@@ -139,11 +139,13 @@ bool read_all(const char *path, std::string &data) {
     return n == 0;
 }
 
-/* The emulator's path: as given when it holds a '/', else the first
-   executable file of that name on PATH; empty when there is none. */
+/* The emulator's path: as given when it holds a '/' (empty when nothing is
+   there), else the first executable file of that name on PATH; empty when
+   there is none. */
 std::string find_emulator(const char *name) {
     std::string want = name && *name ? name : "dosbox";
-    if (want.find('/') != std::string::npos) return want;
+    struct stat st;
+    if (want.find('/') != std::string::npos) return stat(want.c_str(), &st) == 0 ? want : "";
     const char *path = getenv("PATH");
     std::string_view dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
     while (!dirs.empty()) {
@@ -151,7 +153,6 @@ std::string find_emulator(const char *name) {
         std::string dir(dirs.substr(0, colon));
         dirs = colon == std::string_view::npos ? "" : dirs.substr(colon + 1);
         std::string candidate = (dir.empty() ? "." : dir) + "/" + want;
-        struct stat st;
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
             access(candidate.c_str(), X_OK) == 0)
             return candidate;
@@ -241,7 +242,7 @@ extern "C" ULONG DosStartDosSession(const STARTDATA *psd, const DOSSETTINGS *dos
     std::string program = dos_name(psd->PgmName);
     if (program.empty()) return ERROR_INVALID_PARAMETER;
     std::string emulator = find_emulator(dos->Emulator);
-    if (emulator.empty()) return ERROR_FILE_NOT_FOUND;
+    if (emulator.empty()) return ERROR_DOS_NO_EMULATOR;
 
     std::string code;
     if (!read_all(psd->PgmName, code)) return session_start_error(errno);

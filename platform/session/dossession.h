@@ -24,12 +24,13 @@
  *   a drive is the very directory opened, whatever its name. The program
  *   starts on drive C when there is one, else on SessionDrive.
  * - Path is the DOS PATH (drives and directories, ';' between them); it must
- *   not hold '%', '<', '>', '|' or '"'.
+ *   not hold '%', '<', '>', '|', '"' or a line break.
  * - Emulator names DOSBox: a path, or a name looked up on PATH; NULL means
- *   "dosbox". DOSBox runs with the session's own configuration only (it
- *   writes nothing under $HOME), without sound, its own messages going to
- *   /dev/null; in a window when Windowed is set (a display is needed), else
- *   headless (SDL's dummy drivers).
+ *   "dosbox" (ERROR_DOS_NO_EMULATOR when there is no such program). DOSBox
+ *   runs with the session's own configuration only (it writes nothing under
+ *   $HOME), without sound, its own messages going to /dev/null; in a window
+ *   when Windowed is set (a display is needed), else headless (SDL's dummy
+ *   drivers).
  */
 #ifndef DOSSESSION_H
 #define DOSSESSION_H
@@ -43,6 +44,7 @@ extern "C" {
 enum {
     DOS_TAIL_MAX = 126, /* characters of a DOS command tail */
     DOS_DRIVES = 26,
+    ERROR_DOS_NO_EMULATOR = 1000, /* DOSBox cannot be found */
 };
 
 typedef struct DOSSETTINGS {

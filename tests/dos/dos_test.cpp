@@ -210,6 +210,22 @@ TEST_F(Dos, LargeOutputIsRelayedWhole) {
     EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes";
 }
 
+TEST_F(Dos, WritesOfNothingLeaveTheOutputAlone) {
+    /* DOSBox would cut the relay file behind the bytes it still holds back,
+       so that zeros stood in their place while vmgate relays. */
+    Child c = spawn({VMGATE, "ZERO"}, env, work);
+    for (int i = 0; i < 1000 && !fs::exists(work / "STARTED"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(work / "STARTED"));
+    /* A moment for vmgate to relay what the relay file holds meanwhile. */
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::ofstream(work / "GO").flush();
+    Result r = collect(c);
+    EXPECT_EQ(r.code, 4) << r.err;
+    EXPECT_EQ(r.out, "before after");
+    EXPECT_EQ(read_file(work / "CUT.TXT"), "abc"); /* other files are cut as in DOS */
+}
+
 TEST_F(Dos, HostDirectoriesJoinThePath) {
     fs::path tools = root / "my tools";
     fs::create_directories(tools);
@@ -292,9 +308,11 @@ TEST_F(Dos, SessionsThatCannotStart) {
         std::string name, value, message;
     } cases[] = {
         {"VMGATE_SESSION", "vdm", "VMGATE_SESSION is vdm; it can be dos or posix"},
-        {"VMGATE_DOSBOX", (root / "missing").string(), "cannot start a DOS session"},
+        {"VMGATE_DOSBOX", (root / "missing").string(), "DOSBox cannot be found"},
+        {"VMGATE_DOSBOX", "no-such-dosbox", "DOSBox cannot be found"},
         {"VMGATE_DOS_PATH", (root / "missing").string(), "VMGATE_DOS_PATH: "},
         {"VMGATE_DOS_PATH", "C:\\%X%", "cannot stand on a DOS PATH"},
+        {"VMGATE_DOS_PATH", "C:\\A\nB", "cannot stand on a DOS PATH"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name + "=" + c.value);
@@ -303,6 +321,7 @@ TEST_F(Dos, SessionsThatCannotStart) {
         Result r = gate({"HELLO"});
         EXPECT_EQ(r.code, 124);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("vmgate:", 1), std::string::npos) << "one message only: " << r.err;
         EXPECT_EQ(r.out, "");
         env = saved;
     }

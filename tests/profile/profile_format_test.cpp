@@ -347,6 +347,77 @@ TEST_F(ProfileFile, WriteHandlesOfOneProcessShareTheLock) {
     PrfCloseProfile(again);
 }
 
+// A new profile named two ways in one process is one profile: the second handle shares the
+// first one's lock instead of waiting for it. A relative name of a new profile keeps naming the
+// file it named at the open when the process changes its directory before the close.
+TEST_F(ProfileFile, EverySpellingOfANewProfileIsOneFile) {
+    fs::create_directory(dir / "sub");
+    fs::create_directory_symlink(dir.path(), dir / "alias");
+    const std::string spellings[] = {dir / "./test.ini", dir / "sub/../test.ini",
+                                     dir / "alias/test.ini", "test.ini"};
+    const fs::path home = fs::current_path();
+    ::setenv("QUELT_PROFILE_WAIT", "0", 1);
+    for (const std::string &other : spellings) {
+        fs::current_path(dir.path());
+        HINI first = PrfOpenProfile(0, ini.c_str());
+        HINI second = PrfOpenProfile(0, other.c_str());
+        fs::current_path(home);
+        EXPECT_NE(second, NULLHANDLE) << other;
+        PrfWriteProfileString(second, "A", "k", "v");
+        EXPECT_TRUE(PrfCloseProfile(first));
+        EXPECT_TRUE(PrfCloseProfile(second)) << other;
+        EXPECT_EQ(strayFiles(dir.path(), {"test.ini", "sub", "alias"}), std::vector<std::string>{})
+            << other;
+        HINI h = PrfOpenProfile(0, ini.c_str());
+        EXPECT_EQ(str(h, "A", "k"), "v") << other;
+        PrfCloseProfile(h);
+        fs::remove(ini);
+    }
+    ::unsetenv("QUELT_PROFILE_WAIT");
+}
+
+// A writer names two files beside the profile: .NAME.lock and, at each rewrite,
+// .NAME.tmp-XXXXXX. A file name that leaves them no room is refused at the open with that
+// reason, before anything is written or made beside it; it can still be read.
+TEST_F(ProfileFile, FileNamesNearTheLimit) {
+    const long max = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(max, 12);
+    const size_t longest = size_t(max) - 12; // 12: the dot and ".tmp-XXXXXX"
+    const struct {
+        size_t length;
+        const char *reason; // "" when it is written
+    } cases[] = {
+        {longest, ""},
+        {longest + 1, "too long for a profile to be written"},
+        {size_t(max), "too long for a profile to be written"},
+        {size_t(max) + 1, "File name too long"},
+    };
+    for (const auto &c : cases) {
+        const std::string name = dir / std::string(c.length, 'p');
+        for (bool exists : {false, true}) {
+            if (exists && c.length > size_t(max)) continue; // no such file can be
+            if (exists) writeFile(name, kEmpty);
+            char why[512] = "";
+            HINI h = PmOpenProfile(0, name.c_str(), PRF_OPEN_WRITE, why, sizeof why);
+            if (*c.reason) {
+                EXPECT_EQ(h, NULLHANDLE) << c.length;
+                EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << why;
+                EXPECT_EQ(strayFiles(dir.path(), {}).size(), exists ? 1u : 0u) << c.length;
+                if (exists) {
+                    EXPECT_EQ(openError(name), "") << c.length;
+                }
+            } else {
+                ASSERT_NE(h, NULLHANDLE) << why;
+                EXPECT_TRUE(PrfWriteProfileString(h, "A", "k", "v"));
+                EXPECT_TRUE(PmCloseProfile(h, why, sizeof why)) << why;
+            }
+            std::error_code ec;
+            for (auto &e : fs::directory_iterator(dir.path()))
+                fs::remove(e.path(), ec);
+        }
+    }
+}
+
 TEST_F(ProfileFile, ReadOnlyOpenRefusesWritesAndNeverCreates) {
     char why[256];
     EXPECT_EQ(PmOpenProfile(0, ini.c_str(), PRF_OPEN_READONLY, why, sizeof why), NULLHANDLE);

@@ -335,6 +335,29 @@ TEST_F(Rc2ini, LineBeyondMemoryIsAReadError) {
     EXPECT_EQ(ini2rc(ini).out, head); // written before the failure, kept
 }
 
+// A profile too large for the memory a program may take (here a sparse 1 GiB file) is refused
+// with that reason by rc2ini and ini2rc alike, never an abort, and left as it was.
+TEST_F(Rc2ini, ProfileBeyondMemoryIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit stops the sanitizer runtime itself";
+#endif
+    writeFile(ini, kEmpty);
+    fs::resize_file(ini, uintmax_t(1) << 30);
+    writeFile(rc, "\"a\" \"b\" \"c\"\n");
+    auto limit = [] {
+        struct rlimit lim = {256u << 20, 256u << 20};
+        ::setrlimit(RLIMIT_AS, &lim);
+    };
+    const RunResult runs[] = {rc2ini(ini, rc, limit), run(program("ini2rc"), {ini}, limit)};
+    for (const RunResult &r : runs) {
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(ini + ": not enough memory to read this profile"), std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(runs[0].out, opening(rc, ini) + "Cannot open output file " + ini + "\n" + done(1));
+    EXPECT_EQ(fs::file_size(ini), uintmax_t(1) << 30);
+}
+
 struct Failure {
     const char *name;
     // Prepares the files and returns the two arguments (profile, input).

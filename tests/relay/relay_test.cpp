@@ -59,9 +59,11 @@ struct Child {
 /* Starts argv[0] with `env` applied to this process's environment. With
    `hold`, the child waits before exec until release() (so that its process id
    is known in advance). Standard output is a pipe, or closed (`stdout_to`
-   "-"), or appended to the file `stdout_to`. */
+   "-"), or appended to the file `stdout_to`. With `pending`, that signal waits
+   blocked for the program; `ignored` is ignored when the program starts. */
 Child spawn(const std::vector<std::string> &argv, const Env &env, const std::string &cwd,
-            bool hold = false, const std::string &stdout_to = "", int pending = 0) {
+            bool hold = false, const std::string &stdout_to = "", int pending = 0,
+            int ignored = 0) {
     int out[2], err[2], gate[2];
     if (pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC) || pipe2(gate, O_CLOEXEC)) abort();
     pid_t pid = fork();
@@ -99,6 +101,7 @@ Child spawn(const std::vector<std::string> &argv, const Env &env, const std::str
             sigprocmask(SIG_BLOCK, &set, nullptr);
             raise(pending);
         }
+        if (ignored) signal(ignored, SIG_IGN);
         execv(args[0], args.data());
         _exit(201);
     }
@@ -871,6 +874,34 @@ TEST_F(Relay, StopSignalBeforeTheStartIsHandled) {
         EXPECT_EQ(r.code, 8);
         EXPECT_EQ(r.out, "DosStopSession rc = 369\nDosClose rc = 9\nDosDelete rc = 2\n");
         EXPECT_FALSE(fs::exists(work / "ran"));
+    }
+}
+
+TEST_F(Relay, TerminalSignalsTheStarterIgnoresStayIgnored) {
+    /* nohup, or a background job of a script; SIGTERM stops vmgate all the
+       same. */
+    struct Case {
+        int sig, code;
+        std::string out;
+    } cases[] = {
+        {SIGHUP, 3, "done\n"},
+        {SIGINT, 3, "done\n"},
+        {SIGQUIT, 3, "done\n"},
+        {SIGTERM, 8, "DosStopSession rc = 0\nDosClose rc = 0\nDosDelete rc = 0\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(strsignal(c.sig));
+        fs::remove(work / "pids");
+        fs::remove(work / "go");
+        Child child = spawn({VMGATE, "echo $$ > pids; until [ -e go ]; do sleep 0.01; done; "
+                                     "echo done; exit 3"},
+                            env, work.string(), false, "", 0, c.sig);
+        ASSERT_EQ(wait_for_pids(work / "pids", 1).size(), 1u);
+        kill(child.pid, c.sig);
+        if (c.code != 8) write_file(work / "go", ""); /* the signal has passed by */
+        Result r = collect(child);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out, c.out);
     }
 }
 

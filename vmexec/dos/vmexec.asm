@@ -23,6 +23,10 @@
 ;   COMSPEC is not set or its program cannot be found or accessed, COMMAND.COM
 ;   from the current directory, then from PATH.
 ;
+; While the command runs, a write of 0 bytes through a handle of the relay
+; file (which DOS takes as "cut the file here") does nothing (see
+; hook_writes); the relay file only ever grows.
+;
 ; Status word: low byte the exit code, high byte how the program ended (0
 ; normal, 1 Ctrl+C, 2 critical error, 3 stayed resident); 0FFFFh when no
 ; interpreter could be run (none found, not enough memory, tail too long).
@@ -46,6 +50,8 @@ PATH_MAX        equ     160             ; a file path we build
 PATHVAL_MAX     equ     255             ; the PATH value we look through
 ENTRY_MAX       equ     100             ; longest PATH entry we use
 ENV_SEG         equ     2Ch             ; in the PSP
+PSP_JFT_SIZE    equ     32h             ; in the PSP: size of the handle table
+PSP_JFT         equ     34h             ; in the PSP: far pointer to it
 PSP_TAIL        equ     80h
 
 section .text
@@ -109,7 +115,9 @@ start:
         mov     ah, 46h
         int     21h
 
+        call    hook_writes
         call    run_command             ; AX = status word
+        call    unhook_writes
         mov     byte [tailbytes], END_MARKER
         mov     [tailbytes + 1], ax
         mov     ah, 40h
@@ -134,6 +142,76 @@ exit_no_tail:
 exit_with:
         mov     ah, 4Ch
         int     21h
+
+; While the command runs, a write of 0 bytes through a handle of the relay
+; file does nothing and reports 0 bytes written. DOS would cut the file at
+; its position, which is its end anyway; DOSBox cuts it at the position of
+; the bytes it still holds back, so that the file briefly holds zeros where
+; they go, and those would be relayed in their place.
+hook_writes:
+        les     di, [PSP_JFT]           ; the relay's entry in the file table
+        mov     bx, [relay]
+        mov     al, [es:di + bx]
+        mov     [relay_entry], al
+        mov     ax, 3521h
+        int     21h
+        mov     [old_int21], bx
+        mov     [old_int21 + 2], es
+        push    cs
+        pop     es
+        mov     dx, int21_hook
+        mov     ax, 2521h
+        int     21h
+        ret
+
+unhook_writes:
+        push    ax
+        push    ds
+        lds     dx, [old_int21]
+        mov     ax, 2521h
+        int     21h
+        pop     ds
+        pop     ax
+        ret
+
+int21_hook:
+        cmp     ah, 40h
+        jne     .chain
+        jcxz    .empty
+.chain:
+        jmp     far [cs:old_int21]
+.empty:
+        push    ax
+        push    bx
+        push    di
+        push    es
+        mov     di, bx                  ; DI = the handle
+        mov     ah, 62h                 ; BX = the running program's PSP
+        pushf
+        call    far [cs:old_int21]
+        mov     es, bx
+        cmp     di, [es:PSP_JFT_SIZE]
+        jae     .pass
+        les     bx, [es:PSP_JFT]
+        mov     al, [es:bx + di]
+        cmp     al, [cs:relay_entry]
+        jne     .pass
+        pop     es
+        pop     di
+        pop     bx
+        pop     ax
+        xor     ax, ax                  ; 0 bytes written, carry clear
+        push    bp
+        mov     bp, sp
+        and     byte [bp + 6], 0FEh
+        pop     bp
+        iret
+.pass:
+        pop     es
+        pop     di
+        pop     bx
+        pop     ax
+        jmp     .chain
 
 ; Copies CX bytes at SI into `tail`, up to the first CR, and ends it with NUL.
 take_tail:
@@ -721,6 +799,8 @@ pb_fcb2         dw      fcb2, 0
 section .bss
 
 relay           resw    1
+old_int21       resw    2
+relay_entry     resb    1
 save_sp         resw    1
 rest_at         resw    1
 name_at         resw    1

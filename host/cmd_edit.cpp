@@ -143,9 +143,16 @@ bool keepOwner(int fd, const Keep &k) {
     return fchown(fd, k.uid, k.gid) == 0 || errno == EPERM;
 }
 
+// The new file is made beside target under a short name of its own, so
+// that any name the project may have leaves room for it.
+std::string temporaryTemplate(const std::string &target) {
+    std::string dir = directoryOf(target);
+    return (dir == "/" ? dir : dir + "/") + ".quelt-XXXXXX";
+}
+
 // Writes the record beside target and renames it over target.
 bool storeProject(const std::string &target, const uint8_t *data, size_t size, std::string &error) {
-    std::string tmpl = target + ".XXXXXX";
+    std::string tmpl = temporaryTemplate(target);
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     Keep keep = keepOf(target);
@@ -277,12 +284,15 @@ void add_edit_command(CLI::App &app, HostOptions &opts) {
     static EditArgs edit; // the parsed arguments outlive the parse
     EditArgs *args = &edit;
     auto *sub = app.add_subcommand("edit", "Edit a project's compiler options in the dialog");
+    // An empty PROJECT would pass for a new project and then fail to store.
     sub->add_option("PROJECT", args->project, "Project file holding the options record")
-        ->required();
+        ->required()
+        ->check(names_a_file());
     sub->add_option("SOURCE", args->source, "Source file named at the end of the string");
     sub->add_option("--script", args->script,
                     "Drive the dialogs from the script FILE (docs/scripts.md); needed without a "
                     "display")
+        ->check(names_a_file())
         ->option_text("FILE");
     sub->footer(exit_status_help(CMD_EDIT));
     sub->callback([&opts, args] { opts.exitCode = runEdit(opts, *args); });

@@ -616,6 +616,7 @@ void add_errors_command(CLI::App &app, HostOptions &opts) {
             },
             "N"));
     sub->add_option("--files", args->files, "Seed the file-name list with the names in FILE")
+        ->check(names_a_file())
         ->option_text("FILE");
     sub->add_flag("--json", args->json,
                   "Print result, start, end, current, files and tags as one JSON object");

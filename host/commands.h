@@ -11,6 +11,16 @@ struct HostOptions {
     int exitCode = 0;
 };
 
+// For an argument that names a file: an empty value names none, and is
+// refused as a wrong argument rather than taken as not given.
+inline CLI::Validator names_a_file() {
+    return CLI::Validator(
+        [](const std::string &value) {
+            return value.empty() ? std::string("an empty name names no file") : std::string();
+        },
+        "");
+}
+
 void add_cmdline_command(CLI::App &app, HostOptions &opts);
 void add_show_command(CLI::App &app, HostOptions &opts);
 void add_edit_command(CLI::App &app, HostOptions &opts);

@@ -34,7 +34,8 @@ inline constexpr ExitRow kExitRows[] = {
     {EXIT_NOT_DONE, CMD_ERRORS,
      "the parser's result is 1: the selected line is not a recognised message, the log is "
      "empty, or the file-name list failed"},
-    {EXIT_USAGE, CMD_ALL, "wrong arguments (an unknown command or option, a missing argument)"},
+    {EXIT_USAGE, CMD_ALL,
+     "wrong arguments (an unknown command or option, a missing argument, an empty file name)"},
     {EXIT_USAGE, CMD_ERRORS, "--select past the last line"},
     {EXIT_FILE, CMD_CMDLINE | CMD_SHOW,
      "RECORD is missing, unreadable, a directory, or not an options record (fewer than 49 bytes "

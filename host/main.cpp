@@ -1,6 +1,7 @@
 // main.cpp - quelt, the command-line workbench of the compile-options kit.
 #include "commands.h"
 #include "exit_status.h"
+#include "invocation.h"
 #include "quelt_version.h"
 
 #include <cstdio>
@@ -40,8 +41,14 @@ Leading read_leading(const CLI::App &app, int argc, char **argv) {
                 l.problem = "unknown option " + name + " (see quelt --help)";
                 return l;
             }
-            if (opt->get_items_expected_max() > 0 && name.size() == arg.size() && ++i == argc)
-                l.problem = name + " needs a value (see quelt --help)";
+            // The one global option with a value, --library, names a file.
+            if (opt->get_items_expected_max() > 0) {
+                const bool attached = name.size() < arg.size(); // --library=PATH
+                if (!attached && ++i == argc)
+                    l.problem = name + " needs a value (see quelt --help)";
+                else if ((attached ? arg.substr(name.size() + 1) : std::string(argv[i])).empty())
+                    l.problem = name + ": an empty name names no file (see quelt --help)";
+            }
             basic = basic || name == "--basic";
             library = library || name == "--library";
             if (basic && library)
@@ -74,6 +81,7 @@ int main(int argc, char **argv) {
         app.add_option("--library", opts.library,
                        "Load the library from PATH instead of libqueltopt.so next to quelt (a "
                        "name without a directory is taken in the current directory)")
+            ->check(names_a_file())
             ->option_text("PATH");
     app.add_flag("--basic", opts.basic, "Load the basic build, libqueltopt-basic.so next to quelt")
         ->excludes(library);
@@ -92,7 +100,12 @@ int main(int argc, char **argv) {
     } catch (const CLI::ParseError &e) {
         // --help and --version print and end with 0; wrong arguments give one
         // line on standard error that names the help to read.
-        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
+        // The text asked for is the result: a full disk or a closed pipe
+        // that loses it is status 3, as for every command's output.
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+            const int status = app.exit(e);
+            return output_written() ? status : EXIT_FILE;
+        }
         Leading l = read_leading(app, argc, argv);
         if (!l.problem.empty())
             std::fprintf(stderr, "quelt: %s\n", l.problem.c_str());

@@ -234,8 +234,10 @@ PMAPI BOOL PmDestroyWindow(HWND hwnd);
 PMAPI PCSZ PmPresenterName(void);
 /* Why the display the window system was to show real windows on cannot be
  * used ("the display :1 cannot be opened"), or NULL: a display is named and
- * the Qt presenter would use it, but the display refuses or is not there.
- * The presenter then runs headless. */
+ * the Qt presenter would use it, but the display refuses or is not there;
+ * or the Qt platform QT_QPA_PLATFORM names other than X cannot start ("the
+ * Qt platform wayland cannot be started"; this one is known only by
+ * starting Qt). The presenter then runs headless. */
 PMAPI PCSZ PmDisplayError(void);
 
 /* A list window owned by hwndOwner (may be 0), driven by the LM_ messages.

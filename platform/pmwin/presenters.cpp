@@ -17,9 +17,10 @@
 // display when that tells exactly what Qt will report (xdisplay.h), and
 // only otherwise from the presenter.
 //
-// A display named (DISPLAY) that cannot be opened is not a reason to stop:
-// the headless presenter takes over, and PmDisplayError() says why, for a
-// host that needs real windows.
+// A display named (DISPLAY) that cannot be opened, or a Qt platform named
+// (QT_QPA_PLATFORM) that cannot start, is not a reason to stop: the
+// headless presenter takes over, and PmDisplayError() says why, for a host
+// that needs real windows.
 #include "core.h"
 #include "xdisplay.h"
 
@@ -164,8 +165,16 @@ class Deferred final : public Presenter {
 
     // Why the display the Qt presenter was to use cannot be used, or null.
     // A display that refuses the look is reported without starting Qt.
+    // A platform other than X that QT_QPA_PLATFORM names can only be told by
+    // starting Qt on it.
     const char *displayError() {
-        if (choice_ == Choice::Headless || !qtWouldUseX() || !qtPluginPresent()) return nullptr;
+        if (choice_ == Choice::Headless || !qtPluginPresent()) return nullptr;
+        if (!qtWouldUseX()) {
+            const char *platform = std::getenv("QT_QPA_PLATFORM");
+            if (!platform || !*platform || &chosen() != &headlessPresenter()) return nullptr;
+            displayError_ = std::string("the Qt platform ") + platform + " cannot be started";
+            return displayError_.c_str();
+        }
         if (xDisplayReachable() && &chosen() != &headlessPresenter()) return nullptr;
         const char *display = std::getenv("DISPLAY");
         displayError_ = std::string("the display ") + display + " cannot be opened";

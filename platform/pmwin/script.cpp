@@ -173,6 +173,9 @@ bool load(const std::string &name, std::string_view text) {
     loadError().clear();
     Script s;
     s.name = name;
+    // Editors on Windows may begin a UTF-8 file with a byte order mark:
+    // it is no part of the first line's verb.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     size_t lineNo = 0, start = 0;
     while (start < text.size()) {
         size_t nl = text.find('\n', start);

@@ -4,6 +4,7 @@
 #include "quelt_version.h"
 #include "work_dir.h"
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -119,6 +120,17 @@ TEST_F(Quelt, NamesEachMistakeWithItsOwnStatus) {
          "/dev/zero: cannot read the script: longer than 16 MiB"},
         {"edit new.prj --script none.txt", 3, "",
          "none.txt: cannot read the script: No such file or directory"},
+        // An empty file name is no file: refused, never taken as not given
+        // (an empty PROJECT would fail only at the save, after the dialog).
+        {"edit '' x.c --script ok.txt", 2, "",
+         "quelt: PROJECT: an empty name names no file (see quelt edit --help)"},
+        {"edit new.prj --script ''", 2, "",
+         "quelt: --script: an empty name names no file (see quelt edit --help)"},
+        {"errors sample.rec --files ''", 2, "",
+         "quelt: --files: an empty name names no file (see quelt errors --help)"},
+        {"--library '' cmdline --defaults", 2, "",
+         "quelt: --library: an empty name names no file (see quelt --help)"},
+        {"--library= cmdline --defaults", 2, "", "quelt: --library: an empty name"},
         // A record longer than any the library writes is taken by every command.
         {"cmdline long.rec x.c", 0, "/Ox /Gw", ""},
         {"edit long.rec x.c --script ok.txt", 0, "/Ox /Gw", ""},
@@ -183,6 +195,9 @@ TEST_F(Quelt, AnswersHelpAndVersion) {
         {"edit --help", 0, "  1  not confirmed", ""},
         {"errors --help", 0, "  1  the parser's result is 1", ""},
         {"errors --help", 0, "  2  --select past the last line", ""},
+        // The text asked for is the output: lost, it is not done.
+        {"--help > /dev/full", 3, "", "quelt: cannot write the output: No space left on device"},
+        {"show --version > /dev/full", 3, "", "quelt: cannot write the output: No space"},
     };
     for (const Case &c : cases)
         check(c);
@@ -290,6 +305,19 @@ TEST_F(Quelt, EditStoresThroughLinks) {
             EXPECT_NE(stored.out.find(kSessionResult), std::string::npos) << stored.out;
         }
     }
+}
+
+// A project of the longest name a file may have is stored, and the new
+// file it is written to first leaves no trace.
+TEST_F(Quelt, EditStoresAProjectOfTheLongestName) {
+    dir.file("save.txt", kSave);
+    const std::string name = std::string(NAME_MAX - 4, 'p') + ".prj";
+    Ran r = run("edit " + name + " x.c --script save.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "/Ot /G2 x.c\n");
+    EXPECT_EQ(run("cmdline " + name + " x.c").out, "/Ot /G2 x.c\n");
+    for (const fs::directory_entry &e : fs::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 TEST_F(Quelt, EditKeepsModeAndOwner) {

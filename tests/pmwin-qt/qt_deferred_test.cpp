@@ -388,6 +388,24 @@ TEST(UnusableDisplay, BuildOnlyIsSilentAndTheHostLearnsWhy) {
     std::filesystem::remove_all(dir, ignored);
 }
 
+// A platform other than X named in QT_QPA_PLATFORM that cannot start (no
+// Wayland compositor in the child's fresh runtime directory, a name Qt does
+// not know) is found only by starting Qt on it: the call still builds, the
+// host learns why no window can come, and windows go to the headless
+// presenter; Qt's giving up never ends the process.
+TEST(UnusablePlatform, BuildStillAnswersAndTheHostLearnsWhy) {
+    for (const char *platform : {"wayland", "no-such-platform"}) {
+        SCOPED_TRACE(platform);
+        const std::string said = inChild([platform] {
+            useDisplay("");
+            setenv("QT_QPA_PLATFORM", platform, 1);
+            return buildOnly() + " | " + displayAnswer() + " | " + frameFirst();
+        });
+        EXPECT_EQ(said, std::string("rc 0 string '/Ot /G2 a.c' | display error the Qt platform ") +
+                            platform + " cannot be started | headless 1280x1024 qt 1");
+    }
+}
+
 // QUELT_UI set but empty is no choice: no word about it, display or none.
 TEST(Offscreen, AnEmptyChoiceOfPresenterIsNoChoice) {
     const std::string said = inChild([] {

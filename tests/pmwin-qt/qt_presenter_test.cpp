@@ -184,6 +184,12 @@ TEST_F(QtPresenter, RealInputReachesTheProcedureAndButtonsShowOnlyTheCoresState)
             char buf[32];
             WinQueryWindowText(WinWindowFromID(dlg, 15), sizeof buf, buf);
             EXPECT_STREQ(buf, "ab\r\ncd");
+            // Typing amid the text goes on where it was typed.
+            QTest::keyClick(editor, Qt::Key_Home);
+            QTest::keyClicks(editor, "XY");
+            WinQueryWindowText(WinWindowFromID(dlg, 15), sizeof buf, buf);
+            EXPECT_STREQ(buf, "ab\r\nXYcd");
+            EXPECT_EQ(editor->textCursor().position(), 5);
             // Text set by the procedure shows in the widget.
             WinSetWindowText(WinWindowFromID(dlg, 15), "x\r\ny");
             EXPECT_EQ(editor->toPlainText(), QStringLiteral("x\ny"));

@@ -320,6 +320,18 @@ TEST_F(Core, ScriptsAreCheckedWhenLoaded) {
     }
 }
 
+// A script saved by a Windows editor: CR LF line ends, perhaps a UTF-8
+// byte order mark before the first line.
+TEST_F(Core, ScriptsFromWindowsEditorsLoad) {
+    for (const char *text : {"click 10 1\r\n", "\xEF\xBB\xBF# saved\r\nclick 10 1\r\n",
+                             "\xEF\xBB\xBF"
+                             "click 10 1"}) {
+        EXPECT_TRUE(PmLoadScriptText("t", text)) << PmScriptError();
+        EXPECT_EQ(RunDialog(10, frame), 1u) << text;
+        EXPECT_TRUE(PmEndScript()) << PmScriptError();
+    }
+}
+
 TEST_F(Core, MetricsOfTheHeadlessPresenter) {
     RECTL r;
     ASSERT_TRUE(WinQueryWindowRect(HWND_DESKTOP, &r));

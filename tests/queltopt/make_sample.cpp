@@ -2,22 +2,39 @@
 // writes for the realistic state of SampleState() (state_util.h).
 //   make-sample FILE          writes the record to FILE
 //   make-sample --check FILE  exits 1 when FILE differs from what the
-//                             library writes today (the record format moved)
+//                             library writes today (the record format moved),
+//                             or cannot be read
 //   make-sample --help | --version
 // An argument beginning with "-" is an option, never the FILE (name a file
 // of such a name ./-x).
 #include "quelt_version.h"
 #include "state_util.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
 const char *const kUsage = "usage: make-sample [--check] FILE\n"
                            "  writes the sample record the library writes today to FILE;\n"
-                           "  with --check, exits 1 when FILE differs from it\n";
+                           "  with --check, exits 1 when FILE differs from it or cannot be read\n";
+
+// The bytes of the file at path; false, with errno, when it cannot be read
+// (missing, a directory).
+bool readFile(const char *path, std::vector<uint8_t> &bytes) {
+    std::FILE *f = std::fopen(path, "rb");
+    if (!f) return false;
+    uint8_t buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        bytes.insert(bytes.end(), buf, buf + n);
+    const bool ok = !std::ferror(f);
+    const int err = errno;
+    std::fclose(f);
+    errno = err;
+    return ok;
+}
 
 } // namespace
 
@@ -44,9 +61,11 @@ int main(int argc, char **argv) {
     std::vector<uint8_t> bytes(r.record.begin(), r.record.begin() + r.reported);
     std::printf("%s\n", r.text.c_str());
     if (check) {
-        std::ifstream in(path, std::ios::binary);
-        std::vector<uint8_t> old((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
+        std::vector<uint8_t> old;
+        if (!readFile(path, old)) {
+            std::fprintf(stderr, "cannot read %s: %s\n", path, std::strerror(errno));
+            return 1;
+        }
         if (old != bytes) {
             std::fprintf(stderr, "%s differs from the record the library writes\n", path);
             return 1;

@@ -100,7 +100,13 @@ void mirrorEditor(QWidget *w, const WindowState &s, ULONG what) {
     auto *e = static_cast<QPlainTextEdit *>(w);
     const QSignalBlocker quiet(e);
     const QString text = fromCore(s.text);
-    if ((what & pmwin::CHG_TEXT) && e->toPlainText() != text) e->setPlainText(text);
+    // A new text that the editor already shows is what the person typed
+    // coming back from the core, whose typing puts its cursor at the end:
+    // the cursor stays where the person typed.
+    if (what & pmwin::CHG_TEXT) {
+        if (e->toPlainText() == text) return;
+        e->setPlainText(text);
+    }
     QTextCursor c = e->textCursor();
     if ((what & (pmwin::CHG_SELECTION | pmwin::CHG_TEXT)) &&
         (c.anchor() != s.selAnchor || c.position() != s.selCursor)) {
@@ -194,7 +200,10 @@ QWidget *makeEditor(const ControlTemplate &t, HWND h, QWidget *parent) {
         pmwin::selectText(h, c.anchor(), c.position());
         mirrorEditor(e, pmwin::state(h), pmwin::CHG_TEXT | pmwin::CHG_SELECTION);
     });
+    // Qt moves the cursor of a keystroke before it reports the new text;
+    // the core takes that cursor with the text, in textChanged.
     QObject::connect(e, &QPlainTextEdit::cursorPositionChanged, [e, h] {
+        if (toCore(e->toPlainText()) != pmwin::state(h).text) return;
         QTextCursor c = e->textCursor();
         pmwin::selectText(h, c.anchor(), c.position());
     });
@@ -642,17 +651,41 @@ void withoutPlatformWords(QtMsgType type, const QMessageLogContext &where, const
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, where, text)));
 }
 
-// Lives until the process ends, like the presenter. Where Qt is to use X,
-// offscreen is named as its fallback, so that a display lost since the look
-// leaves the process running without windows instead of ending it.
+// The platforms Qt is told to try: those QT_QPA_PLATFORM names (xcb where
+// it names none and Qt is to use X), then offscreen, so that a platform that
+// cannot start (a display lost since the look, a Wayland compositor that is
+// not there, a misspelt name) leaves the process running without windows
+// instead of ending it. Empty: none named, Qt's own choice.
+std::string platformsToTry(bool x) {
+    const char *asked = std::getenv("QT_QPA_PLATFORM");
+    const std::string named = asked && *asked ? asked : x ? "xcb" : "";
+    return named.empty() ? named : named + ";offscreen";
+}
+
+// Whether the platform list names platform itself ("a;b:option;c").
+bool listNames(const std::string &list, const QString &platform) {
+    for (const QString &entry : QString::fromLocal8Bit(list).split(QLatin1Char(';')))
+        if (entry.section(QLatin1Char(':'), 0, 0) == platform) return true;
+    return false;
+}
+
+// Whether Qt runs on the offscreen fallback only because none of the
+// platforms asked for could start (where Qt is to use X: on anything but X).
+bool onFallback(bool x) {
+    const QString started = QGuiApplication::platformName();
+    if (x) return started != QLatin1String("xcb");
+    const char *asked = std::getenv("QT_QPA_PLATFORM");
+    return started == QLatin1String("offscreen") && asked && *asked && !listNames(asked, started);
+}
+
+// Lives until the process ends, like the presenter.
 void startQt(bool x) {
     static int argc = 1;
     static char arg0[] = "quelt", option[] = "-platform";
     static std::string platform;
     static char *argv[] = {arg0, nullptr, nullptr, nullptr};
-    if (x) {
-        const char *asked = std::getenv("QT_QPA_PLATFORM");
-        platform = std::string(asked && *asked ? asked : "xcb") + ";offscreen";
+    platform = platformsToTry(x);
+    if (!platform.empty()) {
         argv[1] = option;
         argv[2] = platform.data();
         argc = 3;
@@ -673,7 +706,7 @@ extern "C" pmwin::Presenter *PmQtPresenter(void) {
             pmqt::ensureRuntimeDir();
             pmqt::startQt(x);
             pmwin::xDisplayRelease(); // Qt holds a connection of its own now
-            if (x && QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+            if (pmqt::onFallback(x)) return nullptr;
         }
         if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return nullptr;
         return new pmqt::QtPresenter();

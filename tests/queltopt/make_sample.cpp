@@ -13,7 +13,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +36,32 @@ bool readFile(const char *path, std::vector<uint8_t> &bytes) {
     const int err = errno;
     std::fclose(f);
     errno = err;
+    return ok;
+}
+
+// Writes bytes to path through a temporary beside it; false, with errno, when
+// that fails (the old file stays). The new file gets the mode a plain create
+// would give.
+bool writeAtomically(const char *path, const std::vector<uint8_t> &bytes) {
+    std::string tmp = std::string(path) + ".XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return false;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && std::rename(tmp.c_str(), path) == 0;
+    if (!ok) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        errno = err;
+    }
     return ok;
 }
 
@@ -72,15 +101,11 @@ int main(int argc, char **argv) {
         }
         return 0;
     }
-    // Written beside the target and renamed, so a failed write leaves the old file.
-    std::string tmp = std::string(path) + ".new";
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out || std::rename(tmp.c_str(), path) != 0) {
-        std::fprintf(stderr, "cannot write %s\n", path);
-        std::remove(tmp.c_str());
+    // Written to a new file of its own beside the target (created exclusively,
+    // so no file or link already under that name is followed) and renamed, so a
+    // failed write leaves the old file.
+    if (!writeAtomically(path, bytes)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", path, std::strerror(errno));
         return 1;
     }
     return 0;

@@ -2,9 +2,9 @@
 // (offscreen): Tab and Shift+Tab follow the template's tab stops, a radio
 // group is entered on its checked button and the arrow keys move within it;
 // Space presses the focused button (a plain check box only tells the
-// procedure); Enter presses the default button except in an editor, where it
-// breaks the line; Escape cancels. A dialog that opens takes the keyboard
-// and gives it back to the button that opened it when it closes.
+// procedure); Enter presses the focused push button, else the default button,
+// except in an editor, where it breaks the line; Escape cancels. A dialog that opens takes the
+// keyboard and gives it back to the button that opened it when it closes.
 //
 // Keys go to the window, as a keyboard's do, so they reach whatever control
 // has the focus.
@@ -258,11 +258,11 @@ const KeyCase kKeyCases[] = {
      DID_OK,
      {72},
      ""},
-    {"enter on another push button presses the default button",
+    {"enter on another push button presses that button",
      2,
      Qt::Key_Return,
-     {"command 1"},
-     DID_OK,
+     {"command 2"},
+     DID_CANCEL,
      {72},
      ""},
     {"keypad enter presses the default button", 61, Qt::Key_Enter, {"command 1"}, DID_OK, {72}, ""},

@@ -139,7 +139,9 @@ void clickFrom(QWidget *w, HWND h) {
 
 QWidget *makePushButton(const ControlTemplate &t, HWND h, QWidget *parent) {
     auto *b = new QPushButton(caption(t.text), parent);
-    b->setAutoDefault(false);
+    // Enter presses the push button that has the focus, else the dialog's
+    // default button: a person who moved to CANCEL and presses Enter cancels.
+    b->setAutoDefault(true);
     b->setDefault(t.style & BS_DEFAULT);
     QObject::connect(b, &QAbstractButton::clicked, [b, h] { clickFrom(b, h); });
     return b;

@@ -201,6 +201,37 @@ TEST_F(Dos, ProgramsAndCommandsRelayTheirOutputAndExitCode) {
     EXPECT_EQ(read_file(work / "OUT.TXT"), hello(" 4"));
 }
 
+TEST_F(Dos, SwitchesGluedToTheProgramNameAreItsTail) {
+    /* As DOS users type them: CL/c X.C, LINK/NOLOGO. The name ends where the
+       interpreter ends it, at '/' or '='; the tail starts there. */
+    fs::create_directories(work / "sub");
+    fs::copy_file(work / "HELLO.COM", work / "sub" / "GREET.COM");
+    struct Case {
+        std::vector<std::string> words;
+        std::string out;
+        int code;
+    } cases[] = {
+        {{"HELLO/c", "7"}, hello("/c 7 "), 7},
+        {{"hello/9"}, hello("/9 "), 9},
+        {{"HELLO.COM/NOLOGO/5"}, hello("/NOLOGO/5 "), 5},
+        {{"HELLO=6"}, hello("=6 "), 6},
+        {{"sub\\greet/x", "4"}, hello("/x 4 "), 4},
+        {{"C:HELLO/3"}, hello("/3 "), 3},
+        /* Still the interpreter's: redirections, and names it does not end
+           at such a character (it cannot find them either). */
+        {{"HELLO/c 8 > OUT.TXT"}, "", 0},
+        {{"HELLO,7"}, "Illegal command: HELLO,7.\r\n", 0},
+        {{"HELLO;7"}, "Illegal command: HELLO;7.\r\n", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        Result r = gate(c.words);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+    EXPECT_NE(read_file(work / "OUT.TXT").find("Hello from DOS"), std::string::npos);
+}
+
 TEST_F(Dos, LargeOutputIsRelayedWhole) {
     Result r = gate({"BIG"});
     EXPECT_EQ(r.code, 0) << r.err;

@@ -13,12 +13,14 @@
 ; at its end.
 ;
 ; How the command runs:
-; - A command line whose first word names a program file (.COM or .EXE, found
-;   as DOS finds one: in the current directory, then in each directory of
-;   PATH) and that holds no redirection, pipe or variable (< > | %) is run
-;   directly (4B00h), with the rest of the line as its command tail, so that
-;   its own exit code comes back (4Dh). Internal commands of the interpreter
-;   and batch files are no program files.
+; - A command line that begins with the name of a program file (.COM or
+;   .EXE, found as DOS finds one: in the current directory, then in each
+;   directory of PATH) and that holds no redirection, pipe or variable
+;   (< > | %) is run directly (4B00h), with the rest of the line as its
+;   command tail, so that its own exit code comes back (4Dh). The name ends
+;   at a blank, a tab, '/' or '=', and the tail starts there: CL/c X.C runs
+;   CL with the tail "/c X.C ". Internal commands of the interpreter and batch
+;   files are no program files.
 ; - Everything else runs through the interpreter: COMSPEC /c CMDLINE; when
 ;   COMSPEC is not set or its program cannot be found or accessed, COMMAND.COM
 ;   from the current directory, then from PATH.
@@ -500,9 +502,10 @@ getenv:
         clc
         ret
 
-; Decides whether `cmdline` is run directly: its first word names a program
-; file. Out: CF clear, `prog_path` = the program, `rest` = the rest of the
-; line; CF set when the interpreter has to run it.
+; Decides whether `cmdline` is run directly: it begins with the name of a
+; program file (see name_ends). Out: CF clear, `prog_path` = the program,
+; `rest_at` = the rest of the line, from the character that ended the name;
+; CF set when the interpreter has to run it.
 find_program:
         mov     si, cmdline
         cmp     byte [si], 0
@@ -516,15 +519,17 @@ find_program:
         jnc     .no
         jmp     .scan
 .scanned:
-        mov     si, cmdline             ; the first word, up to its blank
+        mov     si, cmdline             ; the name, up to where it ends
         mov     di, first_word
 .first:
         lodsb
         test    al, al
         jz      .got_first
-        cmp     al, ' '
-        je      .got_first
         mov     bx, di
+        mov     di, name_ends
+        call    is_one_of
+        mov     di, bx
+        jnc     .got_first
         mov     di, word_specials
         call    is_one_of
         mov     di, bx
@@ -773,7 +778,11 @@ command_com     db      'COMMAND.COM', 0
 slash_c         db      ' /c ', 0
 no_prefix       db      0
 line_specials   db      '<>|%', 0
-word_specials   db      '/=,;+[]*?"', 0
+; The program's name ends at a blank, a tab, '/' or '=', as the interpreter
+; ends it (CL/c X.C runs CL with the tail "/c X.C"); a name holding one of
+; word_specials is the interpreter's to handle.
+name_ends       db      ' ', TAB, '/=', 0
+word_specials   db      ',;+[]*?"', 0
 ; Extension lists: empty string "as it is", then the list's end (two NULs).
 ext_as_is       db      0, 0
 dos_exts        db      '.COM', 0, '.EXE', 0

@@ -271,6 +271,31 @@ TEST_F(Dos, HostDirectoriesJoinThePath) {
     }
 }
 
+TEST_F(Dos, EveryEntryOfALongPathIsSearched) {
+    fs::create_directories(work / "bin");
+    fs::copy_file(work / "HELLO.COM", work / "bin" / "LOCAL.COM");
+    auto missing_dirs = [](int n) {
+        std::string list;
+        for (int i = 0; i < n; ++i)
+            list += "C:\\NODIR" + std::to_string(i) + ";";
+        return list;
+    };
+    /* The DOS PATH is these entries and Z:\. */
+    const std::string paths[] = {
+        missing_dirs(30) + "C:\\BIN",                /* over 255 characters */
+        missing_dirs(85) + "C:\\BIN",                /* nearly what DOSBox holds */
+        "C:\\" + std::string(150, 'A') + ";C:\\BIN", /* no DOS path is that long */
+        missing_dirs(5) + "C:\\" + std::string(300, 'B') + ";" + missing_dirs(20) + "C:\\BIN",
+    };
+    for (const std::string &path : paths) {
+        SCOPED_TRACE(std::to_string(path.size()) + " characters");
+        env["VMGATE_DOS_PATH"] = path;
+        Result r = gate({"LOCAL", "6"});
+        EXPECT_EQ(r.code, 6) << r.err;
+        EXPECT_EQ(r.out, hello(" 6 "));
+    }
+}
+
 TEST_F(Dos, VmexecComOfAnInstalledTreeIsFound) {
     fs::create_directories(root / "inst" / "bin");
     fs::create_directories(root / "inst" / "libexec" / "quelt");
@@ -344,6 +369,7 @@ TEST_F(Dos, SessionsThatCannotStart) {
         {"VMGATE_DOS_PATH", (root / "missing").string(), "VMGATE_DOS_PATH: "},
         {"VMGATE_DOS_PATH", "C:\\%X%", "cannot stand on a DOS PATH"},
         {"VMGATE_DOS_PATH", "C:\\A\nB", "cannot stand on a DOS PATH"},
+        {"VMGATE_DOS_PATH", "C:\\" + std::string(1000, 'X'), "DOSBox holds at most 1000"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name + "=" + c.value);

@@ -408,6 +408,53 @@ TEST_F(Dos, SignalsStopTheSessionAndCleanUp) {
     }
 }
 
+TEST_F(Dos, EveryEndRemovesTheSessionDirectoryWhole) {
+    /* NEST.BAT makes R:\SUB\DEEP\F.TXT. */
+    Result nest = gate({"NEST"});
+    EXPECT_EQ(nest.code, 0) << nest.err;
+    EXPECT_TRUE(fs::is_empty(tmp));
+
+    /* Links out of the session directory go as links: what they point at stays. */
+    fs::path outside = root / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "KEEP.TXT") << "keep";
+    struct Case {
+        std::string program;
+        int sig; /* 0: the program ends by itself once GO is there */
+        int code;
+    } cases[] = {
+        {"ZERO", 0, 4},
+        {"WAIT", SIGTERM, 8},
+        {"WAIT", SIGKILL, 1000 + SIGKILL}, /* the session's guard cleans up */
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program + " " + std::to_string(c.sig));
+        fs::remove(work / "STARTED");
+        fs::remove(work / "GO");
+        Child child = spawn({VMGATE, c.program}, env, work);
+        for (int i = 0; i < 1000 && !fs::exists(work / "STARTED"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(fs::exists(work / "STARTED"));
+        fs::path session = fs::directory_iterator(tmp)->path();
+        fs::create_directories(session / "SUB" / "DEEP");
+        std::ofstream(session / "SUB" / "DEEP" / "F.TXT") << "x";
+        fs::create_directory_symlink(outside, session / "LINK");
+        fs::create_directory_symlink(outside, session / "SUB" / "OUT");
+        fs::create_symlink(outside / "KEEP.TXT", session / "SUB" / "DEEP" / "KEEP.TXT");
+        if (c.sig)
+            kill(child.pid, c.sig);
+        else
+            std::ofstream(work / "GO").flush();
+        Result r = collect(child);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        for (int i = 0; i < 500 && c.sig == SIGKILL && !fs::is_empty(tmp); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(fs::is_empty(tmp)) << "left: " << session;
+        EXPECT_EQ(read_file(outside / "KEEP.TXT"), "keep");
+        fs::remove_all(session);
+    }
+}
+
 /* Runs as `uid`: whenever a session directory appears in `dir`, renames it
    away and puts a directory of its own, open to all, under the name, with a
    file in it. Never returns. */

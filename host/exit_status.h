@@ -38,11 +38,12 @@ inline constexpr ExitRow kExitRows[] = {
      "wrong arguments (an unknown command or option, a missing argument, an empty file name)"},
     {EXIT_USAGE, CMD_ERRORS, "--select past the last line"},
     {EXIT_FILE, CMD_CMDLINE | CMD_SHOW,
-     "RECORD is missing, unreadable, a directory, or not an options record (fewer than 49 bytes "
-     "or more than 1 MiB)"},
+     "RECORD is missing, unreadable, not an ordinary file (a directory, a FIFO, a device), or not "
+     "an options record (fewer than 49 bytes or more than 1 MiB)"},
     {EXIT_FILE, CMD_EDIT,
-     "PROJECT cannot be read, is not an options record, or cannot be stored (read-only, its "
-     "directory missing or not writable); the script cannot be read or a line of it fails"},
+     "PROJECT cannot be read, is not an ordinary file or not an options record, or cannot be "
+     "stored (read-only, its directory missing or not writable); the script cannot be read or a "
+     "line of it fails"},
     {EXIT_FILE, CMD_ERRORS, "LOG or the --files FILE cannot be read"},
     {EXIT_FILE, CMD_ALL, "standard output cannot be written"},
     {EXIT_DISPLAY, CMD_EDIT, "the display cannot be opened"},

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,29 +27,77 @@ inline constexpr size_t kRecordFileMax = size_t(1) << 20;
 
 enum class RecordFile { Read, Missing, Refused };
 
-// Reads a record file whole. A file that cannot be read, or holds fewer bytes
-// than a record, is refused with a message; a file that does not exist is
-// Missing when missingIsNew (a new project), else refused too.
+// What a file that is not an ordinary one is, for messages; null for an
+// ordinary file.
+inline const char *unusual_file(mode_t mode) {
+    if (S_ISREG(mode)) return nullptr;
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "an unknown kind of file";
+}
+
+// 0 for an ordinary file; -1 with errno EISDIR for a directory; -2 for
+// another kind of file, which kind names.
+inline int file_kind(const struct stat &st, const char *&kind) {
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    kind = unusual_file(st.st_mode);
+    return kind ? -2 : 0;
+}
+
+// Opens a record file for reading: the descriptor, or -1 with errno set, or
+// -2 for a file that is not an ordinary one (kind says what it is). A FIFO
+// or a device is refused before it is opened, so that a FIFO without a
+// writer cannot block and a device is not touched; the file found open is
+// looked at again, in case another took its name in between (O_NONBLOCK
+// keeps that open from blocking too).
+inline int open_record(const std::string &path, const char *&kind) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return -1;
+    if (int refused = file_kind(st, kind)) return refused;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    int refused = fstat(fd, &st) != 0 ? -1 : file_kind(st, kind);
+    if (refused == 0) {
+        int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
+        refused = -1;
+    }
+    int err = errno;
+    close(fd);
+    errno = err;
+    return refused;
+}
+
+// Reads a record file whole. A file that cannot be read, is not an ordinary
+// file, or holds fewer bytes than a record, is refused with a message; a
+// file that does not exist is Missing when missingIsNew (a new project),
+// else refused too.
 inline RecordFile read_record(const std::string &path, std::vector<uint8_t> &bytes,
                               bool missingIsNew) {
-    auto refuse = [&path](int err) {
-        std::fprintf(stderr, "quelt: cannot read record %s: %s\n", path.c_str(),
-                     std::strerror(err));
+    auto refuse = [&path](const std::string &why) {
+        std::fprintf(stderr, "quelt: cannot read record %s: %s\n", path.c_str(), why.c_str());
         return RecordFile::Refused;
     };
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const char *kind = nullptr;
+    int fd = open_record(path, kind);
+    if (fd == -2) return refuse(std::string(kind) + ", not an ordinary file");
     if (fd < 0 && errno == ENOENT && missingIsNew) return RecordFile::Missing;
-    if (fd < 0) return refuse(errno);
+    if (fd < 0) return refuse(std::strerror(errno));
     bytes.clear();
     uint8_t chunk[65536];
     for (;;) {
         if (bytes.size() > kRecordFileMax) break;
         ssize_t n = read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) { // a directory, an I/O error
+        if (n < 0) { // an I/O error
             int err = errno;
             close(fd);
-            return refuse(err);
+            return refuse(std::strerror(err));
         }
         if (n == 0) break;
         bytes.insert(bytes.end(), chunk, chunk + n);

@@ -136,8 +136,11 @@ std::string WriterLock::acquire(const std::string &profile) {
     if (fd < 0) {
         int err = errno;
         bool noNewFile = err == EACCES || err == EPERM || err == EROFS;
-        if (noNewFile && exists(profile)) return {}; // the close reports what stops the write
+        const bool profileExists = exists(profile);
+        if (noNewFile && profileExists) return {}; // the close reports what stops the write
         if (exists(lock)) return sysError("cannot open the lock file " + lock, err);
+        // No space or inodes left, too many open files: the profile is there, the lock not.
+        if (profileExists) return sysError("cannot create the lock file " + lock, err);
         return sysError("cannot create " + profile, err);
     }
     struct stat st {};

@@ -5,6 +5,7 @@
 #include "work_dir.h"
 
 #include <climits>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -111,6 +112,11 @@ TEST_F(Quelt, NamesEachMistakeWithItsOwnStatus) {
         {"show adir", 3, "", "cannot read record adir: Is a directory"},
         {"edit adir --script ok.txt", 3, "", "cannot read record adir: Is a directory"},
         {"errors adir", 3, "", "cannot read adir: Is a directory"},
+        // A device is not a record, and is not opened.
+        {"cmdline /dev/null x.c", 3, "",
+         "quelt: cannot read record /dev/null: a character device, not an ordinary file"},
+        {"show /dev/zero", 3, "", "cannot read record /dev/zero: a character device, not an"},
+        {"edit /dev/null --script ok.txt", 3, "", "/dev/null: a character device, not an"},
         {"show short.rec", 3, "", "holds 9 bytes; an options record has at least 49"},
         {"edit short.rec --script ok.txt", 3, "", "holds 9 bytes"},
         {"cmdline huge.rec", 3, "", "not an options record"},
@@ -147,6 +153,76 @@ TEST_F(Quelt, NamesEachMistakeWithItsOwnStatus) {
     };
     for (const Case &c : cases)
         check(c);
+}
+
+// A writer waiting at a FIFO for a reader, to give it text and leave. At the
+// end it is let go if no one came, so that it never outlives the test.
+class FifoWriter {
+  public:
+    FifoWriter(const std::string &path, const std::string &text) : path_(path) {
+        if (mkfifo(path.c_str(), 0600) != 0) return;
+        pid_ = fork();
+        if (pid_ != 0) return;
+        int fd = open(path.c_str(), O_WRONLY);
+        for (size_t at = 0; fd >= 0 && at < text.size();) {
+            ssize_t n = write(fd, text.data() + at, text.size() - at);
+            if (n <= 0) break;
+            at += size_t(n);
+        }
+        _exit(0);
+    }
+    ~FifoWriter() {
+        if (pid_ <= 0) return;
+        int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK); // lets the writer in
+        waitpid(pid_, nullptr, 0);
+        if (fd >= 0) close(fd);
+    }
+    FifoWriter(const FifoWriter &) = delete;
+    FifoWriter &operator=(const FifoWriter &) = delete;
+
+  private:
+    std::string path_;
+    pid_t pid_ = -1;
+};
+
+// A record or project that is a FIFO is refused without waiting for a
+// writer (here one waits, holding a record, so that a quelt that opened
+// the FIFO would take it). A log, a file-name list or a script may be a
+// FIFO, as from a shell's <(...): it is read as standard input is.
+TEST_F(Quelt, FifosAreRecordsNeverAndStreamsAlways) {
+    dir.file("a.c", "int main(void) { return 0; }\n");
+    dir.file("log.txt", "a.c(3) : error C2065: x\n");
+    struct Row {
+        const char *args;
+        std::string fifoText; // what the writer at in.fifo holds
+        int status;
+        const char *out; // a part of standard output ("" : nothing printed)
+        const char *err;
+    };
+    const std::string record = slurp(kSample);
+    const char *const refused = "quelt: cannot read record in.fifo: a FIFO, not an ordinary file";
+    const Row rows[] = {
+        {"cmdline in.fifo x.c", record, 3, "", refused},
+        {"show in.fifo", record, 3, "", refused},
+        {"edit in.fifo x.c --script ok.txt", record, 3, "", refused},
+        {"errors in.fifo", "a.c(3) : error C2065: x\n", 0, "a.c:3: error C2065: x\n", ""},
+        {"errors --json --files in.fifo log.txt", "b.c\n", 0, "\"files\":[\"b.c\",\"a.c\"]", ""},
+        {"edit new.prj x.c --script in.fifo", "click 257 1\n", 0, "/Ot /G2 x.c\n", ""},
+    };
+    for (const Row &row : rows) {
+        Ran r;
+        {
+            FifoWriter writer("in.fifo", row.fifoText);
+            r = run(row.args);
+        }
+        fs::remove("in.fifo");
+        EXPECT_EQ(r.status, row.status) << row.args << "\n" << r.err;
+        if (*row.out)
+            EXPECT_NE(r.out.find(row.out), std::string::npos) << row.args << ": " << r.out;
+        else
+            EXPECT_EQ(r.out, "") << row.args;
+        EXPECT_EQ(r.err, *row.err ? std::string(row.err) + "\n" : "") << row.args;
+    }
 }
 
 // A display named that cannot be opened (nothing listens there): commands

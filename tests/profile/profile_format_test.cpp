@@ -7,6 +7,7 @@
 #include "profile_test_util.h"
 
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace prftest;
@@ -452,6 +453,51 @@ TEST_F(ProfileFile, NoFileWhereNoneCanBeCreated) {
     EXPECT_EQ(PmOpenProfile(0, missing.c_str(), PRF_OPEN_WRITE, why, sizeof why), NULLHANDLE);
     EXPECT_NE(std::string(why).find("cannot create"), std::string::npos) << why;
     EXPECT_EQ(PrfOpenProfile(0, dir.path().c_str()), NULLHANDLE); // a directory
+}
+
+// Opens path for writing with no file descriptor left to the process, and prints what the
+// open answered; run in a child, whose limit it lowers. A profile beside it is written first:
+// the undefined behaviour sanitizer looks at a type it meets for the first time through a
+// pipe of its own, which it could not make later.
+void openWithoutDescriptors(const std::string &path) {
+    HINI first = PrfOpenProfile(0, (path + ".first").c_str());
+    if (first) PrfCloseProfile(first);
+    int next = ::open("/dev/null", O_RDONLY); // the lowest free descriptor
+    ::close(next);
+    rlimit lim{};
+    ::getrlimit(RLIMIT_NOFILE, &lim);
+    lim.rlim_cur = rlim_t(next);
+    ::setrlimit(RLIMIT_NOFILE, &lim);
+    char why[512] = "";
+    HINI h = PmOpenProfile(0, path.c_str(), PRF_OPEN_WRITE, why, sizeof why);
+    std::fprintf(stderr, "[%s]\n", h ? "opened" : why);
+    std::_Exit(0);
+}
+
+// A lock file that cannot be made for a reason other than the directory's permissions (here
+// too many open files; no space or inodes left alike) is named with that reason; the
+// profile is named only when it is the profile that cannot be made.
+TEST_F(ProfileFile, ALockFileThatCannotBeMadeIsNamed) {
+    struct Case {
+        bool profile, lock;  // which of them exist already
+        std::string message; // a regular expression
+    };
+    const std::string lock = "/\\.test\\.ini\\.lock: Too many open files\\]";
+    const Case cases[] = {
+        {true, false, "\\[cannot create the lock file .*" + lock},
+        {true, true, "\\[cannot open the lock file .*" + lock},
+        {false, false, "\\[cannot create .*/test\\.ini: Too many open files\\]"},
+    };
+    const std::string lockFile = dir / ".test.ini.lock";
+    for (const Case &c : cases) {
+        fs::remove(ini);
+        fs::remove(lockFile);
+        if (c.profile) writeFile(ini, kEmpty);
+        if (c.lock) writeFile(lockFile, "");
+        EXPECT_EXIT(openWithoutDescriptors(ini), ::testing::ExitedWithCode(0), c.message)
+            << c.profile << c.lock;
+        EXPECT_EQ(fs::exists(ini), c.profile);
+    }
 }
 
 // Paths that hold no profile file and cannot be given one are refused with their reason, and

@@ -30,6 +30,9 @@ constexpr char SESSION_DRIVE = 'R';
 constexpr size_t RELAY_NAME_LEN = 12; /* NNNNNNNN.CTN */
 /* The relay file's DOS path and one blank come first in the tail. */
 constexpr size_t DOS_LINE_MAX = DOS_TAIL_MAX - (3 + RELAY_NAME_LEN + 1);
+/* DOSBox's environment holds about 1 KiB: a longer PATH is cut short, or
+   overwrites the rest of the environment. */
+constexpr size_t DOS_PATH_MAX = 1000;
 
 /* What remove_session_dir removes: set once the directory exists. Its
    descriptor is the directory made, whatever happens to the name. */
@@ -71,7 +74,12 @@ bool dos_path(DOSSETTINGS &dos, std::string &path) {
         path += entry + ";";
     }
     path += "Z:\\";
-    return true;
+    if (path.size() <= DOS_PATH_MAX) return true;
+    fprintf(stderr,
+            "vmgate: VMGATE_DOS_PATH: the DOS PATH would be %zu characters long; DOSBox holds "
+            "at most %zu\n",
+            path.size(), DOS_PATH_MAX);
+    return false;
 }
 
 bool windowed() {

@@ -230,6 +230,48 @@ struct Guarded {
     }
 }
 
+/* How deep empty_dir goes: deeper than a DOS path (at most 80 characters,
+   R:\A\B\...) reaches, and a bound on the stack it takes in a signal
+   handler. */
+constexpr int EMPTY_DIR_DEPTH = 48;
+
+/* Removes what the directory open on `dir` holds, subdirectories with what
+   they hold, through descriptors only: a subdirectory is opened by its name
+   in its parent without following a link, and a link is removed as a link,
+   so nothing outside the directory is touched. Async-signal-safe. */
+void empty_dir(int dir, int depth) {
+    /* Removing entries while reading the directory may skip some: read it
+       again until a pass removes nothing. */
+    for (int pass = 0; pass < 8; ++pass) {
+        lseek(dir, 0, SEEK_SET);
+        int removed = 0;
+        alignas(8) char buf[1024];
+        long n;
+        while ((n = syscall(SYS_getdents64, dir, buf, sizeof buf)) > 0)
+            for (long off = 0; off < n;) {
+                /* linux_dirent64: ino (8), off (8), reclen (2), type (1), name */
+                unsigned short reclen;
+                memcpy(&reclen, buf + off + 16, sizeof reclen);
+                const char *name = buf + off + 19;
+                off += reclen;
+                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+                if (unlinkat(dir, name, 0) == 0) {
+                    ++removed;
+                    continue;
+                }
+                int sub = depth < EMPTY_DIR_DEPTH
+                              ? openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                              : -1;
+                if (sub >= 0) {
+                    empty_dir(sub, depth + 1);
+                    close(sub);
+                }
+                if (unlinkat(dir, name, AT_REMOVEDIR) == 0) ++removed;
+            }
+        if (removed == 0) break;
+    }
+}
+
 } // namespace
 
 extern "C" ULONG DosStartDosSession(const STARTDATA *psd, const DOSSETTINGS *dos, ULONG *pidSession,
@@ -283,26 +325,7 @@ extern "C" ULONG DosStartDosSession(const STARTDATA *psd, const DOSSETTINGS *dos
 
 extern "C" int DosRemoveSessionDir(int dir, const char *path) {
     int saved = errno;
-    /* Removing entries while reading the directory may skip some: read it
-       again until a pass removes nothing. */
-    for (int pass = 0; dir >= 0 && pass < 8; ++pass) {
-        lseek(dir, 0, SEEK_SET);
-        int removed = 0;
-        alignas(8) char buf[4096];
-        long n;
-        while ((n = syscall(SYS_getdents64, dir, buf, sizeof buf)) > 0)
-            for (long off = 0; off < n;) {
-                /* linux_dirent64: ino (8), off (8), reclen (2), type (1), name */
-                unsigned short reclen;
-                memcpy(&reclen, buf + off + 16, sizeof reclen);
-                const char *name = buf + off + 19;
-                off += reclen;
-                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-                if (unlinkat(dir, name, 0) == 0 || unlinkat(dir, name, AT_REMOVEDIR) == 0)
-                    ++removed;
-            }
-        if (removed == 0) break;
-    }
+    if (dir >= 0) empty_dir(dir, 0);
     struct stat named, held;
     bool same = dir >= 0 && path && lstat(path, &named) == 0 && fstat(dir, &held) == 0 &&
                 S_ISDIR(named.st_mode) && named.st_dev == held.st_dev &&

@@ -60,11 +60,12 @@ typedef struct DOSSETTINGS {
 ULONG DosStartDosSession(const STARTDATA *psd, const DOSSETTINGS *dos, ULONG *pidSession,
                          PID *ppid);
 
-/* Removes the files and empty directories directly in the directory open on
-   `dir`, then the directory itself by its name `path`, if `path` still names
-   it (a name someone else took over is left alone; the directory is empty
-   then all the same). 0 or the errno of the failed removal of `path`.
-   Async-signal-safe. */
+/* Removes everything in the directory open on `dir`, subdirectories with
+   what they hold, through descriptors and never following a symbolic link
+   (a link is removed as a link), then the directory itself by its name
+   `path`, if `path` still names it (a name someone else took over is left
+   alone; the directory is empty then all the same). 0 or the errno of the
+   failed removal of `path`. Async-signal-safe. */
 int DosRemoveSessionDir(int dir, const char *path);
 
 #ifdef __cplusplus

@@ -201,6 +201,37 @@ TEST_F(Dos, ProgramsAndCommandsRelayTheirOutputAndExitCode) {
     EXPECT_EQ(read_file(work / "OUT.TXT"), hello(" 4"));
 }
 
+TEST_F(Dos, SwitchesGluedToTheProgramNameAreItsTail) {
+    /* As DOS users type them: CL/c X.C, LINK/NOLOGO. The name ends where the
+       interpreter ends it, at '/' or '='; the tail starts there. */
+    fs::create_directories(work / "sub");
+    fs::copy_file(work / "HELLO.COM", work / "sub" / "GREET.COM");
+    struct Case {
+        std::vector<std::string> words;
+        std::string out;
+        int code;
+    } cases[] = {
+        {{"HELLO/c", "7"}, hello("/c 7 "), 7},
+        {{"hello/9"}, hello("/9 "), 9},
+        {{"HELLO.COM/NOLOGO/5"}, hello("/NOLOGO/5 "), 5},
+        {{"HELLO=6"}, hello("=6 "), 6},
+        {{"sub\\greet/x", "4"}, hello("/x 4 "), 4},
+        {{"C:HELLO/3"}, hello("/3 "), 3},
+        /* Still the interpreter's: redirections, and names it does not end
+           at such a character (it cannot find them either). */
+        {{"HELLO/c 8 > OUT.TXT"}, "", 0},
+        {{"HELLO,7"}, "Illegal command: HELLO,7.\r\n", 0},
+        {{"HELLO;7"}, "Illegal command: HELLO;7.\r\n", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        Result r = gate(c.words);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+    EXPECT_NE(read_file(work / "OUT.TXT").find("Hello from DOS"), std::string::npos);
+}
+
 TEST_F(Dos, LargeOutputIsRelayedWhole) {
     Result r = gate({"BIG"});
     EXPECT_EQ(r.code, 0) << r.err;
@@ -236,6 +267,31 @@ TEST_F(Dos, HostDirectoriesJoinThePath) {
     for (std::string program : {"TOOL", "LOCAL"}) {
         Result r = gate({program, "6"});
         EXPECT_EQ(r.code, 6) << program << ": " << r.err;
+        EXPECT_EQ(r.out, hello(" 6 "));
+    }
+}
+
+TEST_F(Dos, EveryEntryOfALongPathIsSearched) {
+    fs::create_directories(work / "bin");
+    fs::copy_file(work / "HELLO.COM", work / "bin" / "LOCAL.COM");
+    auto missing_dirs = [](int n) {
+        std::string list;
+        for (int i = 0; i < n; ++i)
+            list += "C:\\NODIR" + std::to_string(i) + ";";
+        return list;
+    };
+    /* The DOS PATH is these entries and Z:\. */
+    const std::string paths[] = {
+        missing_dirs(30) + "C:\\BIN",                /* over 255 characters */
+        missing_dirs(85) + "C:\\BIN",                /* nearly what DOSBox holds */
+        "C:\\" + std::string(150, 'A') + ";C:\\BIN", /* no DOS path is that long */
+        missing_dirs(5) + "C:\\" + std::string(300, 'B') + ";" + missing_dirs(20) + "C:\\BIN",
+    };
+    for (const std::string &path : paths) {
+        SCOPED_TRACE(std::to_string(path.size()) + " characters");
+        env["VMGATE_DOS_PATH"] = path;
+        Result r = gate({"LOCAL", "6"});
+        EXPECT_EQ(r.code, 6) << r.err;
         EXPECT_EQ(r.out, hello(" 6 "));
     }
 }
@@ -313,6 +369,7 @@ TEST_F(Dos, SessionsThatCannotStart) {
         {"VMGATE_DOS_PATH", (root / "missing").string(), "VMGATE_DOS_PATH: "},
         {"VMGATE_DOS_PATH", "C:\\%X%", "cannot stand on a DOS PATH"},
         {"VMGATE_DOS_PATH", "C:\\A\nB", "cannot stand on a DOS PATH"},
+        {"VMGATE_DOS_PATH", "C:\\" + std::string(1000, 'X'), "DOSBox holds at most 1000"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name + "=" + c.value);
@@ -348,6 +405,53 @@ TEST_F(Dos, SignalsStopTheSessionAndCleanUp) {
         }
         EXPECT_TRUE(processes_in(work).empty());
         EXPECT_TRUE(fs::is_empty(tmp));
+    }
+}
+
+TEST_F(Dos, EveryEndRemovesTheSessionDirectoryWhole) {
+    /* NEST.BAT makes R:\SUB\DEEP\F.TXT. */
+    Result nest = gate({"NEST"});
+    EXPECT_EQ(nest.code, 0) << nest.err;
+    EXPECT_TRUE(fs::is_empty(tmp));
+
+    /* Links out of the session directory go as links: what they point at stays. */
+    fs::path outside = root / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "KEEP.TXT") << "keep";
+    struct Case {
+        std::string program;
+        int sig; /* 0: the program ends by itself once GO is there */
+        int code;
+    } cases[] = {
+        {"ZERO", 0, 4},
+        {"WAIT", SIGTERM, 8},
+        {"WAIT", SIGKILL, 1000 + SIGKILL}, /* the session's guard cleans up */
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program + " " + std::to_string(c.sig));
+        fs::remove(work / "STARTED");
+        fs::remove(work / "GO");
+        Child child = spawn({VMGATE, c.program}, env, work);
+        for (int i = 0; i < 1000 && !fs::exists(work / "STARTED"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(fs::exists(work / "STARTED"));
+        fs::path session = fs::directory_iterator(tmp)->path();
+        fs::create_directories(session / "SUB" / "DEEP");
+        std::ofstream(session / "SUB" / "DEEP" / "F.TXT") << "x";
+        fs::create_directory_symlink(outside, session / "LINK");
+        fs::create_directory_symlink(outside, session / "SUB" / "OUT");
+        fs::create_symlink(outside / "KEEP.TXT", session / "SUB" / "DEEP" / "KEEP.TXT");
+        if (c.sig)
+            kill(child.pid, c.sig);
+        else
+            std::ofstream(work / "GO").flush();
+        Result r = collect(child);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        for (int i = 0; i < 500 && c.sig == SIGKILL && !fs::is_empty(tmp); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(fs::is_empty(tmp)) << "left: " << session;
+        EXPECT_EQ(read_file(outside / "KEEP.TXT"), "keep");
+        fs::remove_all(session);
     }
 }
 

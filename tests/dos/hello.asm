@@ -1,5 +1,6 @@
 ; HELLO.COM [N]: prints a greeting through DOS function 09h, then its
-; arguments in brackets, and ends with exit code N (decimal, 0 when missing).
+; arguments in brackets, and ends with exit code N, the first number in its
+; tail (decimal, 0 when there is none; HELLO/C 5 ends with 5).
         cpu     8086
         org     100h
 
@@ -25,19 +26,21 @@
         xor     bx, bx
 .skip:
         lodsb
-        cmp     al, ' '
-        je      .skip
-.digit:
+        cmp     al, 13                  ; the tail's end: no number
+        je      .done
         sub     al, '0'
         cmp     al, 9
-        ja      .done
+        ja      .skip
+.digit:
         mov     ah, 0
         xchg    ax, bx
         mov     cl, 10
         mul     cl
         add     bx, ax
         lodsb
-        jmp     .digit
+        sub     al, '0'
+        cmp     al, 9
+        jbe     .digit
 .done:
         mov     al, bl
         mov     ah, 4Ch

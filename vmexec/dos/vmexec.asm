@@ -13,12 +13,14 @@
 ; at its end.
 ;
 ; How the command runs:
-; - A command line whose first word names a program file (.COM or .EXE, found
-;   as DOS finds one: in the current directory, then in each directory of
-;   PATH) and that holds no redirection, pipe or variable (< > | %) is run
-;   directly (4B00h), with the rest of the line as its command tail, so that
-;   its own exit code comes back (4Dh). Internal commands of the interpreter
-;   and batch files are no program files.
+; - A command line that begins with the name of a program file (.COM or
+;   .EXE, found as DOS finds one: in the current directory, then in each
+;   directory of PATH) and that holds no redirection, pipe or variable
+;   (< > | %) is run directly (4B00h), with the rest of the line as its
+;   command tail, so that its own exit code comes back (4Dh). The name ends
+;   at a blank, a tab, '/' or '=', and the tail starts there: CL/c X.C runs
+;   CL with the tail "/c X.C ". Internal commands of the interpreter and batch
+;   files are no program files.
 ; - Everything else runs through the interpreter: COMSPEC /c CMDLINE; when
 ;   COMSPEC is not set or its program cannot be found or accessed, COMMAND.COM
 ;   from the current directory, then from PATH.
@@ -47,7 +49,6 @@ CR              equ     0Dh
 END_MARKER      equ     1Ah
 TAIL_MAX        equ     126             ; characters of a DOS command tail
 PATH_MAX        equ     160             ; a file path we build
-PATHVAL_MAX     equ     255             ; the PATH value we look through
 ENTRY_MAX       equ     100             ; longest PATH entry we use
 ENV_SEG         equ     2Ch             ; in the PSP
 PSP_JFT_SIZE    equ     32h             ; in the PSP: size of the handle table
@@ -453,9 +454,10 @@ exec_program:
         stc
         ret
 
-; Copies the value of the environment variable named at SI (with its '=')
-; to DI, at most CX characters. CF set when it is not set or too long.
-getenv:
+; Finds the environment variable named at SI (with its '='). Out: CF clear
+; and BX = the offset of its value in the environment segment; CF set when it
+; is not set.
+find_var:
         push    es
         mov     es, [ENV_SEG]
         xor     bx, bx                  ; ES:BX = the current entry
@@ -483,26 +485,42 @@ getenv:
         jmp     .entry
 .match:
         pop     si
-.copy:
-        mov     al, [es:bx]
-        mov     [di], al
-        test    al, al
-        jz      .found
-        inc     bx
-        inc     di
-        loop    .copy
+        pop     es
+        clc
+        ret
 .missing:
         pop     es
         stc
         ret
+
+; Copies the value of the environment variable named at SI (with its '=')
+; to DI, at most CX characters. CF set when it is not set or too long.
+getenv:
+        call    find_var
+        jc      .done
+        push    ds
+        mov     ds, [ENV_SEG]
+        mov     si, bx
+.copy:
+        lodsb
+        mov     [es:di], al
+        test    al, al
+        jz      .found
+        inc     di
+        loop    .copy
+        pop     ds
+        stc
+        ret
 .found:
-        pop     es
+        pop     ds
         clc
+.done:
         ret
 
-; Decides whether `cmdline` is run directly: its first word names a program
-; file. Out: CF clear, `prog_path` = the program, `rest` = the rest of the
-; line; CF set when the interpreter has to run it.
+; Decides whether `cmdline` is run directly: it begins with the name of a
+; program file (see name_ends). Out: CF clear, `prog_path` = the program,
+; `rest_at` = the rest of the line, from the character that ended the name;
+; CF set when the interpreter has to run it.
 find_program:
         mov     si, cmdline
         cmp     byte [si], 0
@@ -516,15 +534,17 @@ find_program:
         jnc     .no
         jmp     .scan
 .scanned:
-        mov     si, cmdline             ; the first word, up to its blank
+        mov     si, cmdline             ; the name, up to where it ends
         mov     di, first_word
 .first:
         lodsb
         test    al, al
         jz      .got_first
-        cmp     al, ' '
-        je      .got_first
         mov     bx, di
+        mov     di, name_ends
+        call    is_one_of
+        mov     di, bx
+        jnc     .got_first
         mov     di, word_specials
         call    is_one_of
         mov     di, bx
@@ -682,35 +702,15 @@ find_file:
         jnc     .found
         cmp     byte [ff_path], 0
         je      .missing
-        mov     si, path_var
-        mov     di, path_value
-        mov     cx, PATHVAL_MAX
-        call    getenv
+        mov     si, path_var            ; PATH is read where it stands, in
+        call    find_var                ; the environment, however long
         jc      .missing
-        mov     si, path_value
+        mov     si, bx
 .entry:
-        cmp     byte [si], ';'
-        jne     .copy
-        inc     si
-        jmp     .entry
-.copy:
-        cmp     byte [si], 0
-        je      .missing
-        mov     di, prog_path
-.char:
-        lodsb
-        test    al, al
-        jz      .copied
-        cmp     al, ';'
-        je      .copied
+        call    next_path_entry
+        jc      .missing
         cmp     di, prog_path + ENTRY_MAX
-        jae     .char                   ; too long: skipped below
-        stosb
-        jmp     .char
-.copied:
-        dec     si
-        cmp     di, prog_path + ENTRY_MAX
-        jae     .entry
+        jae     .entry                  ; too long: no directory of DOS's
         cmp     byte [di - 1], '\'
         je      .try
         mov     al, '\'
@@ -725,6 +725,42 @@ find_file:
         clc
         ret
 .missing:
+        stc
+        ret
+
+; SI: a position in PATH (an offset in the environment segment). Copies the
+; next entry to `prog_path`, at most ENTRY_MAX characters of it (DI is
+; prog_path + ENTRY_MAX when there were more). Out: SI behind the entry, DI
+; behind the copy; CF set when no entry is left.
+next_path_entry:
+        push    ds
+        mov     ds, [ENV_SEG]
+.skip:
+        lodsb
+        cmp     al, ';'
+        je      .skip
+        test    al, al
+        jz      .none
+        mov     di, prog_path
+.char:
+        cmp     di, prog_path + ENTRY_MAX
+        jae     .next                   ; too long: the rest is not kept
+        mov     [es:di], al
+        inc     di
+.next:
+        lodsb
+        test    al, al
+        jz      .end
+        cmp     al, ';'
+        jne     .char
+.end:
+        dec     si
+        pop     ds
+        clc
+        ret
+.none:
+        dec     si
+        pop     ds
         stc
         ret
 
@@ -773,7 +809,11 @@ command_com     db      'COMMAND.COM', 0
 slash_c         db      ' /c ', 0
 no_prefix       db      0
 line_specials   db      '<>|%', 0
-word_specials   db      '/=,;+[]*?"', 0
+; The program's name ends at a blank, a tab, '/' or '=', as the interpreter
+; ends it (CL/c X.C runs CL with the tail "/c X.C"); a name holding one of
+; word_specials is the interpreter's to handle.
+name_ends       db      ' ', TAB, '/=', 0
+word_specials   db      ',;+[]*?"', 0
 ; Extension lists: empty string "as it is", then the list's end (two NULs).
 ext_as_is       db      0, 0
 dos_exts        db      '.COM', 0, '.EXE', 0
@@ -821,7 +861,6 @@ xtail           resb    TAIL_MAX + 2
 fcb1            resb    40
 fcb2            resb    40
 prog_path       resb    PATH_MAX + TAIL_MAX
-path_value      resb    PATHVAL_MAX + 1
                 resb    512
 stack_top:
 prog_end:

@@ -119,6 +119,15 @@ bool printEntry(HINI hini, const std::string &app, const std::string &key) {
     return true;
 }
 
+// Ends the run with STATUS once standard output has taken everything.
+int finish(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "ini2rc: cannot write standard output\n");
+        return 1;
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -127,11 +136,11 @@ int main(int argc, char *argv[]) {
     CommandLine cl = scanCommandLine(argc, argv);
     if (cl.help || (!cl.names.empty() && cl.names[0][0] == '?')) {
         printHelp(stdout);
-        return 0;
+        return finish(0);
     }
     if (cl.version) {
         std::printf("ini2rc (quelt) %s\n", QUELT_VERSION);
-        return 0;
+        return finish(0);
     }
     if (cl.unknown) {
         std::fprintf(stderr,
@@ -160,9 +169,5 @@ int main(int argc, char *argv[]) {
             if (!printEntry(hini, app, key)) status = 1;
     }
     PrfCloseProfile(hini);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "ini2rc: cannot write standard output\n");
-        return 1;
-    }
-    return status;
+    return finish(status);
 }

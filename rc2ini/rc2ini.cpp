@@ -101,13 +101,14 @@ const Field kFields[3] = {
 };
 
 HAB hab;
+bool profileWritten = false; // the run got to "Created file."
 
 // Ends the run with STATUS once standard output has taken everything; a transcript that
 // could not be written fails the run even when the profile is whole.
 [[noreturn]] void end_run(int status) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "rc2ini: cannot write standard output%s\n",
-                     status == 0 ? " (the profile was written)" : "");
+                     profileWritten ? " (the profile was written)" : "");
         std::exit(1);
     }
     std::exit(status);
@@ -274,6 +275,7 @@ int main(int argc, char *argv[]) {
     checkArg(cl);
     hab = WinInitialize(0);
     write_out_file(cl.names[1], cl.names[0]);
+    profileWritten = true;
     WinTerminate(hab);
     exit_pgm(0);
 }

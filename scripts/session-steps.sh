@@ -2,8 +2,8 @@
 # Pictures of a scripted quelt edit session, one per step: runs the script
 # SCRIPT on a copy of samples/sample.rec with a "snapshot screen" line put
 # before each of its action lines, through the Qt presenter on a 1280x1024
-# X server (xvfb-run), and leaves step-NN.png (the screen before line NN's
-# action) and final.txt (the invocation string printed) in OUTDIR.
+# X server (xvfb-run), and leaves step-NN.png (the screen before the
+# script's NNth action) and final.txt (the invocation string printed) in OUTDIR.
 #   scripts/session-steps.sh [SCRIPT] [OUTDIR] [BUILD_DIR]
 #   (defaults: samples/edit-session.txt, build/run/steps, build)
 set -euo pipefail

@@ -83,6 +83,24 @@ TEST_F(Rc2ini, UnwritableTranscriptFailsTheRun) {
     EXPECT_EQ(r.status, 1);
 }
 
+// Help and version into a full disk fail as a listing does, and name no profile written.
+TEST(ToolAnswers, UnwritableHelpAndVersionFail) {
+    const struct {
+        const char *program, *option, *err;
+    } cases[] = {
+        {"rc2ini", "--help", "rc2ini: cannot write standard output\n"},
+        {"rc2ini", "--version", "rc2ini: cannot write standard output\n"},
+        {"ini2rc", "--help", "ini2rc: cannot write standard output\n"},
+        {"ini2rc", "--version", "ini2rc: cannot write standard output\n"},
+    };
+    for (const auto &c : cases) {
+        RunResult r =
+            run("sh", {"-c", "exec \"$0\" \"$1\" > /dev/full", program(c.program), c.option});
+        EXPECT_EQ(r.status, 1) << c.program << " " << c.option;
+        EXPECT_EQ(r.err, c.err) << c.program << " " << c.option;
+    }
+}
+
 TEST_F(Rc2ini, HelpFormsTouchNothing) {
     writeFile(rc, "\"a\" \"b\" \"c\"\n");
     const std::vector<std::vector<std::string>> forms = {

@@ -32,13 +32,16 @@ extern "C" {
 
 /* A record capacity (*MaxParml) that always suffices: the longest record the
  * library writes, with every list full and every text at its longest, is
- * reported at this length. */
-#define QUELT_RECORD_MAX 10918u
+ * reported at this length. A list's last entry can be two characters longer
+ * than the others (259: the Preprocessor dialog's last editor line, which
+ * has no line break to make room for). */
+#define QUELT_RECORD_MAX 10924u
 
 /* The longest invocation string the library writes before the file name,
- * in characters. Outlen = QUELT_STRING_MAX + strlen(Filename) + 2 always
- * suffices (the NUL, and the basic build's blank before the name). */
-#define QUELT_STRING_MAX 11116u
+ * in characters (every list's last entry at 259 characters, as above).
+ * Outlen = QUELT_STRING_MAX + strlen(Filename) + 2 always suffices (the NUL,
+ * and the basic build's blank before the name). */
+#define QUELT_STRING_MAX 11122u
 
 /* Bytes PgmName must have room for: the basic build writes the compiler's
  * program name there, its NUL included. */

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 using namespace wbox;
@@ -41,6 +42,13 @@ void LongestState() {
     LstWarnix = 0;
     SctlConly = SctlSyntax = SctlDecl = SctlDext = SctlJ = SctlCaseI = 1;
     SctlPackix = 0;
+    // An editor's last line without a line break gives the longest entry
+    // there is: 259 characters, two more than an entry with its CR LF.
+    for (char *last : {PrepIncludeDir[PREP_INCL_MAX - 1], PrepDefines[PREP_DEF_MAX - 1],
+                       PrepUndefines[PREP_UNDEF_MAX - 1]}) {
+        std::memset(last, last[0], PREP_ENTRY_SIZE - 1);
+        last[PREP_ENTRY_SIZE - 1] = '\0';
+    }
 }
 
 const char kFile[] = "f.c";

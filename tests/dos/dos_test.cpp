@@ -7,6 +7,8 @@
  * file, no process in the working directory (DOSBox runs there), nothing
  * written into HOME.
  */
+#include "child_process.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -34,77 +36,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace relaytest;
+
 const std::string VMGATE = std::string(DOS_BIN_DIR) + "/vmgate";
 const fs::path PROGRAMS = DOS_PROGRAMS;
 const fs::path FILES = DOS_FILES;
-
-using Env = std::map<std::string, std::optional<std::string>>; /* nullopt: unset */
-
-struct Result {
-    int code = -1; /* exit status, or 1000 + signal number */
-    std::string out, err;
-};
-
-struct Child {
-    pid_t pid = -1;
-    int out = -1, err = -1;
-};
-
-Child spawn(const std::vector<std::string> &argv, const Env &env, const fs::path &cwd) {
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) abort();
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        if (chdir(cwd.c_str()) != 0) _exit(200);
-        for (const auto &[name, value] : env) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        std::vector<char *> args;
-        for (const std::string &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(201);
-    }
-    close(out[1]);
-    close(err[1]);
-    return {pid, out[0], err[0]};
-}
-
-Result collect(Child &c) {
-    Result r;
-    struct pollfd fds[2] = {{c.out, POLLIN, 0}, {c.err, POLLIN, 0}};
-    std::string *into[2] = {&r.out, &r.err};
-    for (int open_fds = 2; open_fds > 0;) {
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-            char buf[65536];
-            ssize_t n = read(fds[i].fd, buf, sizeof buf);
-            if (n > 0) {
-                into[i]->append(buf, static_cast<size_t>(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open_fds;
-            }
-        }
-    }
-    int status = 0;
-    waitpid(c.pid, &status, 0);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-    return r;
-}
-
-std::string read_file(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 /* Processes (other than this one) whose working directory is `dir`. */
 std::vector<pid_t> processes_in(const fs::path &dir) {

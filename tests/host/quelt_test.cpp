@@ -1,6 +1,7 @@
 // quelt_test.cpp - quelt run as a program, as a user meets it: one message
 // and one exit status per mistake in every command, --help and --version,
 // and quelt edit storing real project files.
+#include "program_run.h"
 #include "quelt_version.h"
 #include "work_dir.h"
 
@@ -19,37 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Ran {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs `prefix quelt args` in the current directory through the shell. The
-// file that takes standard error is made first and open to all, so that a
-// run as another user can write it.
+// Runs `prefix quelt args` in the current directory through the shell.
 Ran run(const std::string &args, const std::string &prefix = "") {
-    Ran r;
-    std::ofstream("stderr.txt").close();
-    chmod("stderr.txt", 0666);
-    std::string cmd = prefix + " '" + QUELT_BIN + "' " + args + " 2>stderr.txt";
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[65536];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.err = slurp("stderr.txt");
-    fs::remove("stderr.txt");
-    return r;
+    return runShell(prefix + " '" + QUELT_BIN + "' " + args);
 }
 
 const std::string kSample = QUELT_SAMPLES "/sample.rec";

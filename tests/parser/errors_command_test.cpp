@@ -1,6 +1,7 @@
 // errors_command_test.cpp - `quelt errors` run as a program on logs in a
 // temporary directory: the FILE:LINE: TEXT listing, the JSON object, seeding,
 // selection, exit statuses, the basic build, and logs longer than one list.
+#include "program_run.h"
 #include "work_dir.h"
 
 #include <algorithm>
@@ -15,32 +16,9 @@
 
 namespace {
 
-struct Ran {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Runs quelt in the current directory; args are passed to the shell as given.
 Ran quelt(const std::string &args) {
-    Ran r;
-    std::string cmd = std::string("'") + QUELT_BIN + "' " + args + " 2>stderr.txt";
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[65536];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.err = slurp("stderr.txt");
-    return r;
+    return runShell(std::string("'") + QUELT_BIN + "' " + args);
 }
 
 const char *const LOG = "Quelt C Compiler Version 1.00 (16-bit)\n"

@@ -1,5 +1,6 @@
 // pmshot_test.cpp - pmshot run as a program: every input it cannot use is a
 // failure with its reason, never a success that rendered nothing.
+#include "program_run.h"
 #include "work_dir.h"
 
 #include <filesystem>
@@ -19,29 +20,9 @@ const char *const kOneDialog = "DLGTEMPLATE 10\n"
                                "    CONTROL 1, PUSHBUTTON, \"OK\", 8, 7, 35, 13, WS_TABSTOP\n"
                                "END\n";
 
-struct Ran {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 // Runs pmshot with args in the current directory through the shell.
 Ran run(const std::string &args) {
-    Ran r;
-    std::string cmd = std::string("'") + PMSHOT_BIN + "' " + args + " 2>stderr.txt";
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream in("stderr.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    r.err = s.str();
-    fs::remove("stderr.txt");
-    return r;
+    return runShell(std::string("'") + PMSHOT_BIN + "' " + args);
 }
 
 TEST(Pmshot, FailsOnWhatItCannotUse) {

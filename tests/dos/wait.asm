@@ -2,15 +2,9 @@
 ; forever, idle (for stopping a session from outside).
         cpu     8086
         org     100h
+%include "started.inc"
 
-        mov     ah, 3Ch
-        xor     cx, cx
-        mov     dx, started
-        int     21h
-        jc      .wait
-        mov     bx, ax
-        mov     ah, 3Eh
-        int     21h
+        create_started
 .wait:
         sti
         hlt

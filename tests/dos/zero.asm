@@ -5,6 +5,7 @@
 ; write of 0 bytes, as DOS does.
         cpu     8086
         org     100h
+%include "started.inc"
 
         mov     ah, 40h
         mov     bx, 1
@@ -35,14 +36,7 @@
         int     21h
 
 .started:
-        mov     ah, 3Ch
-        xor     cx, cx
-        mov     dx, started
-        int     21h
-        jc      .wait
-        mov     bx, ax
-        mov     ah, 3Eh
-        int     21h
+        create_started
 .wait:
         sti
         hlt

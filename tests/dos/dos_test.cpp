@@ -181,9 +181,7 @@ TEST_F(Dos, WritesOfNothingLeaveTheOutputAlone) {
     /* DOSBox would cut the relay file behind the bytes it still holds back,
        so that zeros stood in their place while vmgate relays. */
     Child c = spawn({VMGATE, "ZERO"}, env, work);
-    for (int i = 0; i < 1000 && !fs::exists(work / "STARTED"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists(work / "STARTED"));
+    ASSERT_TRUE(eventually([&] { return fs::exists(work / "STARTED"); }));
     /* A moment for vmgate to relay what the relay file holds meanwhile. */
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::ofstream(work / "GO").flush();
@@ -326,15 +324,12 @@ TEST_F(Dos, SignalsStopTheSessionAndCleanUp) {
         SCOPED_TRACE(strsignal(sig));
         fs::remove(work / "STARTED");
         Child c = spawn({VMGATE, "WAIT"}, env, work);
-        for (int i = 0; i < 1000 && !fs::exists(work / "STARTED"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(fs::exists(work / "STARTED"));
+        ASSERT_TRUE(eventually([&] { return fs::exists(work / "STARTED"); }));
         kill(c.pid, sig);
         Result r = collect(c);
         if (sig == SIGKILL) {
             EXPECT_EQ(r.code, 1000 + SIGKILL);
-            for (int i = 0; i < 500 && !(processes_in(work).empty() && fs::is_empty(tmp)); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            eventually([&] { return processes_in(work).empty() && fs::is_empty(tmp); }, 500);
         } else {
             EXPECT_EQ(r.code, 8);
             EXPECT_EQ(r.out, "DosStopSession rc = 0\nDosClose rc = 0\nDosDelete rc = 0\n");
@@ -368,9 +363,7 @@ TEST_F(Dos, EveryEndRemovesTheSessionDirectoryWhole) {
         fs::remove(work / "STARTED");
         fs::remove(work / "GO");
         Child child = spawn({VMGATE, c.program}, env, work);
-        for (int i = 0; i < 1000 && !fs::exists(work / "STARTED"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(fs::exists(work / "STARTED"));
+        ASSERT_TRUE(eventually([&] { return fs::exists(work / "STARTED"); }));
         fs::path session = fs::directory_iterator(tmp)->path();
         fs::create_directories(session / "SUB" / "DEEP");
         std::ofstream(session / "SUB" / "DEEP" / "F.TXT") << "x";
@@ -383,8 +376,7 @@ TEST_F(Dos, EveryEndRemovesTheSessionDirectoryWhole) {
             std::ofstream(work / "GO").flush();
         Result r = collect(child);
         EXPECT_EQ(r.code, c.code) << r.err;
-        for (int i = 0; i < 500 && c.sig == SIGKILL && !fs::is_empty(tmp); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (c.sig == SIGKILL) eventually([&] { return fs::is_empty(tmp); }, 500);
         EXPECT_TRUE(fs::is_empty(tmp)) << "left: " << session;
         EXPECT_EQ(read_file(outside / "KEEP.TXT"), "keep");
         fs::remove_all(session);
@@ -426,9 +418,7 @@ TEST_F(Dos, AttackerInASharedTmpCapturesNothingAndLosesNothing) {
     ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
     pid_t attacker = fork();
     if (attacker == 0) take_over_session_dirs(shared, nobody->pw_uid, nobody->pw_gid);
-    for (int i = 0; i < 500 && !fs::exists(shared / "ready"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists(shared / "ready"));
+    ASSERT_TRUE(eventually([&] { return fs::exists(shared / "ready"); }, 500));
     env["TMP"] = shared.string();
     for (int run = 0; run < 8; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));

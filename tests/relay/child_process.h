@@ -7,16 +7,19 @@
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -134,6 +137,15 @@ inline std::string read_file(const fs::path &p) {
 
 inline void write_file(const fs::path &p, const std::string &data) {
     std::ofstream(p, std::ios::binary) << data;
+}
+
+/* Asks `done` every 10 ms until it holds, at most `tries` times; whether it held. */
+inline bool eventually(const std::function<bool()> &done, int tries = 1000) {
+    for (int i = 0; i < tries; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
 }
 
 } // namespace relaytest

@@ -685,9 +685,7 @@ TEST_F(Relay, AttackerInASharedTmpCapturesNothing) {
         }
         pid_t attacker = fork();
         if (attacker == 0) attack(dir, nobody->pw_uid, nobody->pw_gid);
-        for (int i = 0; i < 500 && !fs::exists(dir / "ready"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(fs::exists(dir / "ready"));
+        ASSERT_TRUE(eventually([&] { return fs::exists(dir / "ready"); }, 500));
         env["TMP"] = dir.string();
         for (int run = 0; run < 20; ++run) {
             SCOPED_TRACE("run " + std::to_string(run));
@@ -719,8 +717,7 @@ TEST_F(Relay, KillOfVmgateLeavesNothingBehind) {
     EXPECT_EQ(r.code, 1000 + SIGKILL);
     for (pid_t p : pids)
         EXPECT_TRUE(gone(p)) << "process " << p << " survived";
-    for (int i = 0; i < 300 && !relay_files(tmp).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    eventually([&] { return relay_files(tmp).empty(); }, 300);
     EXPECT_TRUE(relay_files(tmp).empty());
 }
 
@@ -730,10 +727,8 @@ TEST_F(Relay, RelayFileIsGoneOnceTheSessionHasEnded) {
     std::string data = pattern(4 << 20);
     write_file(work / "data", data);
     Child c = spawn({VMGATE, "cat data; touch done"}, env, work.string());
-    for (int i = 0; i < 500 && !fs::exists(work / "done"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    for (int i = 0; i < 500 && !relay_files(tmp).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    eventually([&] { return fs::exists(work / "done"); }, 500);
+    eventually([&] { return relay_files(tmp).empty(); }, 500);
     EXPECT_TRUE(relay_files(tmp).empty());
     EXPECT_EQ(waitpid(c.pid, nullptr, WNOHANG), 0) << "vmgate should still be relaying";
     Result r = collect(c);

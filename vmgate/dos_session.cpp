@@ -140,6 +140,22 @@ int session_dir_fd() {
     return session_fd;
 }
 
+STARTDATA vmexec_start_data(const char *program, const char *inputs) {
+    STARTDATA sd = {};
+    sd.Length = STARTDATA_LENGTH_BASIC;
+    sd.Related = SSF_RELATED_CHILD;
+    sd.FgBg = SSF_FGBG_BACK;
+    sd.TraceOpt = SSF_TRACEOPT_NONE;
+    sd.PgmTitle = "Vantor DOS Client";
+    sd.PgmName = program;
+    sd.PgmInputs = inputs;
+    sd.TermQ = 0;
+    sd.Environment = nullptr;
+    sd.InheritOpt = SSF_INHERTOPT_PARENT;
+    sd.SessionType = SSF_TYPE_WINDOWEDVDM;
+    return sd;
+}
+
 ULONG start_dos_session(const std::string &program, const std::string &relay_name,
                         const std::string &cmdline, ULONG *sess_id, PID *pid) {
     DOSSETTINGS dos = {};
@@ -163,16 +179,7 @@ ULONG start_dos_session(const std::string &program, const std::string &relay_nam
     }
 
     std::string tail = std::string(1, SESSION_DRIVE) + ":\\" + relay_name + " " + cmdline;
-    STARTDATA sd = {};
-    sd.Length = STARTDATA_LENGTH_BASIC;
-    sd.Related = SSF_RELATED_CHILD;
-    sd.FgBg = SSF_FGBG_BACK;
-    sd.TraceOpt = SSF_TRACEOPT_NONE;
-    sd.PgmTitle = "Vantor DOS Client";
-    sd.PgmName = program.c_str();
-    sd.PgmInputs = tail.c_str();
-    sd.InheritOpt = SSF_INHERTOPT_PARENT;
-    sd.SessionType = SSF_TYPE_WINDOWEDVDM;
+    const STARTDATA sd = vmexec_start_data(program.c_str(), tail.c_str());
     return DosStartDosSession(&sd, &dos, sess_id, pid);
 }
 

@@ -29,6 +29,10 @@ std::string make_session_dir(const std::string &tmpdir);
 /* The session directory's descriptor; -1 before it is made. */
 int session_dir_fd();
 
+/* What vmgate's session of either kind starts: `program` (vmexec or
+   VMEXEC.COM) with the command tail `inputs`, both kept by the caller. */
+STARTDATA vmexec_start_data(const char *program, const char *inputs);
+
 /* start_dos_session's result for settings that cannot be used; it has said
    why on standard error. */
 constexpr ULONG DOS_SETTINGS_REFUSED = 0x10000;

@@ -698,18 +698,7 @@ int main(int argc, char **argv) {
     bool watched = watch_directory(dir);
     std::string inputs = quote_tail_word(tempfile) + " " + cmdline;
 
-    STARTDATA sd = {};
-    sd.Length = STARTDATA_LENGTH_BASIC;
-    sd.Related = SSF_RELATED_CHILD;
-    sd.FgBg = SSF_FGBG_BACK;
-    sd.TraceOpt = SSF_TRACEOPT_NONE;
-    sd.PgmTitle = "Vantor DOS Client";
-    sd.PgmName = program.c_str();
-    sd.PgmInputs = inputs.c_str();
-    sd.TermQ = 0;
-    sd.Environment = nullptr;
-    sd.InheritOpt = SSF_INHERTOPT_PARENT;
-    sd.SessionType = SSF_TYPE_WINDOWEDVDM;
+    const STARTDATA sd = vmexec_start_data(program.c_str(), inputs.c_str());
 
     ULONG started;
     if (dos) {

@@ -18,6 +18,13 @@
 
 namespace wbox {
 
+// Whether this is the basic build (the tests are built against both).
+#ifdef QUELT_BASIC
+inline constexpr bool kBasic = true;
+#else
+inline constexpr bool kBasic = false;
+#endif
+
 template <size_t N> void SetText(char (&field)[N], const std::string &text) {
     std::memset(field, 0, N);
     std::memcpy(field, text.data(), text.size() < N ? text.size() : N - 1);

@@ -15,12 +15,6 @@ using namespace wbox;
 
 namespace {
 
-#ifdef QUELT_BASIC
-const bool kBasic = true;
-#else
-const bool kBasic = false;
-#endif
-
 unsigned FieldValue(const std::vector<uint8_t> &rec, const char *name) {
     for (const quelt::Field &f : quelt::kFields)
         if (std::string(f.name) == name)

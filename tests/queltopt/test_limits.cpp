@@ -14,12 +14,6 @@ using namespace wbox;
 
 namespace {
 
-#ifdef QUELT_BASIC
-const bool kBasic = true;
-#else
-const bool kBasic = false;
-#endif
-
 // Every text and list at its longest, and the longest switch of every group.
 void LongestState() {
     MaximalState();

@@ -1,11 +1,13 @@
 /*
  * cmdline.h - the options rc2ini and ini2rc share: -h and --help, --version,
  * and -- before a file name that begins with a dash. Options may stand
- * anywhere before --; a lone "-" is a file name.
+ * anywhere before --; a lone "-" is a file name. Also the rule both end
+ * by: output that standard output did not take fails the run.
  */
 #ifndef RC2INI_CMDLINE_H
 #define RC2INI_CMDLINE_H
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +36,14 @@ inline CommandLine scanCommandLine(int argc, char *argv[]) {
         }
     }
     return cl;
+}
+
+// Whether standard output took everything written to it; false after it
+// says so on standard error as PROGRAM (a full disk, a closed pipe).
+inline bool outputWritten(const char *program, const char *note = "") {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    std::fprintf(stderr, "%s: cannot write standard output%s\n", program, note);
+    return false;
 }
 
 #endif

@@ -121,11 +121,7 @@ bool printEntry(HINI hini, const std::string &app, const std::string &key) {
 
 // Ends the run with STATUS once standard output has taken everything.
 int finish(int status) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "ini2rc: cannot write standard output\n");
-        return 1;
-    }
-    return status;
+    return outputWritten("ini2rc") ? status : 1;
 }
 
 } // namespace

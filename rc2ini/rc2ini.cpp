@@ -101,22 +101,16 @@ const Field kFields[3] = {
 };
 
 HAB hab;
-bool profileWritten = false; // the run got to "Created file."
-
 // Ends the run with STATUS once standard output has taken everything; a transcript that
-// could not be written fails the run even when the profile is whole.
-[[noreturn]] void end_run(int status) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "rc2ini: cannot write standard output%s\n",
-                     profileWritten ? " (the profile was written)" : "");
-        std::exit(1);
-    }
-    std::exit(status);
+// could not be written fails the run even when the profile is whole (written: the run got
+// to "Created file.").
+[[noreturn]] void end_run(int status, bool written = false) {
+    std::exit(outputWritten("rc2ini", written ? " (the profile was written)" : "") ? status : 1);
 }
 
-[[noreturn]] void exit_pgm(int status) {
+[[noreturn]] void exit_pgm(int status, bool written = false) {
     std::printf(kMessages[MsgComplete], status);
-    end_run(status);
+    end_run(status, written);
 }
 
 void print_help() {
@@ -275,7 +269,6 @@ int main(int argc, char *argv[]) {
     checkArg(cl);
     hab = WinInitialize(0);
     write_out_file(cl.names[1], cl.names[0]);
-    profileWritten = true;
     WinTerminate(hab);
-    exit_pgm(0);
+    exit_pgm(0, true);
 }

@@ -430,6 +430,7 @@ int create_relay_file(const std::string &dir, int dirfd) {
         if (fd >= 0) {
             memcpy(tempfile, path.c_str(), path.size() + 1);
             handle = fd;
+            relay_deleted = 0;
         }
         restore_signals(&old);
         if (fd >= 0) {

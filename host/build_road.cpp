@@ -196,7 +196,7 @@ struct BuildRoad::Impl {
             k.line = c.line;
             k.variable = c.variable;
             if (!c.error.empty()) {
-                finish(i, RoadEnd::Refused, 0, c.error);
+                finish(i, RoadEnd::Refused, 124, c.error);
                 continue;
             }
             if (!c.responseText.empty())

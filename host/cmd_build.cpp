@@ -19,6 +19,7 @@
 #include "pmwin.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -202,6 +203,10 @@ int run_build(const HostOptions &opts, const BuildArgs &a) {
     if (!a.compiler.empty()) st.compiler = a.compiler;
     if (!a.session.empty()) st.session = a.session;
     if (!a.drives.empty()) st.drives = a.drives;
+    // Drives and DosPath not set: the caller's, as vmgate would take them.
+    for (auto [field, variable] : {std::pair{&st.drives, "VMGATE_DOS_DRIVES"},
+                                   std::pair{&st.dosPath, "VMGATE_DOS_PATH"}})
+        if (field->empty() && getenv(variable)) *field = getenv(variable);
     std::vector<std::string> sources = a.sources.empty() ? split_sources(st.sources) : a.sources;
     if (st.compiler.empty()) {
         std::fprintf(stderr,

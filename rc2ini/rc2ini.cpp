@@ -84,7 +84,7 @@ const char *const kMessages[] = {
     "rc2ini: unknown option %s (a file name that begins with - goes after --)\n",
     "rc2ini: missing %s\n",
     // --version
-    "rc2ini (quelt) %s\n",
+    QUELT_VERSION_TEXT("rc2ini"),
 };
 
 const char *const kHelp[] = {
@@ -130,7 +130,7 @@ void checkArg(const CommandLine &cl) {
         exit_pgm(0);
     }
     if (cl.version) {
-        std::printf(kMessages[MsgVersion], QUELT_VERSION);
+        std::fputs(kMessages[MsgVersion], stdout);
         end_run(0);
     }
     if (cl.unknown)
@@ -315,7 +315,10 @@ void write_out_file(const char *inFile, const char *outFile) {
     out.say(kMessages[MsgOpeningInput], inFile);
     int ptFile = ::open(inFile, O_RDONLY | O_CLOEXEC);
     if (ptFile < 0) {
+        int why = errno;
         out.say(kMessages[MsgCannotOpenInput], inFile);
+        std::fflush(stdout);
+        std::fprintf(stderr, "rc2ini: %s: %s\n", inFile, std::strerror(why));
         stop(out, 1);
     }
 

@@ -42,7 +42,8 @@ inline constexpr ExitRow kExitRows[] = {
      "an options record (fewer than 49 bytes or more than 1 MiB)"},
     {EXIT_FILE, CMD_EDIT,
      "PROJECT cannot be read, is not an ordinary file or not an options record, or cannot be "
-     "stored (read-only, its directory missing or not writable); the script cannot be read or a "
+     "stored (read-only, its directory missing or not writable) or its write fails (a full disk, "
+     "a file size limit); the script cannot be read or a "
      "line of it fails"},
     {EXIT_FILE, CMD_ERRORS, "LOG or the --files FILE cannot be read"},
     {EXIT_FILE, CMD_ALL, "standard output cannot be written"},

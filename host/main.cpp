@@ -4,6 +4,7 @@
 #include "invocation.h"
 #include "quelt_version.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -75,6 +76,9 @@ const char *const kVersion =
 } // namespace
 
 int main(int argc, char **argv) {
+    // A file size limit (ulimit -f) makes a write fail with EFBIG, reported
+    // like a full disk, instead of ending quelt without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{"quelt - the compiler-options workbench"};
     HostOptions opts;
     CLI::Option *library =

@@ -96,6 +96,7 @@ int main(int argc, char **argv) {
     add_show_command(app, opts);
     add_edit_command(app, opts);
     add_errors_command(app, opts);
+    add_build_command(app, opts);
     // --version is answered after a command too, never taken as a file name.
     for (CLI::App *sub : app.get_subcommands([](CLI::App *) { return true; }))
         sub->set_version_flag("--version", kVersion);

@@ -19,6 +19,8 @@ constexpr Key kKeys[] = {
     {"Session", &BuildSettings::session},
     {"Drives", &BuildSettings::drives},
     {"DosPath", &BuildSettings::dosPath},
+    {"SwitchesVariable", &BuildSettings::switchesVariable},
+    {"ResponseFiles", &BuildSettings::responseFiles},
 };
 
 std::string query(HINI ini, const char *key, const std::string &fallback) {

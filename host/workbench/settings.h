@@ -11,6 +11,8 @@ struct BuildSettings {
     std::string session = "dos"; // dos or posix
     std::string drives;
     std::string dosPath;
+    std::string switchesVariable; // long DOS lines (docs/build.md)
+    std::string responseFiles;    // yes or no
 };
 
 // The profile beside a project: its name with ".ini" added.

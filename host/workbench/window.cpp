@@ -11,6 +11,7 @@
 
 #include "ids.h"
 #include "invocation.h"
+#include "dos_names.h"
 #include "project_file.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ void select(HWND list, LONG i) {
 }
 
 bool building() {
-    return wbOf->runner.running();
+    return wbOf->road && !wbOf->road->done();
 }
 
 // ---- Status line ----
@@ -116,18 +117,20 @@ std::string buildState() {
             std::find(wb.statuses.begin(), wb.statuses.end(), -1) - wb.statuses.begin());
         if (at >= wb.compiles.size()) at = wb.compiles.size() - 1;
         return "Building " + std::to_string(at + 1) + "/" + std::to_string(wb.compiles.size()) +
-               ": " + wb.compiles[at].source + (wb.runner.stopped() ? " (stopping)" : "");
+               ": " + wb.compiles[at];
     }
     int status = 0;
     size_t ended = 0;
     for (int s : wb.statuses)
         if (s >= 0) ++ended, status = status ? status : s;
-    std::string text = wb.runner.stopped() ? "Build stopped" : "Build ended";
+    std::string text = wb.stopped ? "Build stopped" : "Build ended";
     text += ": exit status " + std::to_string(status) + "; " + counts();
     if (ended < wb.compiles.size())
         text += " (" + std::to_string(ended) + " of " + std::to_string(wb.compiles.size()) +
                 " files compiled)";
     if (wb.dropped) text += "; " + plural(wb.dropped, "line", "lines") + " of output not shown";
+    for (const std::string &r : wb.refusals)
+        text += "; " + r;
     return text;
 }
 
@@ -341,6 +344,23 @@ void tagFrom(LONG first) {
     }
 }
 
+// The road's settings from the project's.
+quelt::RoadSettings roadSettings() {
+    const Workbench &wb = *wbOf;
+    quelt::RoadSettings rs;
+    rs.vmgate = wb.vmgate;
+    rs.directory = ".";
+    rs.dos = wb.settings.session != "posix";
+    rs.dosDrives = wb.settings.drives;
+    rs.dosPath = wb.settings.dosPath;
+    rs.compiler = wb.settings.compiler;
+    rs.switchesVariable = wb.settings.switchesVariable;
+    rs.responseFiles = wb.settings.responseFiles == "yes" || wb.settings.responseFiles == "1";
+    // Every file is compiled, so that one build shows all the messages.
+    rs.keepGoing = true;
+    return rs;
+}
+
 void startBuild(bool all) {
     Workbench &wb = *wbOf;
     if (wb.settings.compiler.empty())
@@ -351,26 +371,31 @@ void startBuild(bool all) {
     else if (std::string s = selectedSource(); !s.empty())
         sources.push_back(s);
     if (sources.empty()) return say(all ? "the project has no sources" : "select a source");
-    std::vector<Compile> compiles;
+    quelt::RoadSettings rs = roadSettings();
+    std::vector<quelt::RoadSource> road;
     for (const std::string &s : sources) {
+        quelt::RoadSource r;
+        // The source as the compiler sees it (DOS: its DOS name).
+        r.name = rs.dos ? quelt::dos_path_of(".", s) : s;
         Invocation inv;
-        if (!build_invocation(wb.lib, wb.record, wb.record.empty(), &s, inv))
+        if (!build_invocation(wb.lib, wb.record, wb.record.empty(), &r.name, inv))
             return say("the library could not build the invocation string for " + s);
-        compiles.push_back({s, wb.settings.compiler + " " + inv.text});
+        r.invocation = inv.text;
+        while (!r.invocation.empty() && r.invocation.back() == ' ')
+            r.invocation.pop_back();
+        road.push_back(r);
     }
     send(control(WB_MESSAGES), LM_DELETEALL);
     seedFileNames();
     wb.dropped = 0;
-    wb.compiles = compiles;
-    wb.statuses.assign(compiles.size(), -1);
-    BuildRunner::Setup setup;
-    setup.vmgate = wb.vmgate;
-    setup.directory = wb.directory;
-    setup.environment = {{"VMGATE_SESSION", wb.settings.session}};
-    if (!wb.settings.dosPath.empty()) setup.environment.push_back({"VMGATE_DOS_PATH", wb.settings.dosPath});
-    if (!wb.settings.drives.empty()) setup.environment.push_back({"VMGATE_DOS_DRIVES", wb.settings.drives});
+    wb.compiles = sources;
+    wb.statuses.assign(sources.size(), -1);
+    wb.refusals.clear();
+    wb.stopped = false;
+    wb.road = std::make_unique<quelt::BuildRoad>(rs, road);
     std::string error;
-    if (!wb.runner.start(setup, compiles, error)) {
+    if (!wb.road->start(error)) {
+        wb.road.reset();
         wb.statuses.clear();
         return say("the build cannot start: " + error);
     }
@@ -382,21 +407,37 @@ void startBuild(bool all) {
 
 void showMessage(LONG i);
 
+void addLine(const std::string &text) {
+    HWND list = control(WB_MESSAGES);
+    if (send(list, LM_QUERYITEMCOUNT) >= LONG(QUELT_PARSE_LIST_MAX)) {
+        ++wbOf->dropped;
+        return;
+    }
+    LONG at = send(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(text.c_str()));
+    if (at >= 0) send(list, LM_SETITEMHANDLE, MPFROMSHORT(at), MPFROMLONG(kNoTag));
+}
+
 void buildEvents() {
     Workbench &wb = *wbOf;
-    std::vector<BuildEvent> events;
-    wb.runner.poll(events);
+    if (!wb.road) return;
     HWND list = control(WB_MESSAGES);
     const LONG first = send(list, LM_QUERYITEMCOUNT);
-    for (const BuildEvent &e : events) {
-        if (e.kind == BuildEvent::End) wb.statuses[e.compile] = e.status;
-        if (e.kind != BuildEvent::Line) continue;
-        if (send(list, LM_QUERYITEMCOUNT) >= LONG(QUELT_PARSE_LIST_MAX)) {
-            ++wb.dropped;
-            continue;
+    for (const quelt::RoadEvent &e : wb.road->pump(0)) {
+        if (e.kind == quelt::RoadEventKind::Line) addLine(e.text);
+        if (e.kind != quelt::RoadEventKind::Ended || e.source >= wb.statuses.size()) continue;
+        const std::string &src = wb.compiles[e.source];
+        switch (e.end) {
+        case quelt::RoadEnd::Ran:
+            wb.statuses[e.source] = e.status;
+            break;
+        case quelt::RoadEnd::Refused:
+        case quelt::RoadEnd::NotRun:
+            wb.statuses[e.source] = e.status ? e.status : 1;
+            wb.refusals.push_back(src + ": " + e.text);
+            break;
+        case quelt::RoadEnd::Stopped:
+            break;
         }
-        LONG at = send(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(e.text.c_str()));
-        if (at >= 0) send(list, LM_SETITEMHANDLE, MPFROMSHORT(at), MPFROMLONG(kNoTag));
     }
     tagFrom(first);
     if (!building()) {
@@ -413,10 +454,12 @@ void buildEvents() {
     showStatus();
 }
 
+// Ends every session of the build now; the road waits for their clean-up.
 void stopBuild() {
     if (!building()) return;
-    wbOf->runner.stop();
-    showStatus();
+    wbOf->stopped = true;
+    wbOf->road->stop();
+    buildEvents();
 }
 
 // ---- The viewer ----
@@ -607,14 +650,8 @@ ULONG run_workbench(Workbench &wb) {
     wbOf = &wb;
     ULONG result = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, workbenchProc, wb.module, WB_MAIN, nullptr);
     // A window closed during a build ends it: nothing is left running.
-    if (wb.runner.running()) {
-        wb.runner.stop();
-        std::vector<BuildEvent> rest;
-        while (wb.runner.running()) {
-            wb.runner.poll(rest);
-            usleep(10000);
-        }
-    }
+    if (wb.road) wb.road->stop();
+    wb.road.reset();
     if (wb.fileNames) PmDestroyWindow(wb.fileNames);
     wbOf = nullptr;
     return result;

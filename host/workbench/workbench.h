@@ -5,12 +5,13 @@
 #pragma once
 
 #include "library.h"
-#include "runner.h"
+#include "build_road.h"
 #include "settings.h"
 
 #include "pmwin.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,11 @@ struct Workbench {
     // Set while the window runs.
     HWND hwnd = 0;
     HWND fileNames = 0; // the parser's file-name list, seeded with the sources
-    BuildRunner runner;
-    std::vector<Compile> compiles;
-    std::vector<int> statuses; // per compile of the last build; -1 not ended
+    std::unique_ptr<quelt::BuildRoad> road; // the last build
+    std::vector<std::string> compiles;      // its sources, as the project names them
+    std::vector<int> statuses;              // per compile; -1 not ended
+    std::vector<std::string> refusals;      // why compiles did not run
+    bool stopped = false;                   // the last build was stopped
     size_t dropped = 0;        // output lines past the list's limit
     std::string note;          // what the status line says about the last action
     std::string viewerFile;    // the file the viewer shows

@@ -249,9 +249,13 @@ QWidget *makeListBox(const ControlTemplate &, HWND h, QWidget *parent) {
     auto *l = new QListWidget(parent);
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->setUniformItemSizes(true);
-    QObject::connect(l, &QListWidget::currentRowChanged, [l, h](int row) {
+    // The selection, not the current item: Qt makes the first item current
+    // when the list takes the focus, which selects nothing.
+    QObject::connect(l, &QListWidget::itemSelectionChanged, [l, h] {
+        const QList<QListWidgetItem *> picked = l->selectedItems();
+        if (picked.isEmpty()) return;
         const InputIn in(l);
-        if (row >= 0) pmwin::selectItem(h, row);
+        pmwin::selectItem(h, l->row(picked.front()));
         mirrorList(l, pmwin::state(h), pmwin::CHG_SELECTION);
     });
     QObject::connect(l, &QListWidget::itemActivated, [l, h](QListWidgetItem *) {

@@ -119,7 +119,7 @@ bool answer_option(const char *arg) {
         return true;
     }
     if (strcmp(arg, "--version") == 0) {
-        fputs("vmexec (quelt) " QUELT_VERSION "\n", stdout);
+        fputs(QUELT_VERSION_TEXT("vmexec"), stdout);
         fputs(started_by, stdout);
         return true;
     }

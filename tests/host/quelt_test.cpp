@@ -240,7 +240,7 @@ TEST_F(Quelt, ADisplayThatCannotBeOpened) {
 
 TEST_F(Quelt, AnswersHelpAndVersion) {
     const Case cases[] = {
-        {"--version", 0, "quelt " QUELT_VERSION "\n", ""},
+        {"--version", 0, "quelt (quelt) " QUELT_VERSION "\n" QUELT_VERSION_NOTICE, ""},
         {"--version", 0, "vmgate, vmexec", ""},
         {"--help", 0, "Exit status:\n  0  done", ""},
         {"--help", 0, "  4  edit: the display cannot be opened", ""},

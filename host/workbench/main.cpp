@@ -45,10 +45,9 @@ const char *const kFooter =
     "  4  the display cannot be opened (and no --script)\n"
     "  5  the library cannot be loaded or lacks GETCOMPILEOPTS";
 
-const char *const kVersion =
-    "quelt-workbench " QUELT_VERSION "\n"
-    "Quelt compiler kit " QUELT_VERSION ": libqueltopt, vmgate, vmexec, rc2ini and ini2rc of "
-    "the same version";
+// CLI11 ends the text with a line break of its own.
+const char *const kVersion = QUELT_VERSION_TEXT("quelt-workbench") "The Quelt compiler kit " QUELT_VERSION
+    ": libqueltopt, vmgate, vmexec, rc2ini and ini2rc of the same version";
 
 struct Args {
     std::string project = "untitled.prj";

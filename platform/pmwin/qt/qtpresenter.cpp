@@ -138,7 +138,12 @@ void mirrorList(QWidget *w, const WindowState &s, ULONG what) {
     if (what & (pmwin::CHG_SELECTION | pmwin::CHG_ITEMS)) {
         const LONG sel = pmwin::listSelection(s.hwnd);
         if (sel != l->currentRow()) l->setCurrentRow(static_cast<int>(sel));
-        if (sel >= 0 && (what & pmwin::CHG_SELECTION)) l->scrollToItem(l->item(static_cast<int>(sel)));
+        // Scrolled to the selection the program leaves, once it is done: a
+        // selection it changes and gives back at once moves nothing.
+        if (what & pmwin::CHG_SELECTION)
+            QTimer::singleShot(0, l, [l] {
+                if (QListWidgetItem *item = l->currentItem()) l->scrollToItem(item);
+            });
     }
 }
 
@@ -249,6 +254,7 @@ QWidget *makeListBox(const ControlTemplate &, HWND h, QWidget *parent) {
     auto *l = new QListWidget(parent);
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->setUniformItemSizes(true);
+    l->setAutoScroll(false); // scrolled by mirrorList, to the selection the core keeps
     // The selection, not the current item: Qt makes the first item current
     // when the list takes the focus, which selects nothing.
     QObject::connect(l, &QListWidget::itemSelectionChanged, [l, h] {

@@ -59,7 +59,9 @@ cmake -S "$root" -B "$scratch/users" -G Ninja --no-warn-unused-cli -DBUILD_TESTI
       -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON > /dev/null
 targets=$(ninja -C "$scratch/users" -t targets all | cut -d: -f1)
 grep -qx 'bin/quelt' <<< "$targets" || fail "the build for users makes no bin/quelt"
-! grep -E '_tests?$|bench' <<< "$targets" || fail "the build for users makes tests or benchmarks"
+# Test programs end in _test or _tests, benchmarks in _bench or begin with bench_.
+! grep -E '(^|/)([^/]*_tests?|[^/]*_bench|bench_[^/]*)$' <<< "$targets" ||
+    fail "the build for users makes tests or benchmarks"
 
 echo "== install into a prefix, moved elsewhere"
 cmake --install "$build" --prefix "$scratch/installed" > /dev/null

@@ -6,7 +6,7 @@
 
 #include "library.h"
 #include "build_road.h"
-#include "settings.h"
+#include "build_settings.h"
 
 #include "pmwin.h"
 

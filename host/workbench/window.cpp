@@ -19,8 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +50,7 @@ void setText(ULONG id, const std::string &text) {
 std::string itemText(HWND list, LONG i) {
     LONG n = send(list, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(i));
     if (n < 0) return {};
+    n = std::min<LONG>(n, 0xFFFE); // the buffer's size travels in 16 bits
     std::string text(static_cast<size_t>(n) + 1, '\0');
     send(list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, n + 1), MPFROMP(text.data()));
     text.resize(static_cast<size_t>(n));
@@ -267,7 +266,7 @@ void fillSettings(HWND dlg, const BuildSettings &s) {
         send(h, EM_SETTEXTLIMIT, MPFROMSHORT(1023));
         WinSetWindowText(h, f.text->c_str());
     }
-    send(WinWindowFromID(dlg, s.session == "posix" ? WB_SET_POSIX : WB_SET_DOS), BM_SETCHECK,
+    send(WinWindowFromID(dlg, s.session == "dos" ? WB_SET_DOS : WB_SET_POSIX), BM_SETCHECK,
          MPFROMSHORT(1));
     std::string file = "Stored in " + wbOf->settingsPath;
     WinSetWindowText(WinWindowFromID(dlg, WB_SET_FILE), file.c_str());
@@ -289,7 +288,7 @@ MRESULT settingsProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
         s.compiler = fieldText(dlg, WB_SET_COMPILER);
         s.drives = fieldText(dlg, WB_SET_DRIVES);
         s.dosPath = fieldText(dlg, WB_SET_DOSPATH);
-        s.session = send(WinWindowFromID(dlg, WB_SET_POSIX), BM_QUERYCHECK) ? "posix" : "dos";
+        s.session = send(WinWindowFromID(dlg, WB_SET_DOS), BM_QUERYCHECK) ? "dos" : "posix";
         std::string error;
         if (!write_settings(wbOf->settingsPath, s, error)) {
             WinMessageBox(HWND_DESKTOP, dlg, ("The settings cannot be written: " + error).c_str(),
@@ -349,7 +348,7 @@ quelt::RoadSettings roadSettings() {
     quelt::RoadSettings rs;
     rs.vmgate = wb.vmgate;
     rs.directory = ".";
-    rs.dos = wb.settings.session != "posix";
+    rs.dos = wb.settings.session == "dos";
     rs.dosDrives = wb.settings.drives;
     rs.dosPath = wb.settings.dosPath;
     rs.compiler = wb.settings.compiler;
@@ -363,6 +362,9 @@ quelt::RoadSettings roadSettings() {
 void startBuild(bool all) {
     Workbench &wb = *wbOf;
     if (wb.settings.compiler.empty()) return say("no compiler is set: name it in Settings");
+    const std::string &session = wb.settings.session;
+    if (!session.empty() && session != "dos" && session != "posix")
+        return say("the settings' Session is " + session + "; it can be dos or posix");
     std::vector<std::string> sources;
     if (all)
         sources = wb.settings.sources;

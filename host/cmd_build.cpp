@@ -171,7 +171,7 @@ int run_build(const HostOptions &opts, const BuildArgs &a) {
                      settingsPath.c_str());
         return EXIT_USAGE;
     }
-    if (st.session != "dos" && st.session != "posix") {
+    if (!st.session.empty() && st.session != "dos" && st.session != "posix") {
         std::fprintf(stderr, "quelt build: Session is %s; it can be dos or posix\n",
                      st.session.c_str());
         return EXIT_USAGE;
@@ -322,7 +322,7 @@ void add_build_command(CLI::App &app, HostOptions &opts) {
         ->option_text("FILE");
     sub->add_option("--compiler", args->compiler, "The compiler (overrides Compiler)")
         ->option_text("COMMAND");
-    sub->add_option("--session", args->session, "dos or posix (overrides Session; default dos)")
+    sub->add_option("--session", args->session, "dos or posix (overrides Session; default posix)")
         ->option_text("KIND");
     sub->add_option("--drives", args->drives, "The DOS drive map (overrides Drives)")
         ->option_text("MAP");

@@ -62,6 +62,7 @@
 #include <poll.h>
 #include <string>
 #include <string_view>
+#include <sys/eventfd.h>
 #include <sys/random.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
@@ -82,7 +83,11 @@ constexpr uint16_t STATUS_NOT_RUN = 0xFFFF;
    last after one that did not. */
 constexpr int PASS_MS = 20;
 constexpr int NAME_TRIES = 36 * 36;
-constexpr off_t FREE_STEP = 16 << 20;
+constexpr off_t FREE_STEP = 4 << 20;
+/* The most one copy to standard output takes before vmexec is told how far
+   the relay has come: small against RELAY_AHEAD_MAX, so that the command
+   goes on writing while vmgate writes. */
+constexpr size_t CREDIT_STEP = 1 << 20;
 
 enum ExitCode {
     EXIT_NO_HANDLER = 2,       /* a signal handler could not be installed */
@@ -110,6 +115,9 @@ PID pid = 0;
 char tempfile[PATH_MAX];
 int handle = -1;
 volatile sig_atomic_t relay_deleted = 0; /* the name is gone, the file still open */
+/* The eventfd on which vmexec learns how many bytes vmgate has written out
+   (FLOW_FD_VARIABLE); -1 for a DOS session. */
+int flow_fd = -1;
 /* Read buffer, for a standard output the kernel cannot copy to directly. */
 unsigned char tmpbuf[CHUNK];
 int rc = 0;
@@ -475,6 +483,15 @@ bool wait_writable(int fd) {
     return true;
 }
 
+/* Tells vmexec that `n` more bytes of the relay file have been written out. */
+void credit(size_t n) {
+    uint64_t v = n;
+    if (flow_fd >= 0 && n > 0) {
+        ssize_t ignored = write(flow_fd, &v, sizeof v);
+        (void)ignored;
+    }
+}
+
 /* Writes all of `text` to standard output; false when it fails. */
 bool write_all(const std::string &text) {
     for (size_t done = 0; done < text.size();) {
@@ -502,6 +519,7 @@ bool copy_by_read(int fd, off_t *from, off_t end) {
             done += w;
         }
         *from += n;
+        credit(static_cast<size_t>(n));
     }
     return true;
 }
@@ -510,9 +528,12 @@ bool copy_by_read(int fd, off_t *from, off_t end) {
    where standard output allows it. False when standard output fails. */
 bool copy_out(int fd, off_t *from, off_t end) {
     while (*from < end) {
-        size_t want = static_cast<size_t>(std::min<off_t>(end - *from, 1 << 30));
+        size_t want = static_cast<size_t>(std::min<off_t>(end - *from, CREDIT_STEP));
         ssize_t n = sendfile(1, fd, from, want);
-        if (n > 0) continue;
+        if (n > 0) {
+            credit(static_cast<size_t>(n));
+            continue;
+        }
         if (n == 0) return true; /* the file is shorter than it was */
         if (errno == EINTR) continue;
         if (errno == EAGAIN && wait_writable(1)) continue;
@@ -559,8 +580,10 @@ struct RelayPos {
 };
 
 /* Relayed bytes are not needed again: freeing them in steps of FREE_STEP keeps
-   a long output from filling TMP and lets the writer reuse warm pages. File
-   systems without holes simply keep the bytes. */
+   a long output from filling TMP (with vmexec at most RELAY_AHEAD_MAX bytes
+   ahead, the relay file holds at most FREE_STEP + RELAY_AHEAD_MAX bytes)
+   and lets the writer reuse warm pages. File systems without holes simply
+   keep the bytes. */
 void free_relayed(int fd, RelayPos &pos) {
     off_t upto = pos.sent - pos.sent % FREE_STEP;
     if (upto <= pos.freed) return;
@@ -610,15 +633,24 @@ int exit_status(uint16_t word) {
 /* Starts the session with the relay file's descriptor handed down to vmexec
    (see RELAY_FD_VARIABLE); vmgate keeps only its own. */
 ULONG start_session(const STARTDATA &sd) {
+    if (flow_fd >= 0) close(flow_fd); /* the last line's, in list mode */
+    flow_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     int passed = fcntl(handle, F_DUPFD, 3); /* without close-on-exec */
-    if (passed < 0) return ERROR_NOT_ENOUGH_MEMORY;
+    int flow = flow_fd < 0 ? -1 : fcntl(flow_fd, F_DUPFD, 3);
+    if (passed < 0 || flow < 0) {
+        if (passed >= 0) close(passed);
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
     setenv(RELAY_FD_VARIABLE, std::to_string(passed).c_str(), 1);
+    setenv(FLOW_FD_VARIABLE, std::to_string(flow).c_str(), 1);
     sigset_t old;
     block_stop_signals(&old);
     ULONG started = DosStartSession(&sd, &sess_id, &pid);
     restore_signals(&old);
     close(passed);
+    close(flow);
     unsetenv(RELAY_FD_VARIABLE);
+    unsetenv(FLOW_FD_VARIABLE);
     return started;
 }
 

@@ -67,7 +67,7 @@ set(QUELT_DEB_PACKAGES
   "lib|libqueltopt${QUELT_SOVERSION}|libs|Quelt compile-options library for a 16-bit C compiler"
   "dev|libqueltopt-dev|libdevel|Quelt compile-options library: development files"
   "quelt|quelt|devel|options workbench, DOS command relay and profile tools of the Quelt kit")
-if(TARGET pmwin-qt)
+if(TARGET pmwin-qt OR TARGET quelt-workbench)
   list(APPEND QUELT_DEB_PACKAGES "qt|quelt-qt|x11|Qt windows for the Quelt compile-options dialogs")
 endif()
 set(QUELT_DEB_lib_TEXT "The compile-options library shows the options dialogs of a 16-bit C

@@ -38,6 +38,12 @@ check_programs() {
                   --script "$p/share/doc/quelt/samples/edit-session.txt" 2>&1 > /dev/null) ||
             fail "$p quelt edit (Qt): $err"
         [[ $err != *pmwin:* ]] || fail "$p: the Qt presenter did not run: $err"
+        # The workbench finds the library, the plug-in and vmgate from its place.
+        printf 'expect 3000 3010 contains /Ot /G2\nescape 3000\n' > "$scratch/wb.txt"
+        err=$(cd "$scratch" && QUELT_UI=qt QT_QPA_PLATFORM=offscreen "$p/bin/quelt-workbench" \
+                  "wb-$RANDOM.prj" --script "$scratch/wb.txt" 2>&1) ||
+            fail "$p quelt-workbench (Qt): $err"
+        [[ $err != *pmwin:* ]] || fail "$p: the workbench ran without the Qt presenter: $err"
     fi
 }
 
@@ -57,7 +63,9 @@ cmake -S "$root" -B "$scratch/users" -G Ninja --no-warn-unused-cli -DBUILD_TESTI
       -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON > /dev/null
 targets=$(ninja -C "$scratch/users" -t targets all | cut -d: -f1)
 grep -qx 'bin/quelt' <<< "$targets" || fail "the build for users makes no bin/quelt"
-! grep -E '_tests?$|bench' <<< "$targets" || fail "the build for users makes tests or benchmarks"
+# Test programs end in _test or _tests, benchmarks in _bench or begin with bench_.
+! grep -E '(^|/)([^/]*_tests?|[^/]*_bench|bench_[^/]*)$' <<< "$targets" ||
+    fail "the build for users makes tests or benchmarks"
 
 echo "== install into a prefix, moved elsewhere"
 cmake --install "$build" --prefix "$scratch/installed" > /dev/null
@@ -95,7 +103,7 @@ version=$(sed -n 's/^#define QUELT_VERSION "\(.*\)"$/\1/p' "$build/generated/que
 so=${version%%.*}
 lib=libqueltopt$so
 packages=("$lib" libqueltopt-dev quelt)
-[[ -e $build/bin/libpmwin-qt.so ]] && packages+=(quelt-qt)
+[[ -e $build/bin/libpmwin-qt.so || -e $build/bin/quelt-workbench ]] && packages+=(quelt-qt)
 declare -A deb
 for pkg in "${packages[@]}"; do
     deb[$pkg]=$scratch/deb/${pkg}_${version}_amd64.deb
@@ -118,7 +126,8 @@ extra=$(cut -f2 "$scratch/contents" | comm -13 "$scratch/installed" -)
 [[ -z $extra ]] || fail "packaged but not installed: $extra"
 # Each file in the package it belongs to: the run-time libraries (by their
 # sonames) in $lib, what a workbench builds with in libqueltopt-dev, the Qt
-# plug-in in quelt-qt, the programs in quelt or (linked with Qt) quelt-qt.
+# plug-in and the programs made to be seen (or linked with Qt) in quelt-qt,
+# the other programs in quelt.
 belongs() { # FILE PACKAGE
     [[ $(package_of "$1") == "$2" ]] || fail "$1 is in [$(package_of "$1")], not in $2"
 }
@@ -144,6 +153,9 @@ done
 if [[ -e $build/bin/libpmwin-qt.so ]]; then
     belongs "usr/$libdir/quelt/libpmwin-qt.so" quelt-qt
 fi
+if [[ -e $build/bin/quelt-workbench ]]; then
+    belongs usr/bin/quelt-workbench quelt-qt
+fi
 # Every program has its manual page in its own package, and every package
 # its copyright and changelog.
 while IFS=$'\t' read -r pkg f; do
@@ -151,7 +163,6 @@ while IFS=$'\t' read -r pkg f; do
     belongs "usr/share/man/man1/$(basename "$f").1.gz" "$pkg"
     qt=$(readelf -d "$prefix/${f#usr/}" 2>/dev/null | grep -c 'NEEDED.*libQt6' || true)
     [[ $pkg == quelt-qt || $qt -eq 0 ]] || fail "$f links Qt but is in $pkg"
-    [[ $pkg == quelt || $qt -gt 0 ]] || fail "$f is in $pkg but does not link Qt"
 done < "$scratch/contents"
 for pkg in "${packages[@]}"; do
     belongs "usr/share/doc/$pkg/copyright" "$pkg"

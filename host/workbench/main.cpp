@@ -46,8 +46,9 @@ const char *const kFooter =
     "  5  the library cannot be loaded or lacks GETCOMPILEOPTS";
 
 // CLI11 ends the text with a line break of its own.
-const char *const kVersion = QUELT_VERSION_TEXT("quelt-workbench") "The Quelt compiler kit " QUELT_VERSION
-    ": libqueltopt, vmgate, vmexec, rc2ini and ini2rc of the same version";
+const char *const kVersion = QUELT_VERSION_TEXT(
+    "quelt-workbench") "The Quelt compiler kit " QUELT_VERSION
+                       ": libqueltopt, vmgate, vmexec, rc2ini and ini2rc of the same version";
 
 struct Args {
     std::string project = "untitled.prj";

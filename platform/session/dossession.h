@@ -72,6 +72,14 @@ void DosTailFileName(unsigned k, char name[13]);
 ULONG DosStartDosSession(const STARTDATA *psd, const DOSSETTINGS *dos, ULONG *pidSession,
                          PID *ppid);
 
+/* Stops (`pause` non-zero) or resumes the DOS machine of session
+   `idSession`, so that it writes nothing while it is stopped: DOSBox gets
+   SIGSTOP or SIGCONT; the session's guard, its leader, goes on running, so
+   a session whose creator is killed meanwhile still ends. NO_ERROR, or
+   ERROR_SMG_SESSION_NOT_FOUND when the session runs no DOS machine (any
+   more). Async-signal-safe. */
+ULONG DosPauseDosSession(ULONG idSession, int pause);
+
 /* Removes everything in the directory open on `dir`, subdirectories with
    what they hold, through descriptors and never following a symbolic link
    (a link is removed as a link), then the directory itself by its name

@@ -120,6 +120,9 @@ struct WindowState {
     LONG selAnchor = 0, selCursor = 0; // editors
     RECTL rect{};                      // frames/dialogs: screen pixels
     ULONG templateId = 0;              // dialogs
+    // What text's bytes are in (codepage.h): its dialog's code page; 0 for
+    // frames and their client lines, whose texts are the host's UTF-8.
+    USHORT codepage = 0;
 };
 
 /* Bits of changed(): what of a window's state changed. */

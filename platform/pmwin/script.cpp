@@ -8,6 +8,7 @@
 // presenter uses. The first failure is sticky: it dismisses every open
 // dialog (each WinDlgBox returns DID_ERROR), and later runs fail at once
 // until the script is ended or another is loaded.
+#include "codepage.h"
 #include "core.h"
 
 #include <algorithm>
@@ -177,6 +178,14 @@ bool refuse(Script s, size_t line, const std::string &error) {
     return false;
 }
 
+/* Scripts are UTF-8 text: a text that is not is refused when it loads. */
+bool isUtf8(const Step &st, std::string &error) {
+    std::string ignored;
+    if (textFromUtf8(st.text, kHostText, ignored, &error)) return true;
+    error = "the text has " + error;
+    return false;
+}
+
 bool load(const std::string &name, std::string_view text) {
     current().reset();
     loadError().clear();
@@ -201,7 +210,8 @@ bool load(const std::string &name, std::string_view text) {
         Step st;
         st.line = lineNo;
         std::string error;
-        if (!parseLine(l, st, error)) return refuse(std::move(s), lineNo, error);
+        if (!parseLine(l, st, error) || !isUtf8(st, error))
+            return refuse(std::move(s), lineNo, error);
         s.steps.push_back(std::move(st));
     }
     s.lastLine = lineNo;
@@ -244,9 +254,13 @@ std::string expectation(HWND ctl, const Step &st) {
         return who + " is " + (s.enabled ? "enabled" : "disabled") + ", expected " +
                (want ? "enabled" : "disabled");
     }
-    case Property::Text:
-        if (s.text == st.text) return {};
-        return who + " has text " + quoted(s.text) + ", expected " + quoted(st.text);
+    case Property::Text: {
+        std::string want, why;
+        if (!textFromUtf8(st.text, s.codepage, want, &why)) return "the text has " + why;
+        if (s.text == want) return {};
+        return who + " has text " + quoted(textToUtf8(s.text, s.codepage)) + ", expected " +
+               quoted(st.text);
+    }
     }
     return {};
 }
@@ -264,8 +278,13 @@ std::string perform(const Step &st) {
     switch (st.verb) {
     case Verb::Click:
         return click(ctl);
-    case Verb::Text:
-        return type(ctl, st.text);
+    case Verb::Text: {
+        // Typed as a person types: a character the dialog's code page
+        // cannot hold is refused, never stored as something else.
+        std::string bytes, why;
+        if (!textFromUtf8(st.text, state(ctl).codepage, bytes, &why)) return "the text has " + why;
+        return type(ctl, bytes);
+    }
     case Verb::Expect:
         return expectation(ctl, st);
     default:

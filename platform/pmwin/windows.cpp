@@ -4,6 +4,7 @@
 // A click's effect comes from one table indexed by the control's kind
 // (kKinds below); presenters and scripts reach it only through click(),
 // type(), escape() and selectText().
+#include "codepage.h"
 #include "core.h"
 #include "resources.h"
 
@@ -334,6 +335,8 @@ WindowState state(HWND hwnd) {
     s.selCursor = w->selCursor;
     s.rect = w->rect;
     s.templateId = w->tmpl ? w->tmpl->id : 0;
+    const Window *dlg = w->kind == WindowKind::Dialog ? w : findWindow(w->parent);
+    if (dlg && dlg->tmpl) s.codepage = dialogCodePage(dlg->tmpl->codepage);
     return s;
 }
 

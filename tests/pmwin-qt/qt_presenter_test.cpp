@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -324,6 +325,55 @@ TEST_F(QtPresenter, MessageBoxIsOwnedByItsOwnerAndAnswersOk) {
     EXPECT_EQ(WinMessageBox(HWND_DESKTOP, frame, "No space", nullptr, 2001,
                             MB_OK | MB_ICONHAND | MB_MOVEABLE),
               MBID_OK);
+    EXPECT_TRUE(steps.done());
+}
+
+// Dialog text is bytes of the template's code page (437 here): shown and
+// typed as the characters they are, and a character that code page cannot
+// hold is refused as it is typed, never stored as something else. Host
+// windows' texts are UTF-8.
+// Keys that give these characters, one by one (QTest's own take ASCII only).
+void typeCharacters(QWidget *w, const QString &text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+TEST_F(QtPresenter, TextIsTheCodePagesCharactersAndHostTextIsUtf8) {
+    const HWND host = PmCreateFrameWindow("quelt - résumé.prj", "/IC:\\\x8E\x99\x9A grüße.c");
+    EXPECT_EQ(widgetOf(host)->windowTitle(), QStringLiteral("quelt - résumé.prj"));
+    EXPECT_EQ(static_cast<QLabel *>(widgetOf(WinWindowFromID(host, FID_CLIENT)))->text(),
+              QStringLiteral("/IC:\\ÄÖÜ grüße.c"));
+    PmDestroyWindow(host);
+    HWND dlg = 0;
+    const auto text = [&](ULONG id) {
+        char buf[64];
+        WinQueryWindowText(WinWindowFromID(dlg, id), sizeof buf, buf);
+        return std::string(buf);
+    };
+    Steps steps({[&] {
+        dlg = openDialog(10);
+        ASSERT_NE(dlg, 0u);
+        WinSetWindowText(dlg, "Gr\x94\xE1"
+                              "e");
+        EXPECT_EQ(widgetOf(dlg)->windowTitle(), QStringLiteral("Größe"));
+        auto *entry = static_cast<QLineEdit *>(control(dlg, 14));
+        entry->setFocus();
+        typeCharacters(entry, QStringLiteral("Ä–中Ö"));
+        EXPECT_EQ(text(14), "\x8E\x99");
+        EXPECT_EQ(entry->text(), QStringLiteral("ÄÖ"));
+        auto *editor = static_cast<QPlainTextEdit *>(control(dlg, 15));
+        editor->setFocus();
+        typeCharacters(editor, QStringLiteral("é–ü"));
+        EXPECT_EQ(text(15), "\x82\x81");
+        EXPECT_EQ(editor->toPlainText(), QStringLiteral("éü"));
+        EXPECT_EQ(editor->textCursor().position(), 2);
+        pmwin::escape(dlg);
+    }});
+    WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, recordingProc, module(), 10, nullptr);
     EXPECT_TRUE(steps.done());
 }
 

@@ -12,6 +12,7 @@
 //
 // Widgets carry their handle in the property "hwnd" and are named
 // "dlg-<template id>", "ctl-<control id>" and "frame", for tests and tools.
+#include "codepage.h"
 #include "presenter.h"
 #include "widgets.h"
 #include "xdisplay.h"
@@ -35,6 +36,7 @@
 #include <QTextBlock>
 #include <QThread>
 #include <QTimer>
+#include <QValidator>
 #include <QWindow>
 
 #include <algorithm>
@@ -55,32 +57,55 @@ using pmwin::ControlTemplate;
 using pmwin::WindowKind;
 using pmwin::WindowState;
 
-// The core's texts are 8-bit characters, one per byte, so that text limits
-// count what a person sees.
-QString fromCore(const std::string &s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+// The core keeps a dialog's texts as bytes of its code page, one character
+// per byte (so that text limits count what a person sees), and frames' texts
+// as the host's UTF-8 (codepage.h).
+QString fromCore(const std::string &s, USHORT cp) {
+    const std::string utf8 = pmwin::textToUtf8(s, cp);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
-std::string toCore(const QString &s) {
-    QByteArray b = s.toLatin1();
-    return std::string(b.constData(), static_cast<size_t>(b.size()));
+QString fromCore(const WindowState &s) {
+    return fromCore(s.text, s.codepage);
+}
+// False when the code page cannot hold a character of text.
+bool toCore(const QString &text, USHORT cp, std::string &bytes) {
+    const QByteArray utf8 = text.toUtf8();
+    return pmwin::textFromUtf8(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())),
+                               cp, bytes);
 }
 // Button and group captions: '&' is Qt's mnemonic marker, not the system's.
-QString caption(const std::string &s) {
-    return fromCore(s).replace('&', QStringLiteral("&&"));
+QString caption(const std::string &s, USHORT cp) {
+    return fromCore(s, cp).replace('&', QStringLiteral("&&"));
 }
+
+// What a person types into a field: a character the field's code page
+// cannot hold is refused as it is typed, with a beep.
+class CodePageValidator final : public QValidator {
+  public:
+    CodePageValidator(USHORT cp, QObject *parent) : QValidator(parent), cp_(cp) {}
+    State validate(QString &input, int &) const override {
+        std::string bytes;
+        if (toCore(input, cp_, bytes)) return Acceptable;
+        QApplication::beep();
+        return Invalid;
+    }
+
+  private:
+    USHORT cp_;
+};
 
 void mirrorButton(QWidget *w, const WindowState &s, ULONG what) {
     auto *b = static_cast<QAbstractButton *>(w);
-    if (what & pmwin::CHG_TEXT) b->setText(caption(s.text));
+    if (what & pmwin::CHG_TEXT) b->setText(caption(s.text, s.codepage));
     if (what & pmwin::CHG_CHECK) b->setChecked(s.checked);
 }
 
 void mirrorGroup(QWidget *w, const WindowState &s, ULONG what) {
-    if (what & pmwin::CHG_TEXT) static_cast<QGroupBox *>(w)->setTitle(caption(s.text));
+    if (what & pmwin::CHG_TEXT) static_cast<QGroupBox *>(w)->setTitle(caption(s.text, s.codepage));
 }
 
 void mirrorLabel(QWidget *w, const WindowState &s, ULONG what) {
-    if (what & pmwin::CHG_TEXT) static_cast<QLabel *>(w)->setText(fromCore(s.text));
+    if (what & pmwin::CHG_TEXT) static_cast<QLabel *>(w)->setText(fromCore(s));
 }
 
 void mirrorEntry(QWidget *w, const WindowState &s, ULONG what) {
@@ -88,7 +113,7 @@ void mirrorEntry(QWidget *w, const WindowState &s, ULONG what) {
     const QSignalBlocker quiet(e);
     if (what & pmwin::CHG_LIMIT)
         e->setMaxLength(s.textLimit >= 0 ? static_cast<int>(s.textLimit) : 32767);
-    const QString text = fromCore(s.text);
+    const QString text = fromCore(s);
     if ((what & pmwin::CHG_TEXT) && e->text() != text) {
         const int at = e->cursorPosition();
         e->setText(text);
@@ -99,7 +124,7 @@ void mirrorEntry(QWidget *w, const WindowState &s, ULONG what) {
 void mirrorEditor(QWidget *w, const WindowState &s, ULONG what) {
     auto *e = static_cast<QPlainTextEdit *>(w);
     const QSignalBlocker quiet(e);
-    const QString text = fromCore(s.text);
+    const QString text = fromCore(s);
     // A new text that the editor already shows is what the person typed
     // coming back from the core, whose typing puts its cursor at the end:
     // the cursor stays where the person typed.
@@ -138,7 +163,7 @@ void clickFrom(QWidget *w, HWND h) {
 }
 
 QWidget *makePushButton(const ControlTemplate &t, HWND h, QWidget *parent) {
-    auto *b = new QPushButton(caption(t.text), parent);
+    auto *b = new QPushButton(caption(t.text, pmwin::state(h).codepage), parent);
     // Enter presses the push button that has the focus, else the dialog's
     // default button: a person who moved to CANCEL and presses Enter cancels.
     b->setAutoDefault(true);
@@ -150,34 +175,37 @@ QWidget *makePushButton(const ControlTemplate &t, HWND h, QWidget *parent) {
 // Check boxes and radio buttons of every kind only report the click; the
 // core toggles or selects and reports the new state back.
 QWidget *makeCheckBox(const ControlTemplate &t, HWND h, QWidget *parent) {
-    auto *b = new MirrorCheckBox(caption(t.text), parent);
+    auto *b = new MirrorCheckBox(caption(t.text, pmwin::state(h).codepage), parent);
     QObject::connect(b, &QAbstractButton::clicked, [b, h] { clickFrom(b, h); });
     return b;
 }
 
 QWidget *makeRadioButton(const ControlTemplate &t, HWND h, QWidget *parent) {
-    auto *b = new MirrorRadioButton(caption(t.text), parent);
+    auto *b = new MirrorRadioButton(caption(t.text, pmwin::state(h).codepage), parent);
     QObject::connect(b, &QAbstractButton::clicked, [b, h] { clickFrom(b, h); });
     return b;
 }
 
-QWidget *makeGroupBox(const ControlTemplate &t, HWND, QWidget *parent) {
-    return new GroupFrame(caption(t.text), parent);
+QWidget *makeGroupBox(const ControlTemplate &t, HWND h, QWidget *parent) {
+    return new GroupFrame(caption(t.text, pmwin::state(h).codepage), parent);
 }
 
-QWidget *makeLabel(const ControlTemplate &t, HWND, QWidget *parent) {
-    auto *l = new QLabel(fromCore(t.text), parent);
+QWidget *makeLabel(const ControlTemplate &t, HWND h, QWidget *parent) {
+    auto *l = new QLabel(fromCore(t.text, pmwin::state(h).codepage), parent);
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return l;
 }
 
 QWidget *makeEntryField(const ControlTemplate &t, HWND h, QWidget *parent) {
-    auto *e = new QLineEdit(fromCore(t.text), parent);
+    const USHORT cp = pmwin::state(h).codepage;
+    auto *e = new QLineEdit(fromCore(t.text, cp), parent);
     e->setFrame(t.style & ES_MARGIN);
     e->setTextMargins(1, 0, 1, 0);
-    QObject::connect(e, &QLineEdit::textEdited, [e, h](const QString &text) {
-        pmwin::type(h, toCore(text));
+    e->setValidator(new CodePageValidator(cp, e));
+    QObject::connect(e, &QLineEdit::textEdited, [e, h, cp](const QString &text) {
+        std::string bytes;
+        if (toCore(text, cp, bytes)) pmwin::type(h, bytes);
         // The core may have refused or cut the text: show what it kept.
         mirrorEntry(e, pmwin::state(h), pmwin::CHG_TEXT);
     });
@@ -185,7 +213,8 @@ QWidget *makeEntryField(const ControlTemplate &t, HWND h, QWidget *parent) {
 }
 
 QWidget *makeEditor(const ControlTemplate &t, HWND h, QWidget *parent) {
-    auto *e = new QPlainTextEdit(fromCore(t.text), parent);
+    const USHORT cp = pmwin::state(h).codepage;
+    auto *e = new QPlainTextEdit(fromCore(t.text, cp), parent);
     e->setLineWrapMode((t.style & MLS_WORDWRAP) ? QPlainTextEdit::WidgetWidth
                                                 : QPlainTextEdit::NoWrap);
     // Only the bars the style asks for; without one the view still follows
@@ -196,16 +225,25 @@ QWidget *makeEditor(const ControlTemplate &t, HWND h, QWidget *parent) {
                                                             : Qt::ScrollBarAlwaysOff);
     e->setFrameShape((t.style & MLS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
     e->setTabChangesFocus(true);
-    QObject::connect(e, &QPlainTextEdit::textChanged, [e, h] {
-        pmwin::type(h, toCore(e->toPlainText()));
+    QObject::connect(e, &QPlainTextEdit::textChanged, [e, h, cp] {
+        std::string bytes;
+        if (!toCore(e->toPlainText(), cp, bytes)) {
+            // Refused as it is typed: the editor shows the core's text again,
+            // with the cursor where it was.
+            QApplication::beep();
+            mirrorEditor(e, pmwin::state(h), pmwin::CHG_TEXT | pmwin::CHG_SELECTION);
+            return;
+        }
+        pmwin::type(h, bytes);
         QTextCursor c = e->textCursor();
         pmwin::selectText(h, c.anchor(), c.position());
         mirrorEditor(e, pmwin::state(h), pmwin::CHG_TEXT | pmwin::CHG_SELECTION);
     });
     // Qt moves the cursor of a keystroke before it reports the new text;
     // the core takes that cursor with the text, in textChanged.
-    QObject::connect(e, &QPlainTextEdit::cursorPositionChanged, [e, h] {
-        if (toCore(e->toPlainText()) != pmwin::state(h).text) return;
+    QObject::connect(e, &QPlainTextEdit::cursorPositionChanged, [e, h, cp] {
+        std::string bytes;
+        if (!toCore(e->toPlainText(), cp, bytes) || bytes != pmwin::state(h).text) return;
         QTextCursor c = e->textCursor();
         pmwin::selectText(h, c.anchor(), c.position());
     });
@@ -289,7 +327,7 @@ class QtPresenter final : public pmwin::Presenter {
         auto *win = new DialogWindow();
         name(win, dlg, QStringLiteral("dlg-%1").arg(t.id));
         win->setFont(font_);
-        win->setWindowTitle(fromCore(t.title));
+        win->setWindowTitle(fromCore(pmwin::state(dlg)));
         win->setWindowFlags(frameFlags(t.style));
         win->setFixedSize(du_.width(t.cx), du_.height(t.cy));
         win->onEscape = [win, dlg] {
@@ -325,7 +363,7 @@ class QtPresenter final : public pmwin::Presenter {
         auto *win = new FrameWindow();
         name(win, frame, QStringLiteral("frame"));
         win->setFont(font_);
-        win->setWindowTitle(fromCore(title));
+        win->setWindowTitle(fromCore(title, pmwin::kHostText));
         auto *label = new QLabel(win);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -374,7 +412,8 @@ class QtPresenter final : public pmwin::Presenter {
     ULONG messageBox(HWND owner, const std::string &text, const std::string &title, ULONG,
                      ULONG style) override {
         QMessageBox box((style & MB_ICONHAND) ? QMessageBox::Critical : QMessageBox::NoIcon,
-                        fromCore(title), fromCore(text), QMessageBox::Ok);
+                        fromCore(title, pmwin::state(owner).codepage),
+                        fromCore(text, pmwin::state(owner).codepage), QMessageBox::Ok);
         box.setFont(font_);
         box.setObjectName(QStringLiteral("messagebox"));
         ownBy(&box, owner);
@@ -462,7 +501,7 @@ class QtPresenter final : public pmwin::Presenter {
                 w->setEnabled(s.enabled);
         }
         if (!v.control) {
-            if (what & pmwin::CHG_TEXT) w->setWindowTitle(fromCore(s.text));
+            if (what & pmwin::CHG_TEXT) w->setWindowTitle(fromCore(s));
             if (what & pmwin::CHG_POSITION) placeWindow(hwnd);
             if (what & pmwin::CHG_VISIBLE) showWindow(it->second, s.visible);
             return;

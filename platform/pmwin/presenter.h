@@ -143,6 +143,13 @@ class Presenter {
 
     /* Metrics, in pixels. dialogSize is the whole frame of a template. */
     virtual Size screenSize() = 0;
+    /* The part of the screen a window manager leaves free (its taskbars
+     * and panels left out), in screen pixels from the lower-left corner:
+     * what the desktop rectangle is, and where dialogs are kept. */
+    virtual RECTL workArea() {
+        const Size s = screenSize();
+        return RECTL{0, 0, s.cx, s.cy};
+    }
     virtual LONG titleBarHeight() = 0;
     virtual Size dialogSize(const DialogTemplate &tmpl) = 0;
 

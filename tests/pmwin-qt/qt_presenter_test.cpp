@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -45,6 +46,7 @@ BEGIN
     CONTROL 22, AUTORADIOBUTTON, "Second", 105, 62, 60, 10
     CONTROL 14, ENTRYFIELD, "", 5, 50, 80, 8, ES_MARGIN
     CONTROL 15, MLE, "", 5, 24, 80, 20, MLS_BORDER | MLS_VSCROLL
+    CONTROL 16, ENTRYFIELD, "", 100, 24, 80, 8
 END
 DLGTEMPLATE 40
 DIALOG "Main", 0, 0, 120, 80, FCF_TITLEBAR
@@ -279,6 +281,44 @@ TEST_F(QtPresenter, DialogFramesHaveTheTemplatesFixedSize) {
         WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, recordingProc, module(), row.tmpl, nullptr);
         EXPECT_TRUE(steps.done());
     }
+}
+
+// How many rows of an image hold ink (pixels much darker than the field).
+int inkRows(const QImage &image) {
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
+// An entry field one line high (8 dialog units, the font's height), with a
+// margin or without, shows its glyphs whole, accents and descenders
+// included: as many rows of ink as the same text drawn with room to spare.
+TEST_F(QtPresenter, EntryFieldsShowTheirGlyphsWhole) {
+    Steps steps({[&] {
+        const HWND dlg = openDialog(10);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetOf(dlg)));
+        const QString text = QStringLiteral("ÄgjÖ");
+        for (ULONG id : {14u, 16u}) {
+            auto *entry = static_cast<QLineEdit *>(control(dlg, id));
+            entry->setText(text);
+            QImage free(200, 60, QImage::Format_RGB32);
+            free.fill(Qt::white);
+            QPainter p(&free);
+            p.setFont(entry->font());
+            p.setPen(Qt::black);
+            p.drawText(QPoint(10, 40), text);
+            p.end();
+            EXPECT_EQ(inkRows(entry->grab().toImage()), inkRows(free)) << id;
+        }
+        pmwin::escape(dlg);
+    }});
+    WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, recordingProc, module(), 10, nullptr);
+    EXPECT_TRUE(steps.done());
 }
 
 // An editor shows the scroll bars its style names and no other; a line

@@ -282,10 +282,18 @@ const KindView &viewOf(ControlKind k) {
 // template gives, as the system draws it, not inside it.
 constexpr int kEntryMargin = 3;
 
+// One without a margin keeps the template's rectangle, two pixels taller at
+// either edge: Qt keeps a pixel inside a line edit free, and accents on
+// capitals reach above the font's height. A field one line high (8 dialog
+// units, the font's height) then shows its glyphs whole.
+constexpr int kLineEditMargin = 2;
+
 QRect controlRect(const DialogUnits &du, const ControlTemplate &c, LONG dlgHeight) {
     QRect r = du.place(c.x, c.y, c.cx, c.cy, dlgHeight);
     if (c.kind == ControlKind::EntryField && (c.style & ES_MARGIN))
         r.adjust(-kEntryMargin, -kEntryMargin, kEntryMargin, kEntryMargin);
+    else if (c.kind == ControlKind::EntryField)
+        r.adjust(0, -kLineEditMargin, 0, kLineEditMargin);
     return r;
 }
 
@@ -300,9 +308,16 @@ Qt::WindowFlags frameFlags(ULONG style) {
     return f;
 }
 
+// The title bar's height where no window manager's is known (offscreen,
+// an X server without one): what the snapshots draw.
+constexpr LONG kUnknownTitleBar = 24;
+// How long a window manager may take to frame the first window it is given.
+constexpr int kFramingWaitMs = 1000;
+
 class QtPresenter final : public pmwin::Presenter {
   public:
-    QtPresenter() : font_(dialogFont()), du_(DialogUnits::of(font_)) {}
+    explicit QtPresenter(bool windowManager)
+        : font_(dialogFont()), du_(DialogUnits::of(font_)), windowManager_(windowManager) {}
 
     const char *name() const override { return "qt"; }
 
@@ -311,15 +326,24 @@ class QtPresenter final : public pmwin::Presenter {
         return {g.width(), g.height()};
     }
 
-    // The window manager's title bar once a decorated window has been seen,
-    // else the style's (offscreen windows have none).
-    LONG titleBarHeight() override {
-        if (measuredTitleBar_ > 0) return measuredTitleBar_;
-        return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    // Free of the window manager's panels; Qt follows _NET_WORKAREA.
+    RECTL workArea() override {
+        const QRect g = screen()->geometry(), a = screen()->availableGeometry() & g;
+        if (a.isEmpty()) return Presenter::workArea();
+        return RECTL{a.left() - g.left(), g.bottom() - a.bottom(), a.right() + 1 - g.left(),
+                     g.bottom() + 1 - a.top()};
     }
 
+    // What the window manager draws above a window's client area: its
+    // title bar with the frame's top edge, measured on the first window it
+    // frames; kUnknownTitleBar where none is known.
+    LONG titleBarHeight() override { return frame().top(); }
+
+    // The whole frame: the client area with what a window manager draws
+    // around it.
     pmwin::Size dialogSize(const pmwin::DialogTemplate &t) override {
-        return {du_.width(t.cx), du_.height(t.cy) + titleBarHeight()};
+        const QMargins m = frame();
+        return {du_.width(t.cx) + m.left() + m.right(), du_.height(t.cy) + m.top() + m.bottom()};
     }
 
     void dialogCreated(HWND dlg, HWND owner, const pmwin::DialogTemplate &t,
@@ -469,23 +493,25 @@ class QtPresenter final : public pmwin::Presenter {
     }
 
     // Frames and dialogs: the core's rectangle is the whole frame, title bar
-    // included, in screen pixels from the lower-left corner. The client area
-    // goes below the title bar, so that its lower edge is the frame's lower
-    // edge whether or not a window manager draws the title bar (without one,
-    // as under a bare X server or offscreen, the band stays empty).
+    // and the window manager's edges included, in screen pixels from the
+    // lower-left corner. The client area goes inside it by the frame's
+    // margins (without a window manager, as under a bare X server or
+    // offscreen, a band of the title bar's height above the client stays
+    // empty), so that the frame the manager draws is the core's rectangle.
     void placeWindow(HWND hwnd) {
         auto it = views_.find(hwnd);
         if (it == views_.end()) return;
         const WindowState s = pmwin::state(hwnd);
         const QRect g = screen()->geometry();
-        const LONG bar = titleBarHeight();
+        const QMargins m = frame();
         QWidget *w = it->second.widget;
         QSize size = w->size();
         if (s.kind == WindowKind::Frame)
-            size = QSize(s.rect.xRight - s.rect.xLeft,
-                         std::max<LONG>(1, s.rect.yTop - s.rect.yBottom - bar));
-        w->setGeometry(
-            QRect(QPoint(g.left() + s.rect.xLeft, g.top() + g.height() - s.rect.yTop + bar), size));
+            size = QSize(std::max<LONG>(1, s.rect.xRight - s.rect.xLeft - m.left() - m.right()),
+                         std::max<LONG>(1, s.rect.yTop - s.rect.yBottom - m.top() - m.bottom()));
+        w->setGeometry(QRect(QPoint(g.left() + s.rect.xLeft + m.left(),
+                                    g.top() + g.height() - s.rect.yTop + m.top()),
+                             size));
     }
 
     void mirror(HWND hwnd, ULONG what) {
@@ -568,13 +594,40 @@ class QtPresenter final : public pmwin::Presenter {
         }
         v.returnTo = QApplication::activeWindow();
         w->show();
-        const QMargins m = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
-        if (m.top() - m.bottom() > 0) measuredTitleBar_ = m.top() - m.bottom();
         if (dynamic_cast<DialogWindow *>(w) && !w->focusWidget()) {
             auto first = views_.find(pmwin::tabStop(hwndOf(w), 0, true));
             if (first != views_.end()) first->second.widget->setFocus(Qt::TabFocusReason);
         }
         activate(w);
+    }
+
+    QMargins frame() {
+        if (!measured_ && windowManager_) measureFrame();
+        return measured_ ? frame_ : QMargins(0, kUnknownTitleBar, 0, 0);
+    }
+
+    // A window manager frames a window some time after it is shown; the
+    // first one shown is waited for (input held back meanwhile). One that
+    // frames none in time draws no frames that are known.
+    void measureFrame() {
+        QWindow *shown = nullptr;
+        for (const auto &[h, v] : views_)
+            if (!v.control && v.widget->isVisible() && v.widget->windowHandle())
+                shown = v.widget->windowHandle();
+        if (!shown) return; // nothing framed yet: asked again later
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kFramingWaitMs) {
+            const QMargins m = shown->frameMargins();
+            if (m.top() > 0) {
+                frame_ = m;
+                measured_ = true;
+                return;
+            }
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+            QThread::msleep(2);
+        }
+        windowManager_ = false;
     }
 
     static void activate(QWidget *w) {
@@ -642,7 +695,9 @@ class QtPresenter final : public pmwin::Presenter {
 
     QFont font_;
     DialogUnits du_;
-    LONG measuredTitleBar_ = 0;
+    bool windowManager_;
+    bool measured_ = false;
+    QMargins frame_; // the window manager's, once measured
     std::unordered_map<HWND, View> views_;
     std::unordered_map<HWND, QEventLoop *> loops_;
 };
@@ -719,6 +774,10 @@ bool onFallback(bool x) {
     return started == QLatin1String("offscreen") && asked && *asked && !listNames(asked, started);
 }
 
+bool onX() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
 // Lives until the process ends, like the presenter.
 void startQt(bool x) {
     static int argc = 1;
@@ -743,14 +802,16 @@ extern "C" pmwin::Presenter *PmQtPresenter(void) {
     static pmwin::Presenter *made = []() -> pmwin::Presenter * {
         if (!pmqt::displayUsable()) return nullptr;
         const bool x = pmwin::qtWouldUseX();
+        // Looked at before Qt connects, on the connection of the first look.
+        const bool windowManager = x && pmwin::xWindowManagerRunning();
         if (!QCoreApplication::instance()) {
             pmqt::ensureRuntimeDir();
             pmqt::startQt(x);
-            pmwin::xDisplayRelease(); // Qt holds a connection of its own now
-            if (pmqt::onFallback(x)) return nullptr;
+            if (pmqt::onFallback(x)) return pmwin::xDisplayRelease(), nullptr;
         }
+        pmwin::xDisplayRelease(); // Qt holds a connection of its own now
         if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return nullptr;
-        return new pmqt::QtPresenter();
+        return new pmqt::QtPresenter(windowManager && pmqt::onX());
     }();
     return made;
 }

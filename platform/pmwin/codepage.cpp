@@ -130,6 +130,7 @@ bool CodePage::fromUnicode(char32_t c, unsigned char &b) const {
 }
 
 USHORT dialogCodePage(USHORT named) {
+    if (named == kUtf8CodePage) return kHostText;
     const char *set = std::getenv("QUELT_CODEPAGE");
     if (set && *set) {
         char *end = nullptr;

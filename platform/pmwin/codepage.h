@@ -29,6 +29,8 @@ namespace pmwin {
 
 /* The host's UTF-8: the code page of frames and their texts. */
 constexpr USHORT kHostText = 0;
+/* A template that names code page 1208 (UTF-8) holds host text. */
+constexpr USHORT kUtf8CodePage = 1208;
 
 class CodePage {
   public:
@@ -50,9 +52,9 @@ class CodePage {
 };
 
 /* The code page dialog text of a template naming code page named is read
- * in: QUELT_CODEPAGE's when it names one that counts, else named's, else
- * 437. A QUELT_CODEPAGE that names none is reported once on standard
- * error. */
+ * in: kHostText for 1208 (UTF-8); else QUELT_CODEPAGE's when it names one
+ * that counts, else named's, else 437. A QUELT_CODEPAGE that names none is
+ * reported once on standard error. */
 USHORT dialogCodePage(USHORT named);
 
 /* Bytes of code page cp (kHostText: UTF-8) as UTF-8 for painting. In host

@@ -73,9 +73,9 @@ TEST_F(Quelt, NamesEachMistakeWithItsOwnStatus) {
     const Case cases[] = {
         // Unknown commands and options are named; the help to read is the right one.
         {"foo", 2, "",
-         "quelt: unknown command 'foo'; the commands are cmdline, show, edit, errors"},
+         "quelt: unknown command 'foo'; the commands are cmdline, show, edit, errors, build"},
         {"'?'", 2, "", "unknown command '?'"},
-        {"", 2, "", "quelt: a command is needed: cmdline, show, edit, errors (see quelt --help)"},
+        {"", 2, "", "quelt: a command is needed: cmdline, show, edit, errors, build (see quelt --help)"},
         {"--bogus cmdline --defaults x.c", 2, "",
          "quelt: unknown option --bogus (see quelt --help)"},
         {"cmdline --bogus", 2, "", "(see quelt cmdline --help)"},
@@ -240,7 +240,7 @@ TEST_F(Quelt, ADisplayThatCannotBeOpened) {
 
 TEST_F(Quelt, AnswersHelpAndVersion) {
     const Case cases[] = {
-        {"--version", 0, "quelt " QUELT_VERSION "\n", ""},
+        {"--version", 0, "quelt (quelt) " QUELT_VERSION "\n" QUELT_VERSION_NOTICE, ""},
         {"--version", 0, "vmgate, vmexec", ""},
         {"--help", 0, "Exit status:\n  0  done", ""},
         {"--help", 0, "  4  edit: the display cannot be opened", ""},

@@ -73,6 +73,7 @@ TEST_F(CodePageSetting, NamesTheCodePageOfEveryDialog) {
     EXPECT_EQ(pmwin::dialogCodePage(850), 850);
     setenv("QUELT_CODEPAGE", "850", 1);
     EXPECT_EQ(pmwin::dialogCodePage(437), 850);
+    EXPECT_EQ(pmwin::dialogCodePage(1208), kHostText); // a template in UTF-8 stays so
     setenv("QUELT_CODEPAGE", "1252", 1);
     std::string bytes;
     ASSERT_TRUE(textFromUtf8("€", pmwin::dialogCodePage(437), bytes));

@@ -299,10 +299,10 @@ TEST(XvfbWithAPanel, DesktopRectangleIsTheFreeArea) {
         return inChild([&display, scale] {
             useDisplay(display);
             if (*scale) setenv("QT_SCALE_FACTOR", scale, 1);
-            buildOnly();
-            std::string said = "placement " + corners(parent);
+            RECTL r{}; // as a call with dialog reads it, before the dialog
+            WinQueryWindowRect(HWND_DESKTOP, &r);
+            std::string said = "placement " + corners(r);
             HWND frame = PmCreateFrameWindow("Workbench", "a.prj");
-            RECTL r{};
             WinQueryWindowRect(HWND_DESKTOP, &r);
             said += std::string(" | ") + pmwin::presenter().name() + " " + corners(r);
             PmDestroyWindow(frame);

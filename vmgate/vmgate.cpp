@@ -442,6 +442,7 @@ int create_relay_file(const std::string &dir, int dirfd) {
         if (fd >= 0) {
             memcpy(tempfile, path.c_str(), path.size() + 1);
             handle = fd;
+            relay_deleted = 0;
         }
         restore_signals(&old);
         if (fd >= 0) {
@@ -674,6 +675,7 @@ int exit_status(uint16_t word) {
    (see RELAY_FD_VARIABLE); vmgate keeps only its own. */
 ULONG start_session(const STARTDATA &sd) {
     if (flow_fd >= 0) close(flow_fd); /* the last line's, in list mode */
+    if (flow_fd >= 0) close(flow_fd); /* the last line's, in a list */
     flow_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     int passed = fcntl(handle, F_DUPFD, 3); /* without close-on-exec */
     int flow = flow_fd < 0 ? -1 : fcntl(flow_fd, F_DUPFD, 3);

@@ -117,6 +117,13 @@ TEST(QueltBuild, PosixBuildMapsMessagesAndTellsAFailedCompileFromAWrongArgument)
                   "null,\"text\":\"error C2065: 'x' : undeclared\",\"source\":\"src/c.c\"}",
                   "{\"source\":\"src/c.c\",\"name\":\"src/c.c\",\"end\":\"ran\",\"status\":0}"}));
     EXPECT_TRUE(p.tmp_empty());
+    // From another directory the files are named as they open from there.
+    Child elsewhere = spawn({BIN + "/quelt", "build", (p.dir / "hello.prj").string(), "src/c.c"},
+                            {{"TMP", p.tmp.string()}}, "/");
+    Result o = collect(elsewhere);
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(lines_of(o.out).at(1),
+              (p.dir / "src/c.c").string() + ":2: error C2065: 'x' : undeclared");
 
     // quelt's own failures keep their own statuses.
     struct Case {

@@ -176,11 +176,15 @@ TEST(QueltBuild, LongDosLinesGoThroughAVariableOrAResponseFileOrAreRefused) {
     EXPECT_NE(std::find(out.begin(), out.end(), "ARGENV=" + switches), out.end()) << r.out;
 
     fs::remove(p.dir / "long.prj.ini");
-    p.settings("long.prj.ini", base + "\"Build\" \"ResponseFiles\" \"yes\"\n");
+    // The response file's drive comes after those of DosPath (BIN is D:).
+    p.settings("long.prj.ini", base +
+                                   "\"Build\" \"ResponseFiles\" \"yes\"\n\"Build\" "
+                                   "\"DosPath\" \"" +
+                                   BIN + "\"\n");
     r = p.build({"long.prj"});
     EXPECT_EQ(r.code, 0) << r.err;
     out = lines_of(r.out);
-    EXPECT_EQ(out.at(0), "[ @D:\\R0000.RSP SRC\\MAIN.C ]");
+    EXPECT_EQ(out.at(0), "[ @E:\\R0000.RSP SRC\\MAIN.C ]");
     auto open = std::find(out.begin(), out.end(), "<<");
     ASSERT_NE(open, out.end()) << r.out;
     EXPECT_EQ(*(open + 1), switches);

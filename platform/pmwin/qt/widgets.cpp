@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -95,12 +96,26 @@ void DialogWindow::enable(QWidget *w, bool enabled) {
     displacedTo_ = nullptr;
 }
 
+void DialogWindow::keyPressEvent(QKeyEvent *event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && noDefault && !qobject_cast<QPushButton *>(focusWidget())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 bool DialogWindow::focusNextPrevChild(bool next) {
     if (onTab && onTab(next)) return true;
     return QDialog::focusNextPrevChild(next);
 }
 
 bool DialogWindow::eventFilter(QObject *watched, QEvent *event) {
+    // The control that has the focus shows it from the moment the dialog
+    // opens and after a click, as the system shows it, not only once Tab
+    // was pressed (Qt's styles draw the cue after keyboard moves only, and
+    // Qt forgets those when a window is activated).
+    if (event->type() == QEvent::FocusIn) setAttribute(Qt::WA_KeyboardFocusChange);
     if (event->type() != QEvent::KeyPress || !onArrow) return false;
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->modifiers() & ~Qt::KeypadModifier) return false;

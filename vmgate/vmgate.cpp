@@ -682,6 +682,7 @@ int exit_status(uint16_t word) {
    (see RELAY_FD_VARIABLE); vmgate keeps only its own. */
 ULONG start_session(const STARTDATA &sd) {
     if (flow_fd >= 0) close(flow_fd); /* the last line's, in list mode */
+    if (flow_fd >= 0) close(flow_fd); /* the last line's, in a list */
     flow_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     int passed = fcntl(handle, F_DUPFD, 3); /* without close-on-exec */
     int flow = flow_fd < 0 ? -1 : fcntl(flow_fd, F_DUPFD, 3);

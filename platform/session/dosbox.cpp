@@ -199,6 +199,8 @@ std::string autoexec(const DOSSETTINGS &dos, const std::string &program) {
     char drive = static_cast<char>(dos.SessionDrive - 'A' + 'a');
     lines += "mount " + std::string(1, drive) + " " + fd_path(dos.SessionDir) + " >nul\n";
     if (dos.Path && *dos.Path) lines += "set PATH=" + std::string(dos.Path) + "\n";
+    for (const char *const *v = dos.Environment; v && *v; ++v)
+        lines += "set " + std::string(*v) + "\n";
     lines += dos.Drives['C' - 'A'] >= 0 ? "c:\n" : std::string(1, drive) + ":\n";
     lines += runs(dos, program, 1 + more_inputs(dos));
     lines += "exit\n";
@@ -209,6 +211,8 @@ bool valid_settings(const DOSSETTINGS *dos) {
     if (!dos || dos->SessionDir < 0 || dos->SessionDrive < 'A' || dos->SessionDrive > 'Y')
         return false;
     if (dos->Drives[dos->SessionDrive - 'A'] >= 0 || dos->Drives['Z' - 'A'] >= 0) return false;
+    for (const char *const *v = dos->Environment; v && *v; ++v)
+        if (!valid_path(*v) || !strchr(*v, '=') || **v == '=') return false;
     return valid_path(dos->Path);
 }
 

@@ -29,6 +29,9 @@
  *   at most DOS_MORE_INPUTS of them). Each tail file is deleted as soon as its
  *   run has ended (START.TAI too), so the caller learns that a run is over,
  *   and that every file it wrote has been closed, when its tail file is gone.
+ * - Environment, when not null, is a null-terminated list of "NAME=VALUE"
+ *   strings set in the session's environment before the program runs; like
+ *   Path they must not hold '%', '<', '>', '|', '"' or a line break.
  * - Path is the DOS PATH (drives and directories, ';' between them); it must
  *   not hold '%', '<', '>', '|', '"' or a line break.
  * - Emulator names DOSBox: a path, or a name looked up on PATH; NULL means
@@ -63,6 +66,7 @@ typedef struct DOSSETTINGS {
     int Drives[DOS_DRIVES];
     const char *Path;
     const char *const *MoreInputs;
+    const char *const *Environment;
     int LogFd; /* above 2: takes DOSBox's standard output and error instead of /dev/null */
 } DOSSETTINGS;
 

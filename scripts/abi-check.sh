@@ -35,7 +35,8 @@ for lib in "${libraries[@]}"; do
     if [[ -z $soname ]]; then
         echo "abi-check: $lib: no soname" >&2; status=1; continue
     fi
-    if ! readelf -S "$lib" | grep -q '\.debug_info'; then
+    sections=$(readelf -S "$lib" 2>/dev/null) || sections=""
+    if [[ $sections != *.debug_info* ]]; then
         echo "abi-check: $lib: no debug information (build with -g, e.g. RelWithDebInfo)" >&2
         status=1; continue
     fi

@@ -111,6 +111,11 @@ bool DialogWindow::focusNextPrevChild(bool next) {
 }
 
 bool DialogWindow::eventFilter(QObject *watched, QEvent *event) {
+    // The control that has the focus shows it from the moment the dialog
+    // opens and after a click, as the system shows it, not only once Tab
+    // was pressed (Qt's styles draw the cue after keyboard moves only, and
+    // Qt forgets those when a window is activated).
+    if (event->type() == QEvent::FocusIn) setAttribute(Qt::WA_KeyboardFocusChange);
     if (event->type() != QEvent::KeyPress || !onArrow) return false;
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->modifiers() & ~Qt::KeypadModifier) return false;

@@ -34,15 +34,20 @@ QFont dialogFont() {
     return font;
 }
 
+// At a scale factor the client's picture has more pixels than its size;
+// the frame gets as many.
 QPixmap framePicture(QWidget *win, int bar) {
     const QPixmap client = win->grab();
-    QPixmap out(client.width(), client.height() + bar);
+    const qreal scale = client.devicePixelRatio();
+    const QSize size = client.deviceIndependentSize().toSize();
+    QPixmap out(QSize(size.width(), size.height() + bar) * scale);
+    out.setDevicePixelRatio(scale);
     out.fill(win->palette().color(QPalette::Window));
     QPainter p(&out);
-    p.fillRect(0, 0, out.width(), bar, win->palette().color(QPalette::Highlight));
+    p.fillRect(0, 0, size.width(), bar, win->palette().color(QPalette::Highlight));
     p.setPen(win->palette().color(QPalette::HighlightedText));
     p.setFont(dialogFont());
-    p.drawText(QRect(0, 0, out.width(), bar), Qt::AlignCenter, win->windowTitle());
+    p.drawText(QRect(0, 0, size.width(), bar), Qt::AlignCenter, win->windowTitle());
     p.drawPixmap(0, bar, client);
     return out;
 }

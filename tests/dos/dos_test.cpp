@@ -85,7 +85,7 @@ class Dos : public ::testing::Test {
         env = {{"TMP", tmp.string()},          {"HOME", home.string()},
                {"VMGATE_SESSION", "dos"},      {"VMGATE_DOS_WINDOW", "0"},
                {"DISPLAY", std::nullopt},      {"VMGATE_DOS_PATH", std::nullopt},
-               {"VMGATE_DOSBOX", std::nullopt}};
+               {"VMGATE_DOSBOX", std::nullopt}, {"VMGATE_DOS_DRIVES", std::nullopt}};
     }
 
     void TearDown() override {
@@ -205,6 +205,36 @@ TEST_F(Dos, HostDirectoriesJoinThePath) {
     }
 }
 
+TEST_F(Dos, DrivesNamedByTheUserComeFirst) {
+    /* E: and D: as named; the PATH's directory takes the next free letter,
+       F:; C: stays the current directory. */
+    fs::path c600 = root / "c600", inc = root / "inc", tools = root / "tools";
+    for (const fs::path &d : {c600, inc, tools})
+        fs::create_directories(d);
+    fs::copy_file(work / "HELLO.COM", c600 / "CL.COM");
+    fs::copy_file(work / "HELLO.COM", tools / "TOOL.COM");
+    std::ofstream(inc / "DEFS.H") << "defs\r\n";
+    env["VMGATE_DOS_DRIVES"] = "e=" + c600.string() + ";D=" + inc.string();
+    env["VMGATE_DOS_PATH"] = tools.string();
+    struct Case {
+        std::vector<std::string> words;
+        std::string out;
+        int code;
+    } cases[] = {
+        {{"E:\\CL", "3"}, hello(" 3 "), 3},
+        {{"F:\\TOOL", "4"}, hello(" 4 "), 4},
+        {{"TOOL", "5"}, hello(" 5 "), 5},
+        {{"type", "d:\\defs.h"}, "defs\r\n", 0},
+        {{"HELLO", "6"}, hello(" 6 "), 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        Result r = gate(c.words);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
 TEST_F(Dos, EveryEntryOfALongPathIsSearched) {
     fs::create_directories(work / "bin");
     fs::copy_file(work / "HELLO.COM", work / "bin" / "LOCAL.COM");
@@ -304,6 +334,10 @@ TEST_F(Dos, SessionsThatCannotStart) {
         {"VMGATE_DOS_PATH", "C:\\%X%", "cannot stand on a DOS PATH"},
         {"VMGATE_DOS_PATH", "C:\\A\nB", "cannot stand on a DOS PATH"},
         {"VMGATE_DOS_PATH", "C:\\" + std::string(1000, 'X'), "DOSBox holds at most 1000"},
+        {"VMGATE_DOS_DRIVES", "E=/a;e=/b", "VMGATE_DOS_DRIVES: drive E: is named twice"},
+        {"VMGATE_DOS_DRIVES", "R=/tmp", "drive R: is the session's own"},
+        {"VMGATE_DOS_DRIVES", "E=" + (root / "missing").string(),
+         "VMGATE_DOS_DRIVES: E=" + (root / "missing").string() + ": No such file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name + "=" + c.value);

@@ -90,8 +90,8 @@ bool session_drive_map(const char *drives, std::string_view drives_label, const 
     for (int i = 0; i < DRIVES; ++i) {
         if (named.dir[i].empty()) continue;
         out.dir[i] = named.dir[i];
-        out.origin[i] = std::string(drives_label) + ": " + static_cast<char>('A' + i) + "=" +
-                        out.dir[i];
+        out.origin[i] =
+            std::string(drives_label) + ": " + static_cast<char>('A' + i) + "=" + out.dir[i];
     }
     if (out.dir['C' - 'A'].empty()) {
         out.dir['C' - 'A'] = ".";

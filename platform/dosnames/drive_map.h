@@ -28,7 +28,7 @@
 namespace dosnames {
 
 constexpr int DRIVES = 26;
-constexpr char SESSION_DRIVE = 'R'; // the session's own: VMEXEC.COM, the relay file
+constexpr char SESSION_DRIVE = 'R';  // the session's own: VMEXEC.COM, the relay file
 constexpr char EMULATOR_DRIVE = 'Z'; // DOSBox's own: COMMAND.COM and its tools
 
 // Drive 'A' + i stands for dir[i]; empty: no such drive.
@@ -58,7 +58,7 @@ std::string describe(const MapProblem &problem, std::string_view label);
 struct SessionDrives {
     std::string dir[DRIVES];
     std::string origin[DRIVES]; // what named it: "VMGATE_DOS_DRIVES: E=/opt/c600", ...
-    std::string path; // the DOS PATH: the entries of VMGATE_DOS_PATH, then Z:\ .
+    std::string path;           // the DOS PATH: the entries of VMGATE_DOS_PATH, then Z:\ .
 
     // The map's text form, drives in letter order ("C=.;D=/opt/tools").
     std::string text() const;

@@ -8,9 +8,11 @@
  * written into HOME.
  */
 #include "child_process.h"
+#include "dos_names.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -233,6 +235,49 @@ TEST_F(Dos, DrivesNamedByTheUserComeFirst) {
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_EQ(r.out, c.out);
     }
+}
+
+TEST_F(Dos, AliasesAreTheNamesDosboxGivesLongNames) {
+    /* Long names sharing their first letters (more than nine of them, so
+       that the number takes two digits), blanks, several dots, a name that
+       looks like an alias, two names differing in letter case only. Each
+       file holds its own name; DOSBox types each by the short name worked
+       out here. */
+    fs::path names = work / "names";
+    fs::create_directories(names);
+    std::vector<std::string> longNames = {"longfilename.c", "longfileother.c", "LongFileThird.c",
+                                          "longfilename.h", "a b.c", "ab cd", "abc.defg",
+                                          "x.tar.gz", ".bashrc", "12345678.1234", "ab.c.d",
+                                          "LONGFI~1.C", "Main.c", "main.c", "c."};
+    for (int i = 1; i <= 12; ++i)
+        longNames.push_back("collide" + std::to_string(100 + i).substr(1) + ".c");
+    for (const std::string &n : longNames)
+        std::ofstream(names / n) << n << "\r\n";
+    std::vector<std::pair<std::string, std::string>> shorts;
+    ASSERT_TRUE(dosnames::dosbox_short_names(
+        names.c_str(),
+        [](void *c, const char *name, const char *shortName) {
+            static_cast<decltype(shorts) *>(c)->emplace_back(name, shortName);
+        },
+        &shorts));
+    ASSERT_EQ(shorts.size(), longNames.size());
+    fs::path batch = root / "batch";
+    fs::create_directories(batch);
+    std::ofstream bat(batch / "T.BAT");
+    bat << "@echo off\r\n";
+    std::string expected;
+    for (const auto &[name, shortName] : shorts) {
+        /* DOSBox keeps ab.c.d as AB.C.D, which no DOS name can open. */
+        if (std::count(shortName.begin(), shortName.end(), '.') > 1) continue;
+        bat << "type C:\\NAMES\\" << shortName << " >> E:\\OUT.TXT\r\n";
+        expected += name + "\r\n";
+    }
+    bat.close();
+    env["VMGATE_DOS_DRIVES"] = "E=" + batch.string();
+    Result r = gate({"E:\\T.BAT"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(batch / "OUT.TXT"), expected);
 }
 
 TEST_F(Dos, EveryEntryOfALongPathIsSearched) {

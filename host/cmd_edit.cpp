@@ -25,8 +25,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -144,19 +147,93 @@ bool keepOwner(int fd, const Keep &k) {
 }
 
 // The new file is made beside target under a short name of its own, so
-// that any name the project may have leaves room for it.
+// that any name the project may have leaves room for it: ".quelt-" and six
+// letters or digits (mkstemp's). Such names beside a project are the kit's.
+constexpr std::string_view kTempPrefix = ".quelt-";
+constexpr size_t kTempRandom = 6;
+
 std::string temporaryTemplate(const std::string &target) {
     std::string dir = directoryOf(target);
-    return (dir == "/" ? dir : dir + "/") + ".quelt-XXXXXX";
+    return (dir == "/" ? dir : dir + "/") + std::string(kTempPrefix) +
+           std::string(kTempRandom, 'X');
+}
+
+bool isTemporaryName(std::string_view name) {
+    if (name.size() != kTempPrefix.size() + kTempRandom ||
+        name.substr(0, kTempPrefix.size()) != kTempPrefix)
+        return false;
+    return std::all_of(name.begin() + kTempPrefix.size(), name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+}
+
+bool sameFile(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Every save holds an exclusive flock(2) on its new file from its creation
+// to the rename. A new file that can be locked has no writer any more: a
+// save was killed before its rename. Such files, whole or empty, are
+// removed (regular files of this user only); one a running save holds is
+// left alone. The lock is held until the name is gone, and a save checks
+// under its own lock that its name is still its file (see createTemporary),
+// so a file taken between its creation and its lock is made again.
+void removeStaleTemporaries(const std::string &target) {
+    DIR *d = opendir(directoryOf(target).c_str());
+    if (!d) return;
+    const int dfd = dirfd(d);
+    while (dirent *e = readdir(d)) {
+        if (!isTemporaryName(e->d_name)) continue;
+        struct stat named {
+        }, opened{};
+        if (fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+            continue;
+        if (geteuid() != 0 && named.st_uid != geteuid()) continue;
+        int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (fstat(fd, &opened) == 0 && sameFile(named, opened) &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(named, opened))
+            unlinkat(dfd, e->d_name, 0);
+        close(fd);
+    }
+    closedir(d);
+}
+
+// Creates the new file, exclusively (mode 0600), and locks it. Returns its
+// descriptor, or -1 with errno.
+int createTemporary(const std::string &target, std::vector<char> &name) {
+    const std::string tmpl = temporaryTemplate(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name.assign(tmpl.begin(), tmpl.end());
+        name.push_back('\0');
+        int fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        int locked;
+        while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        struct stat named {
+        }, opened{};
+        if (locked == 0 && fstat(fd, &opened) == 0 && lstat(name.data(), &named) == 0 &&
+            sameFile(named, opened))
+            return fd;
+        int err = errno;
+        close(fd); // the name, if it is there, may be another save's by now
+        if (locked != 0) {
+            errno = err;
+            return -1;
+        }
+    }
+    errno = EAGAIN;
+    return -1;
 }
 
 // Writes the record beside target and renames it over target.
 bool storeProject(const std::string &target, const uint8_t *data, size_t size, std::string &error) {
-    std::string tmpl = temporaryTemplate(target);
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
+    removeStaleTemporaries(target);
+    std::vector<char> name;
     Keep keep = keepOf(target);
-    int fd = mkstemp(name.data()); // created exclusively, mode 0600
+    int fd = createTemporary(target, name);
     if (fd < 0) {
         error = target + ": cannot create a temporary file: " + std::strerror(errno);
         return false;
@@ -165,8 +242,8 @@ bool storeProject(const std::string &target, const uint8_t *data, size_t size, s
     bool ok = keepOwner(fd, keep) && fchmod(fd, keep.mode) == 0 && writeAll(fd, data, size) &&
               fsync(fd) == 0;
     int saved = errno;
-    ok = close(fd) == 0 && ok;
     if (ok && rename(name.data(), target.c_str()) == 0) {
+        close(fd);
         // Make the rename itself durable; the record is safe in either name.
         int dir = open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
@@ -176,7 +253,8 @@ bool storeProject(const std::string &target, const uint8_t *data, size_t size, s
         return true;
     }
     saved = saved ? saved : errno;
-    unlink(name.data());
+    unlink(name.data()); // while the lock still says it is this save's
+    close(fd);
     error = target + ": cannot store the record: " + std::strerror(saved);
     return false;
 }

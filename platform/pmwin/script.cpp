@@ -168,6 +168,15 @@ bool parseLine(std::string_view rest, Step &st, std::string &error) {
     return true;
 }
 
+/* A script that does not load: every run fails with error at line. */
+bool refuse(Script s, size_t line, const std::string &error) {
+    loadError() = where(s, line) + error;
+    s.error = loadError();
+    s.steps.clear();
+    current() = std::move(s);
+    return false;
+}
+
 bool load(const std::string &name, std::string_view text) {
     current().reset();
     loadError().clear();
@@ -183,18 +192,16 @@ bool load(const std::string &name, std::string_view text) {
         start = nl == std::string_view::npos ? text.size() : nl + 1;
         ++lineNo;
         if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        if (size_t nul = l.find('\0'); nul != std::string_view::npos)
+            return refuse(std::move(s), lineNo,
+                          "a NUL byte at column " + std::to_string(nul + 1) +
+                              " (a script is text)");
         size_t first = l.find_first_not_of(" \t");
         if (first == std::string_view::npos || l[first] == '#') continue;
         Step st;
         st.line = lineNo;
         std::string error;
-        if (!parseLine(l, st, error)) {
-            loadError() = where(s, lineNo) + error;
-            s.error = loadError();
-            s.steps.clear();
-            current() = std::move(s);
-            return false;
-        }
+        if (!parseLine(l, st, error)) return refuse(std::move(s), lineNo, error);
         s.steps.push_back(std::move(st));
     }
     s.lastLine = lineNo;

@@ -84,9 +84,9 @@ class Dos : public ::testing::Test {
         for (const fs::path &dir : {PROGRAMS, FILES})
             for (const auto &entry : fs::directory_iterator(dir))
                 fs::copy_file(entry.path(), work / entry.path().filename());
-        env = {{"TMP", tmp.string()},          {"HOME", home.string()},
-               {"VMGATE_SESSION", "dos"},      {"VMGATE_DOS_WINDOW", "0"},
-               {"DISPLAY", std::nullopt},      {"VMGATE_DOS_PATH", std::nullopt},
+        env = {{"TMP", tmp.string()},           {"HOME", home.string()},
+               {"VMGATE_SESSION", "dos"},       {"VMGATE_DOS_WINDOW", "0"},
+               {"DISPLAY", std::nullopt},       {"VMGATE_DOS_PATH", std::nullopt},
                {"VMGATE_DOSBOX", std::nullopt}, {"VMGATE_DOS_DRIVES", std::nullopt}};
     }
 
@@ -223,10 +223,8 @@ TEST_F(Dos, DrivesNamedByTheUserComeFirst) {
         std::string out;
         int code;
     } cases[] = {
-        {{"E:\\CL", "3"}, hello(" 3 "), 3},
-        {{"F:\\TOOL", "4"}, hello(" 4 "), 4},
-        {{"TOOL", "5"}, hello(" 5 "), 5},
-        {{"type", "d:\\defs.h"}, "defs\r\n", 0},
+        {{"E:\\CL", "3"}, hello(" 3 "), 3}, {{"F:\\TOOL", "4"}, hello(" 4 "), 4},
+        {{"TOOL", "5"}, hello(" 5 "), 5},   {{"type", "d:\\defs.h"}, "defs\r\n", 0},
         {{"HELLO", "6"}, hello(" 6 "), 6},
     };
     for (const Case &c : cases) {
@@ -245,10 +243,10 @@ TEST_F(Dos, AliasesAreTheNamesDosboxGivesLongNames) {
        out here. */
     fs::path names = work / "names";
     fs::create_directories(names);
-    std::vector<std::string> longNames = {"longfilename.c", "longfileother.c", "LongFileThird.c",
-                                          "longfilename.h", "a b.c", "ab cd", "abc.defg",
-                                          "x.tar.gz", ".bashrc", "12345678.1234", "ab.c.d",
-                                          "LONGFI~1.C", "Main.c", "main.c", "c."};
+    std::vector<std::string> longNames = {
+        "longfilename.c", "longfileother.c", "LongFileThird.c", "longfilename.h", "a b.c",
+        "ab cd",          "abc.defg",        "x.tar.gz",        ".bashrc",        "12345678.1234",
+        "ab.c.d",         "LONGFI~1.C",      "Main.c",          "main.c",         "c."};
     for (int i = 1; i <= 12; ++i)
         longNames.push_back("collide" + std::to_string(100 + i).substr(1) + ".c");
     for (const std::string &n : longNames)

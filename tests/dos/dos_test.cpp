@@ -215,7 +215,7 @@ TEST_F(Dos, DrivesNamedByTheUserComeFirst) {
         fs::create_directories(d);
     fs::copy_file(work / "HELLO.COM", c600 / "CL.COM");
     fs::copy_file(work / "HELLO.COM", tools / "TOOL.COM");
-    std::ofstream(inc / "DEFS.H") << "defs\r\n";
+    fs::copy_file(work / "HELLO.COM", inc / "DH.COM");
     env["VMGATE_DOS_DRIVES"] = "e=" + c600.string() + ";D=" + inc.string();
     env["VMGATE_DOS_PATH"] = tools.string();
     struct Case {
@@ -224,7 +224,7 @@ TEST_F(Dos, DrivesNamedByTheUserComeFirst) {
         int code;
     } cases[] = {
         {{"E:\\CL", "3"}, hello(" 3 "), 3}, {{"F:\\TOOL", "4"}, hello(" 4 "), 4},
-        {{"TOOL", "5"}, hello(" 5 "), 5},   {{"type", "d:\\defs.h"}, "defs\r\n", 0},
+        {{"TOOL", "5"}, hello(" 5 "), 5},   {{"d:\\dh", "2"}, hello(" 2 "), 2},
         {{"HELLO", "6"}, hello(" 6 "), 6},
     };
     for (const Case &c : cases) {

@@ -101,7 +101,8 @@ TEST(Library, BothBuildsLoad) {
 }
 
 TEST(Library, ExportLists) {
-    EXPECT_EQ(Exports("libqueltopt.so"), (std::set<std::string>{"GETCOMPILEOPTS", "PARSEERROR"}));
+    EXPECT_EQ(Exports("libqueltopt.so"),
+              (std::set<std::string>{"GETCOMPILEOPTS", "PARSEERROR", "PARSEERROREX"}));
     EXPECT_EQ(
         Exports("libqueltopt-basic.so"),
         (std::set<std::string>{"GETCOMPILEOPTS", "MAINPROC", "OPTPROC", "GENPROC", "GENCUSTPROC",

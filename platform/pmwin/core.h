@@ -60,6 +60,9 @@ struct ListData {
     TextStore texts;
     size_t deadBytes = 0; // store bytes no item refers to any more
     LONG selected = LIT_NONE;
+    // Counts every change but an append at the end, so that a presenter
+    // showing the items knows when appending the new ones is not enough.
+    ULONG generation = 0;
     std::vector<uint64_t> index; // size 0 or a power of two, at most half full
     bool indexStale = false;
     size_t indexed = 0; // items [0, indexed) are in index

@@ -57,6 +57,7 @@ constexpr NamedStyle kStyles[] = {
     {"MLS_BORDER", MLS_BORDER},
     {"MLS_VSCROLL", MLS_VSCROLL},
     {"MLS_HSCROLL", MLS_HSCROLL},
+    {"MLS_READONLY", MLS_READONLY},
 };
 
 enum class Tok { Word, Number, String, Comma, Bar, End };

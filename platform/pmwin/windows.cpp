@@ -413,6 +413,8 @@ std::string type(HWND hwnd, std::string_view text) {
     if (!w) return "no such control";
     if (std::string why = unreachable(*w); !why.empty()) return why;
     if (!rule(*w).typed) return describe(*w) + " takes no text";
+    if (w->control == ControlKind::Editor && (w->style & MLS_READONLY))
+        return describe(*w) + " is read-only";
     std::string t = w->control == ControlKind::Editor ? editorImport(text) : std::string(text);
     w->text = cutToLimit(*w, std::move(t));
     w->selAnchor = w->selCursor = static_cast<LONG>(w->text.size());
@@ -434,6 +436,41 @@ std::string selectText(HWND hwnd, LONG anchor, LONG cursor) {
     if (!w || w->control != ControlKind::Editor) return "no such editor";
     if (std::string why = unreachable(*w); !why.empty()) return why;
     WinSendMsg(hwnd, MLM_SETSEL, MPFROMLONG(anchor), MPFROMLONG(cursor));
+    return {};
+}
+
+namespace {
+
+/* The list box of an open dialog that a person can reach, or why not. */
+std::string reachableList(HWND hwnd, Window *&w) {
+    w = controlOrNull(hwnd);
+    if (!w || !w->list || w->control != ControlKind::ListBox) return "no such list";
+    return unreachable(*w);
+}
+
+void notifyList(const Window &w, USHORT code) {
+    WinSendMsg(w.parent, WM_CONTROL, MPFROM2SHORT(w.id, code), MPFROMLONG(w.hwnd));
+}
+
+} // namespace
+
+std::string selectItem(HWND hwnd, LONG index) {
+    Window *w = nullptr;
+    if (std::string why = reachableList(hwnd, w); !why.empty()) return why;
+    const LONG count = static_cast<LONG>(w->list->items.size());
+    if (index < 0 || index >= count)
+        return describe(*w) + " has " + std::to_string(count) + " items, no item " +
+               std::to_string(index + 1);
+    WinSendMsg(hwnd, LM_SELECTITEM, MPFROMSHORT(index), MPFROMLONG(TRUE));
+    notifyList(*w, LN_SELECT);
+    return {};
+}
+
+std::string enterItem(HWND hwnd) {
+    Window *w = nullptr;
+    if (std::string why = reachableList(hwnd, w); !why.empty()) return why;
+    if (w->list->selected == LIT_NONE) return describe(*w) + " has no selected item";
+    notifyList(*w, LN_ENTER);
     return {};
 }
 

@@ -6,7 +6,7 @@
 #include "library.h"
 #include "project_file.h"
 #include "quelt_version.h"
-#include "settings.h"
+#include "build_settings.h"
 #include "workbench.h"
 
 #include "pmwin.h"

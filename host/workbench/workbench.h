@@ -5,8 +5,8 @@
 #pragma once
 
 #include "build_road.h"
+#include "build_settings.h"
 #include "library.h"
-#include "settings.h"
 
 #include "pmwin.h"
 

@@ -1,4 +1,4 @@
-// settings.h - a project's build settings in its OS/2 profile (application
+// build_settings.h - a project's build settings in its OS/2 profile (application
 // "Build"; docs/build.md): read and written with the kit's profile manager.
 #pragma once
 

@@ -35,7 +35,10 @@ for lib in "${libraries[@]}"; do
     if [[ -z $soname ]]; then
         echo "abi-check: $lib: no soname" >&2; status=1; continue
     fi
-    if ! readelf -S "$lib" | grep -q '\.debug_info'; then
+    # grep reads all of it: with -q it would stop early, readelf would die of
+    # SIGPIPE, and pipefail would count a library with debug information as one
+    # without.
+    if ! readelf -S "$lib" | grep '\.debug_info' >/dev/null; then
         echo "abi-check: $lib: no debug information (build with -g, e.g. RelWithDebInfo)" >&2
         status=1; continue
     fi

@@ -35,10 +35,9 @@ for lib in "${libraries[@]}"; do
     if [[ -z $soname ]]; then
         echo "abi-check: $lib: no soname" >&2; status=1; continue
     fi
-    # grep reads all of it: with -q it would stop early, readelf would die of
-    # SIGPIPE, and pipefail would count a library with debug information as one
-    # without.
-    if ! readelf -S "$lib" | grep '\.debug_info' >/dev/null; then
+    # The section list is read whole first: grep -q ends at its first match,
+    # and with pipefail the SIGPIPE readelf would get then fails the check.
+    if ! grep -q '\.debug_info' <<< "$(readelf -S "$lib")"; then
         echo "abi-check: $lib: no debug information (build with -g, e.g. RelWithDebInfo)" >&2
         status=1; continue
     fi

@@ -56,11 +56,14 @@ workbench dialog env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24"
 
 # The same screen with a window manager drawing the frames (icewm, which
 # follows the frame hints: no sizing border and no maximize button on a
-# dialog of fixed size), without its task bar.
+# dialog of fixed size) and its task bar at the foot of the screen, which
+# the dialogs stay clear of (clock and workspace buttons off, so that the
+# picture is the same at every run).
 if command -v icewm >/dev/null; then
     echo "== screen-wm"
     mkdir -p "$scratch/screen-wm" "$scratch/icewm"
-    echo "ShowTaskBar=0" >"$scratch/icewm/preferences"
+    printf 'TaskBarShowClock=0\nTaskBarShowWorkspaces=0\nTaskBarShowCPUStatus=0\nTaskBarShowNetStatus=0\nTaskBarShowMEMStatus=0\n' \
+        >"$scratch/icewm/preferences"
     sed 's/session-screen\.png/session-screen-wm.png/' "$shots/sessions/screen.txt" \
         >"$scratch/screen-wm.txt"
     cat >"$scratch/screen-wm.sh" <<EOF

@@ -5,16 +5,20 @@
  *   VMGATE_SESSION     "dos" for a DOS session
  *   VMGATE_DOSBOX      the DOSBox program (default: dosbox on PATH)
  *   VMGATE_DOS_WINDOW  "0": headless even with a display
+ *   VMGATE_DOS_DRIVES  drives named by the user, "C=.;E=/opt/c600"
  *   VMGATE_DOS_PATH    ';'-separated: a host directory (an absolute path)
  *                      becomes the next free drive from D: and goes on the
  *                      DOS PATH as that drive's root; anything else is a DOS
  *                      directory put on PATH as it stands. Z:\ comes last.
+ *   (drive_map.h has the rules of both.)
  *   VMGATE_DOS_ENV     ';'-separated names of variables of vmgate's own
  *                      environment that are set in the DOS session too
  */
 #include "dos_session.h"
 #include "dossession.h"
+#include "drive_map.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -22,20 +26,20 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr char SESSION_DRIVE = 'R';
+constexpr char SESSION_DRIVE = dosnames::SESSION_DRIVE;
 constexpr size_t RELAY_NAME_LEN = 12; /* NNNNNNNN.CTN */
 /* The relay file's DOS path and one blank come first in the tail. */
 constexpr size_t DOS_LINE_MAX = DOS_TAIL_MAX - (3 + RELAY_NAME_LEN + 1);
-/* DOSBox's environment holds about 1 KiB: a longer PATH is cut short, or
-   overwrites the rest of the environment. */
-constexpr size_t DOS_PATH_MAX = 1000;
-/* What PATH and the variables of VMGATE_DOS_ENV may take together. */
+/* What PATH and the variables of VMGATE_DOS_ENV may take together of
+   DOSBox's environment (about 1 KiB). */
 constexpr size_t DOS_ENV_MAX = 1000;
 
 /* What remove_session_dir removes: set once the directory exists. Its
@@ -48,42 +52,30 @@ int open_dir(const char *path) {
     return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-/* The DOS PATH and the drives of VMGATE_DOS_PATH; false (with a message)
-   for an entry that cannot be used. */
-bool dos_path(DOSSETTINGS &dos, std::string &path) {
-    const char *value = getenv("VMGATE_DOS_PATH");
-    std::string_view list = value ? value : "";
-    char next = 'D';
-    while (!list.empty()) {
-        size_t semi = list.find(';');
-        std::string entry(list.substr(0, semi));
-        list = semi == std::string_view::npos ? "" : list.substr(semi + 1);
-        if (entry.empty()) continue;
-        if (entry.find_first_of("%<>|\"\r\n") != std::string::npos) {
-            fprintf(stderr, "vmgate: VMGATE_DOS_PATH: %s cannot stand on a DOS PATH\n",
-                    entry.c_str());
-            return false;
-        }
-        if (entry[0] == '/') {
-            if (next == SESSION_DRIVE) ++next;
-            int fd = next < 'Z' ? open_dir(entry.c_str()) : -1;
-            if (fd < 0) {
-                fprintf(stderr, "vmgate: VMGATE_DOS_PATH: %s: %s\n", entry.c_str(),
-                        next < 'Z' ? strerror(errno) : "no drive letter left");
-                return false;
-            }
-            dos.Drives[next - 'A'] = fd;
-            entry = std::string(1, next++) + ":\\";
-        }
-        path += entry + ";";
+/* Opens the session's drives (see drive_map.h) into `dos` and gives its DOS
+   PATH; false (with a message) for settings that cannot be used or a
+   directory that cannot be opened. */
+bool open_drives(DOSSETTINGS &dos, std::string &path) {
+    dosnames::SessionDrives drives;
+    std::string error;
+    if (!dosnames::session_drive_map(getenv("VMGATE_DOS_DRIVES"), "VMGATE_DOS_DRIVES",
+                                     getenv("VMGATE_DOS_PATH"), drives, error)) {
+        fprintf(stderr, "vmgate: %s\n", error.c_str());
+        return false;
     }
-    path += "Z:\\";
-    if (path.size() <= DOS_PATH_MAX) return true;
-    fprintf(stderr,
-            "vmgate: VMGATE_DOS_PATH: the DOS PATH would be %zu characters long; DOSBox holds "
-            "at most %zu\n",
-            path.size(), DOS_PATH_MAX);
-    return false;
+    for (int i = 0; i < dosnames::DRIVES; ++i) {
+        if (drives.dir[i].empty()) continue;
+        dos.Drives[i] = open_dir(drives.dir[i].c_str());
+        if (dos.Drives[i] >= 0) continue;
+        if (drives.origin[i] == "the current directory")
+            fprintf(stderr, "vmgate: the current directory cannot be drive C: %s\n",
+                    strerror(errno));
+        else
+            fprintf(stderr, "vmgate: %s: %s\n", drives.origin[i].c_str(), strerror(errno));
+        return false;
+    }
+    path = drives.path;
+    return true;
 }
 
 /* The variables VMGATE_DOS_ENV names, "NAME=VALUE" each; false (with a
@@ -213,6 +205,87 @@ bool dos_run_ended(unsigned k) {
            errno == ENOENT;
 }
 
+namespace {
+
+/* What tells why a session ended before its program ran: DOSBox's own
+   messages, kept in memory instead of /dev/null, and which of its files in
+   the session directory were read (inotify), VMEXEC.COM by DOSBox loading
+   it, the tail file by VMEXEC.COM running. */
+int dosbox_log = -1;
+int start_watch = -1;
+std::string program_file;
+bool program_read = false, tail_read = false;
+
+void watch_start(const std::string &program) {
+    for (int *fd : {&dosbox_log, &start_watch})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+    size_t slash = program.rfind('/');
+    program_file = program.substr(slash == std::string::npos ? 0 : slash + 1);
+    for (char &c : program_file)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    program_read = tail_read = false;
+    dosbox_log = memfd_create("dosbox-messages", MFD_CLOEXEC);
+    start_watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (start_watch >= 0 && inotify_add_watch(start_watch, session_dir, IN_ACCESS) < 0) {
+        close(start_watch);
+        start_watch = -1;
+    }
+}
+
+/* The last lines DOSBox wrote that are not its usual greeting, "; " between
+   them. */
+std::string last_messages(int fd) {
+    char buf[4096];
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) return "";
+    off_t from = std::max<off_t>(0, st.st_size - static_cast<off_t>(sizeof buf));
+    ssize_t n = pread(fd, buf, sizeof buf, from);
+    std::vector<std::string> lines;
+    std::string line;
+    for (ssize_t i = 0; i < n; ++i) {
+        char c = buf[i];
+        if (c != '\n' && c != '\r') {
+            if (static_cast<unsigned char>(c) >= ' ') line += c;
+            continue;
+        }
+        static const char *const usual[] = {"DOSBox version", "Copyright",       "---",
+                                            "CONFIG:",        "Your fullscreen", "Please edit",
+                                            "MIXER:",         "MIDI:",           "SHELL:"};
+        bool plain = !line.empty();
+        for (const char *u : usual)
+            if (line.rfind(u, 0) == 0) plain = false;
+        if (plain) lines.push_back(line);
+        line.clear();
+    }
+    if (!line.empty()) lines.push_back(line);
+    std::string said;
+    for (size_t k = lines.size() > 3 ? lines.size() - 3 : 0; k < lines.size(); ++k)
+        said += (said.empty() ? "" : "; ") + lines[k];
+    return said;
+}
+
+} // namespace
+
+DosStartReport dos_start_report() {
+    alignas(inotify_event) char buf[4096];
+    ssize_t n;
+    char tail[13];
+    DosTailFileName(0, tail);
+    while (start_watch >= 0 && (n = read(start_watch, buf, sizeof buf)) > 0)
+        for (ssize_t at = 0; at < n;) {
+            const inotify_event *e = reinterpret_cast<const inotify_event *>(buf + at);
+            at += static_cast<ssize_t>(sizeof *e + e->len);
+            if (e->mask & IN_Q_OVERFLOW) program_read = tail_read = true;
+            if (e->len == 0) continue;
+            program_read = program_read || program_file == e->name;
+            tail_read = tail_read || strcmp(tail, e->name) == 0;
+        }
+    return {program_read, tail_read, last_messages(dosbox_log)};
+}
+
 ULONG start_dos_session_list(const std::string &program,
                              const std::vector<std::string> &relay_names,
                              const std::vector<std::string> &cmdlines, ULONG *sess_id, PID *pid) {
@@ -224,7 +297,7 @@ ULONG start_dos_session_list(const std::string &program,
     dos.Emulator = getenv("VMGATE_DOSBOX");
     dos.Windowed = windowed();
     std::string path;
-    if (!dos_path(dos, path)) return DOS_SETTINGS_REFUSED;
+    if (!open_drives(dos, path)) return DOS_SETTINGS_REFUSED;
     dos.Path = path.c_str();
     std::vector<std::string> vars;
     if (!dos_environment(path, vars)) return DOS_SETTINGS_REFUSED;
@@ -237,11 +310,6 @@ ULONG start_dos_session_list(const std::string &program,
     /* The session directory as it was made: its descriptor is what DOSBox
        mounts, so the drive is this directory whatever happens to its name. */
     dos.SessionDir = session_fd;
-    dos.Drives['C' - 'A'] = open_dir(".");
-    if (dos.Drives['C' - 'A'] < 0) {
-        fprintf(stderr, "vmgate: the current directory cannot be drive C: %s\n", strerror(errno));
-        return DOS_SETTINGS_REFUSED;
-    }
 
     std::vector<std::string> tails;
     for (size_t k = 0; k < cmdlines.size(); ++k)
@@ -251,6 +319,8 @@ ULONG start_dos_session_list(const std::string &program,
         more.push_back(tails[k].c_str());
     more.push_back(nullptr);
     dos.MoreInputs = more.data();
+    watch_start(program);
+    dos.LogFd = dosbox_log;
     const STARTDATA sd = vmexec_start_data(program.c_str(), tails.empty() ? "" : tails[0].c_str());
     return DosStartDosSession(&sd, &dos, sess_id, pid);
 }

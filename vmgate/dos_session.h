@@ -3,8 +3,9 @@
  *
  * The relay file lives in a session directory of its own (mkdtemp in the
  * relay file's directory, mode 0700) that the DOS session mounts as drive
- * R:, so VMEXEC.COM opens it as R:\NAME.CTN. The current directory is drive
- * C:, where the command runs; VMGATE_DOS_PATH adds to the DOS PATH.
+ * R:, so VMEXEC.COM opens it as R:\NAME.CTN. The command runs on drive C:,
+ * the current directory unless VMGATE_DOS_DRIVES names another; the drives
+ * it names and those of VMGATE_DOS_PATH follow drive_map.h.
  */
 #ifndef VMGATE_DOS_SESSION_H
 #define VMGATE_DOS_SESSION_H
@@ -49,6 +50,16 @@ ULONG start_dos_session(const std::string &program, const std::string &relay_nam
 ULONG start_dos_session_list(const std::string &program,
                              const std::vector<std::string> &relay_names,
                              const std::vector<std::string> &cmdlines, ULONG *sess_id, PID *pid);
+
+/* What is known of the last DOS session's start once it has ended: whether
+   DOSBox read VMEXEC.COM (to run it) and VMEXEC.COM its tail file (so it
+   ran), and DOSBox's last messages other than its usual greeting. */
+struct DosStartReport {
+    bool program_read;
+    bool tail_read;
+    std::string said;
+};
+DosStartReport dos_start_report();
 
 /* True once run `k` of the session has ended (its tail file is gone). */
 bool dos_run_ended(unsigned k);

@@ -115,8 +115,11 @@ std::string buildState() {
         size_t at = static_cast<size_t>(std::find(wb.statuses.begin(), wb.statuses.end(), -1) -
                                         wb.statuses.begin());
         if (at >= wb.compiles.size()) at = wb.compiles.size() - 1;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::steady_clock::now() - wb.began)
+                                 .count();
         return "Building " + std::to_string(at + 1) + "/" + std::to_string(wb.compiles.size()) +
-               ": " + wb.compiles[at];
+               ": " + wb.compiles[at] + ", " + std::to_string(seconds) + " s";
     }
     int status = 0;
     size_t ended = 0;
@@ -227,6 +230,10 @@ void removeSource() {
 
 void options() {
     Workbench &wb = *wbOf;
+    // As quelt edit: no dialog opens whose work could not be saved.
+    std::string why;
+    if (!project_storable(wb.target, why))
+        return say(wb.project + " cannot be stored (" + why + "); no dialog was opened");
     std::string source = selectedSource();
     std::vector<uint8_t> buffer = wb.record;
     const uint32_t capacity = static_cast<uint32_t>(std::max(buffer.size(), kRecordRoom));
@@ -351,6 +358,10 @@ quelt::RoadSettings roadSettings() {
     rs.dos = wb.settings.session == "dos";
     rs.dosDrives = wb.settings.drives;
     rs.dosPath = wb.settings.dosPath;
+    // Drives and DosPath not set: the caller's, as vmgate would take them.
+    for (auto [field, variable] :
+         {std::pair{&rs.dosDrives, "VMGATE_DOS_DRIVES"}, std::pair{&rs.dosPath, "VMGATE_DOS_PATH"}})
+        if (field->empty() && std::getenv(variable)) *field = std::getenv(variable);
     rs.compiler = wb.settings.compiler;
     rs.switchesVariable = wb.settings.switchesVariable;
     rs.responseFiles = wb.settings.responseFiles == "yes" || wb.settings.responseFiles == "1";
@@ -392,6 +403,7 @@ void startBuild(bool all) {
     wb.statuses.assign(sources.size(), -1);
     wb.refusals.clear();
     wb.stopped = false;
+    wb.began = std::chrono::steady_clock::now();
     wb.road = std::make_unique<quelt::BuildRoad>(rs, road);
     std::string error;
     if (!wb.road->start(error)) {

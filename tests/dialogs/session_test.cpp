@@ -2,12 +2,12 @@
 // and one option dialog driven by a script, then the invocation string, and
 // the record it wrote building the same string again without a dialog. Also
 // OK in the main dialog while an option dialog is still open.
+#include "core.h"
 #include "harness.h"
 #include "queltopt.h"
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -136,36 +136,85 @@ TEST_F(DialogTest, StoredPackingThreeSurvivesTheDialog) {
     EXPECT_EQ(second.record[6] & 3u, 3u);
 }
 
-// CPU time of this thread, in seconds.
-double ThreadSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+// Scripts are UTF-8; the dialogs hold bytes of their templates' code page
+// (437 in the full build), and the string carries those bytes as they are.
+struct TypedCase {
+    const char *name;
+    const char *typed;  // UTF-8, as a script line has it
+    const char *string; // empty: the line fails with error
+    const char *error;
+};
+
+const TypedCase kTyped[] = {
+    {"Ascii", "C:\\\\INCLUDE", "/Ot /G2 /IC:\\INCLUDE f.c", ""},
+    {"UmlautsOf437", "C:\\\\INCLUDE\\\\ÄÖÜ", "/Ot /G2 /IC:\\INCLUDE\\\x8E\x99\x9A f.c", ""},
+    {"AccentsAndSigns", "é ñ £ ½", "/Ot /G2 /I\x82 \xA4 \x9C \xAB f.c", ""},
+    {"EnDash", "a–b", "", "session:2: the text has '–' (U+2013), which code page 437 cannot hold"},
+    {"Cjk", "中", "", "session:2: the text has '中' (U+4E2D), which code page 437 cannot hold"},
+    {"NotIn437ButIn850", "ø", "",
+     "session:2: the text has 'ø' (U+00F8), which code page 437 cannot hold"},
+};
+
+class Typed : public DialogTest, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(Typed, StoredAsCodePageBytes) {
+    const TypedCase &c = GetParam();
+    Session s = Edit(std::string("click 257 263\ntext 700 708 ") + c.typed +
+                     "\nclick 700 1\nclick 257 1\n");
+    EXPECT_EQ(s.error, c.error);
+    if (*c.string) {
+        EXPECT_EQ(s.string, c.string);
+        EXPECT_EQ(Rebuild(s), c.string);
+    } else {
+        EXPECT_EQ(s.string, "");
+        EXPECT_EQ(std::strchr(PrepIncludeDir[0], '?'), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, Typed, ::testing::ValuesIn(kTyped),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A record holding bytes above 127 (from any time) shows them read in the
+// code page and gives them back unchanged through the dialog and OK.
+TEST_F(DialogTest, RecordWithHighBytesReadsBackUnchanged) {
+    Session first =
+        Edit("click 257 263\ntext 700 708 C:\\\\ÄÖÜ\\nD:\\\\éñ\nclick 700 1\nclick 257 1\n");
+    ASSERT_EQ(first.error, "");
+    const std::vector<uint8_t> stored(first.record.begin(), first.record.begin() + first.length);
+    const std::vector<uint8_t> bytes = {'C', ':', '\\', 0x8E, 0x99, 0x9A};
+    ASSERT_NE(std::search(stored.begin(), stored.end(), bytes.begin(), bytes.end()), stored.end())
+        << first.string;
+    Session again = Edit("click 257 263\nexpect 700 708 text C:\\\\ÄÖÜ\\nD:\\\\éñ\\n\nclick 700 1\n"
+                         "click 257 1\n",
+                         0, stored);
+    ASSERT_EQ(again.error, "");
+    EXPECT_EQ(std::vector<uint8_t>(again.record.begin(), again.record.begin() + again.length),
+              stored);
+    EXPECT_EQ(again.string, first.string);
 }
 
 // A workbench opens dialogs all day in one process: the 10,000th run costs
-// what the first did. Each thousand is timed as ten batches of 100 runs and
-// stands for its fastest batch, so that a moment of load on the machine does
-// not count; the last thousand may cost at most twice the first.
+// what the first did. A run's cost is counted as the window system's work,
+// the entries a lookup of a handle searches and a scan for the open dialogs
+// visits, at the end of each run (timings, which a busy machine blurs, are in
+// bench/pmwin/dialog_runs_bench.cpp): the last thousand may cost at most
+// twice the first.
 TEST_F(DialogTest, TenThousandRunsCostTheSameAtTheEnd) {
     const std::string script = "click 257 356\nclick 257 259\nclick 900 1\nclick 356 358\n"
                                "click 356 1\nclick 257 1\n";
-    constexpr int kRuns = 10000, kBatch = 100, kThousand = 1000;
-    std::vector<double> batches;
-    for (int done = 0; done < kRuns; done += kBatch) {
-        const double start = ThreadSeconds();
-        for (int i = 0; i < kBatch; ++i) {
-            Session s = Edit(script);
-            ASSERT_EQ(s.error, "") << "run " << done + i;
-            ASSERT_EQ(s.string, "/Ox /G2s f.c") << "run " << done + i;
-        }
-        batches.push_back(ThreadSeconds() - start);
+    constexpr int kRuns = 10000, kThousand = 1000;
+    size_t first = 0, last = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        Session s = Edit(script);
+        ASSERT_EQ(s.error, "") << "run " << run;
+        ASSERT_EQ(s.string, "/Ox /G2s f.c") << "run " << run;
+        size_t &thousand = run < kThousand ? first : last;
+        if (run < kThousand || run >= kRuns - kThousand)
+            thousand = std::max(thousand, pmwin::windowTableSlots());
     }
-    const size_t perThousand = kThousand / kBatch;
-    const double first = *std::min_element(batches.begin(), batches.begin() + perThousand);
-    const double last = *std::min_element(batches.end() - perThousand, batches.end());
-    EXPECT_LE(last, 2 * first) << "100 runs took " << first * 1000 << " ms in the first thousand, "
-                               << last * 1000 << " ms in the last";
+    EXPECT_LE(last, 2 * first) << "the window system held " << first
+                               << " entries after the first thousand runs, " << last
+                               << " after the last";
 }
 
 } // namespace

@@ -101,7 +101,8 @@ struct Size {
     LONG cx = 0, cy = 0;
 };
 
-enum class WindowKind : uint8_t { Frame, Dialog, Control, TitleBar };
+/* HelpInstance: a help instance (WinCreateHelpInstance), never shown. */
+enum class WindowKind : uint8_t { Frame, Dialog, Control, TitleBar, HelpInstance };
 
 /* A snapshot of one window as the core holds it. */
 struct WindowState {
@@ -196,6 +197,9 @@ std::string type(HWND ctl, std::string_view text); // replaces the text, cut at 
                                                    // editors: '\n' line breaks
 std::string escape(HWND dlg);                      // WM_COMMAND DID_CANCEL
 std::string selectText(HWND editor, LONG anchor, LONG cursor);
+/* The F1 key in dialog dlg with the focus on control focus (0: none): the
+ * dialog gets the help request (WM_HELP, the control's id in mp1). */
+std::string help(HWND dlg, HWND focus);
 
 /* The keyboard of a dialog. The presenter keeps the focus and asks the core
  * where it goes; a group starts at a control with WS_GROUP or at a group

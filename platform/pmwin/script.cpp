@@ -23,8 +23,8 @@
 namespace pmwin {
 namespace {
 
-enum class Verb { Click, Text, Escape, Expect, Snapshot };
-enum class Property { Checked, Unchecked, Enabled, Disabled, Text };
+enum class Verb { Click, Text, Escape, Help, Expect, Snapshot };
+enum class Property { Checked, Unchecked, Enabled, Disabled, Text, Contains };
 
 struct Step {
     size_t line = 0;
@@ -91,6 +91,9 @@ std::string_view word(std::string_view &rest) {
     return w;
 }
 
+/* A dialog: its template id, or "help" for the help window. */
+std::optional<ULONG> dialogId(std::string_view w);
+
 std::optional<ULONG> number(std::string_view w) {
     if (w.empty() || w.size() > 9) return std::nullopt;
     ULONG v = 0;
@@ -101,11 +104,16 @@ std::optional<ULONG> number(std::string_view w) {
     return v;
 }
 
+std::optional<ULONG> dialogId(std::string_view w) {
+    if (w == "help") return PMHELP_WINDOW;
+    return number(w);
+}
+
 /* snapshot DLG|screen FILE: FILE is the rest of the line (same escapes). */
 bool parseSnapshot(std::string_view target, std::string_view rest, Step &st, std::string &error) {
     st.screen = target == "screen";
     if (!st.screen) {
-        auto dlg = number(target);
+        auto dlg = dialogId(target);
         if (!dlg) return error = "snapshot: expected a dialog template id or 'screen'", false;
         st.dlg = *dlg;
     }
@@ -119,25 +127,34 @@ bool parseSnapshot(std::string_view target, std::string_view rest, Step &st, std
 bool parseLine(std::string_view rest, Step &st, std::string &error) {
     static const std::pair<std::string_view, Verb> verbs[] = {
         {"click", Verb::Click},   {"text", Verb::Text},         {"escape", Verb::Escape},
-        {"expect", Verb::Expect}, {"snapshot", Verb::Snapshot},
+        {"help", Verb::Help},     {"expect", Verb::Expect},     {"snapshot", Verb::Snapshot},
     };
     std::string_view verb = word(rest);
     auto v = std::find_if(std::begin(verbs), std::end(verbs),
                           [verb](const auto &row) { return row.first == verb; });
     if (v == std::end(verbs))
         return error = "unknown action '" + std::string(verb) +
-                       "' (click, text, escape, expect, snapshot)",
+                       "' (click, text, escape, help, expect, snapshot)",
                false;
     st.verb = v->second;
 
     std::string_view target = word(rest);
     if (st.verb == Verb::Snapshot) return parseSnapshot(target, rest, st, error);
-    auto dlg = number(target);
+    auto dlg = dialogId(target);
     if (!dlg) return error = std::string(verb) + ": expected a dialog template id", false;
     st.dlg = *dlg;
     if (st.verb == Verb::Escape) {
         if (!word(rest).empty())
             return error = "escape: expected nothing after the dialog id", false;
+        return true;
+    }
+    if (st.verb == Verb::Help) { // F1, with the focus on control CTL when one is named
+        std::string_view focus = word(rest);
+        if (focus.empty()) return true;
+        auto ctl = number(focus);
+        if (!ctl || !word(rest).empty())
+            return error = "help: expected at most a control id after the dialog id", false;
+        st.ctl = *ctl;
         return true;
     }
     auto ctl = number(word(rest));
@@ -155,14 +172,17 @@ bool parseLine(std::string_view rest, Step &st, std::string &error) {
     static const std::pair<std::string_view, Property> props[] = {
         {"checked", Property::Checked}, {"unchecked", Property::Unchecked},
         {"enabled", Property::Enabled}, {"disabled", Property::Disabled},
-        {"text", Property::Text},
+        {"text", Property::Text},       {"contains", Property::Contains},
     };
     auto p = std::find_if(std::begin(props), std::end(props),
                           [prop](const auto &row) { return row.first == prop; });
     if (p == std::end(props))
-        return error = "expect: expected checked, unchecked, enabled, disabled or text TEXT", false;
+        return error = "expect: expected checked, unchecked, enabled, disabled, text TEXT or "
+                       "contains TEXT",
+               false;
     st.prop = p->second;
-    if (st.prop == Property::Text) return unescape(rest, st.text, error);
+    if (st.prop == Property::Text || st.prop == Property::Contains)
+        return unescape(rest, st.text, error);
     if (!word(rest).empty())
         return error = "expect: expected nothing after '" + std::string(prop) + "'", false;
     return true;
@@ -240,6 +260,10 @@ std::string expectation(HWND ctl, const Step &st) {
     case Property::Text:
         if (s.text == st.text) return {};
         return who + " has text " + quoted(s.text) + ", expected " + quoted(st.text);
+    case Property::Contains:
+        if (s.text.find(st.text) != std::string::npos) return {};
+        return who + " has text " + quoted(s.text) + ", expected one containing " +
+               quoted(st.text);
     }
     return {};
 }
@@ -250,6 +274,12 @@ std::string perform(const Step &st) {
     HWND dlg = dialogById(st.dlg);
     if (!dlg) return "dialog " + std::to_string(st.dlg) + " is not open";
     if (st.verb == Verb::Escape) return escape(dlg);
+    if (st.verb == Verb::Help) {
+        HWND focus = st.ctl ? WinWindowFromID(dlg, st.ctl) : 0;
+        if (st.ctl && (!focus || st.ctl == FID_TITLEBAR))
+            return "dialog " + std::to_string(st.dlg) + " has no control " + std::to_string(st.ctl);
+        return help(dlg, focus);
+    }
     if (st.verb == Verb::Snapshot) return presenter().snapshot(dlg, st.text);
     HWND ctl = WinWindowFromID(dlg, st.ctl);
     if (!ctl || st.ctl == FID_TITLEBAR)

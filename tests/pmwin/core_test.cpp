@@ -305,13 +305,14 @@ TEST_F(Core, ScriptsAreCheckedWhenLoaded) {
     const std::pair<const char *, const char *> rows[] = {
         {"# fine\n\nclick 10", "s:3: click: expected a control id after the dialog id"},
         {"expect 10 11 ticked",
-         "s:1: expect: expected checked, unchecked, enabled, disabled or text TEXT"},
+         "s:1: expect: expected checked, unchecked, enabled, disabled, text TEXT or contains TEXT"},
         {"text 10 40 C:\\INCLUDE", "s:1: unknown escape '\\I' in the text (write \\\\ for a "
                                    "backslash, \\n for a line break)"},
         {"escape x", "s:1: escape: expected a dialog template id"},
         {"snapshot all x.png", "s:1: snapshot: expected a dialog template id or 'screen'"},
         {"snapshot 10", "s:1: snapshot: expected a file name after the dialog id"},
-        {"clik 10 1", "s:1: unknown action 'clik' (click, text, escape, expect, snapshot)"},
+        {"clik 10 1", "s:1: unknown action 'clik' (click, text, escape, help, expect, snapshot)"},
+        {"help 10 12 13", "s:1: help: expected at most a control id after the dialog id"},
     };
     for (const auto &[text, error] : rows) {
         EXPECT_FALSE(PmLoadScriptText("s", text));

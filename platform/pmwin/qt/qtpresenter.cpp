@@ -196,6 +196,7 @@ QWidget *makeEditor(const ControlTemplate &t, HWND h, QWidget *parent) {
                                                             : Qt::ScrollBarAlwaysOff);
     e->setFrameShape((t.style & MLS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
     e->setTabChangesFocus(true);
+    e->setReadOnly(t.style & MLS_READONLY);
     QObject::connect(e, &QPlainTextEdit::textChanged, [e, h] {
         pmwin::type(h, toCore(e->toPlainText()));
         QTextCursor c = e->textCursor();
@@ -298,6 +299,10 @@ class QtPresenter final : public pmwin::Presenter {
         };
         win->onTab = [this, dlg](bool next) { return tab(dlg, next); };
         win->onArrow = [this](QWidget *from, bool next) { return arrow(from, next); };
+        win->onHelp = [win, dlg](QWidget *focus) {
+            const InputIn in(win);
+            pmwin::help(dlg, focus ? hwndOf(focus) : 0);
+        };
         views_[dlg] = {win, ControlKind::Label, false, {}};
         std::vector<QWidget *> behind;
         for (size_t i = 0; i < t.controls.size() && i < controls.size(); ++i) {

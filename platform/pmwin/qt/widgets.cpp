@@ -100,14 +100,25 @@ bool DialogWindow::focusNextPrevChild(bool next) {
     return QDialog::focusNextPrevChild(next);
 }
 
+void DialogWindow::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_F1 && !event->modifiers() && onHelp) return onHelp(nullptr);
+    QDialog::keyPressEvent(event);
+}
+
 bool DialogWindow::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() != QEvent::KeyPress || !onArrow) return false;
+    if (event->type() != QEvent::KeyPress) return false;
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->modifiers() & ~Qt::KeypadModifier) return false;
-    // Which controls the arrows move between is the core's answer: it
-    // declines (onArrow gives false) for any control that is not a button.
     auto *w = qobject_cast<QWidget *>(watched);
     if (!w) return false;
+    // F1 asks for help with the focus where it is.
+    if (key->key() == Qt::Key_F1 && onHelp) {
+        onHelp(w);
+        return true;
+    }
+    // Which controls the arrows move between is the core's answer: it
+    // declines (onArrow gives false) for any control that is not a button.
+    if (!onArrow) return false;
     switch (key->key()) {
     case Qt::Key_Up:
     case Qt::Key_Left:

@@ -420,7 +420,7 @@ std::vector<std::string> SwitchLines(const Row &r) {
 // ---- Panels ----
 
 // Lines cut at word boundaries to width, later lines indented.
-std::vector<std::string> Wrap(const std::string &text, size_t indent, size_t width = 72) {
+std::vector<std::string> Wrap(const std::string &text, size_t indent, size_t width = 70) {
     std::vector<std::string> out;
     std::string line(indent, ' ');
     std::istringstream in(text);

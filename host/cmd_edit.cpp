@@ -17,6 +17,7 @@
 #include "exit_status.h"
 #include "invocation.h"
 #include "library.h"
+#include "project_file.h"
 
 #include "pmwin.h"
 
@@ -26,8 +27,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -39,148 +43,6 @@ struct EditArgs {
     std::string source;
     std::string script;
 };
-
-bool writeAll(int fd, const uint8_t *p, size_t n) {
-    while (n > 0) {
-        ssize_t k = write(fd, p, n);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return false;
-        p += k;
-        n -= static_cast<size_t>(k);
-    }
-    return true;
-}
-
-std::string directoryOf(const std::string &path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The file a project name stands for: symbolic links are followed to the
-// file they name, which need not exist yet, so that the record is stored
-// there and the link stays a link.
-bool followLinks(const std::string &path, std::string &target, std::string &error) {
-    target = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        char buf[PATH_MAX + 1];
-        ssize_t n = readlink(target.c_str(), buf, sizeof buf);
-        if (n <= 0 || n == static_cast<ssize_t>(sizeof buf)) {
-            int why = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
-            error = target + ": cannot read the link: " + std::strerror(why);
-            return false;
-        }
-        std::string link(buf, static_cast<size_t>(n));
-        target = link[0] == '/' || target.find('/') == std::string::npos
-                     ? link
-                     : target.substr(0, target.rfind('/') + 1) + link;
-    }
-    error = path + ": " + std::strerror(ELOOP);
-    return false;
-}
-
-// Whether the record can be stored at target (the project with its links
-// followed): the file, when it exists, must be an ordinary file its user may
-// write and that belongs to that user (storing makes a new file, which
-// would otherwise change hands); its directory must take a new file.
-bool checkStorable(const std::string &target, std::string &error) {
-    struct stat st {};
-    if (stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            error = "is not an ordinary file";
-            return false;
-        }
-        if (access(target.c_str(), W_OK) != 0) {
-            error = std::string(std::strerror(errno)) + " (the file is read-only)";
-            return false;
-        }
-        if (geteuid() != 0 && st.st_uid != geteuid()) {
-            error = "it belongs to another user, and storing it would make it yours";
-            return false;
-        }
-    } else if (errno != ENOENT) {
-        error = std::strerror(errno);
-        return false;
-    }
-    std::string dir = directoryOf(target);
-    if (access(dir.c_str(), W_OK | X_OK) != 0) {
-        error = "directory " + dir + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-// The mode and owner the stored file gets: those of the file it replaces,
-// or those of a new file.
-struct Keep {
-    bool replaces = false;
-    mode_t mode = 0;
-    uid_t uid = 0;
-    gid_t gid = 0;
-};
-
-Keep keepOf(const std::string &target) {
-    Keep k;
-    struct stat st {};
-    if (stat(target.c_str(), &st) == 0) {
-        k.replaces = true;
-        k.mode = st.st_mode & 07777;
-        k.uid = st.st_uid;
-        k.gid = st.st_gid;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        k.mode = 0666 & ~mask;
-    }
-    return k;
-}
-
-// Gives the new file the old one's owner and group. A group the user does
-// not belong to cannot be given (EPERM): the file then has the user's.
-bool keepOwner(int fd, const Keep &k) {
-    if (!k.replaces) return true;
-    return fchown(fd, k.uid, k.gid) == 0 || errno == EPERM;
-}
-
-// The new file is made beside target under a short name of its own, so
-// that any name the project may have leaves room for it.
-std::string temporaryTemplate(const std::string &target) {
-    std::string dir = directoryOf(target);
-    return (dir == "/" ? dir : dir + "/") + ".quelt-XXXXXX";
-}
-
-// Writes the record beside target and renames it over target.
-bool storeProject(const std::string &target, const uint8_t *data, size_t size, std::string &error) {
-    std::string tmpl = temporaryTemplate(target);
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    Keep keep = keepOf(target);
-    int fd = mkstemp(name.data()); // created exclusively, mode 0600
-    if (fd < 0) {
-        error = target + ": cannot create a temporary file: " + std::strerror(errno);
-        return false;
-    }
-    errno = 0;
-    bool ok = keepOwner(fd, keep) && fchmod(fd, keep.mode) == 0 && writeAll(fd, data, size) &&
-              fsync(fd) == 0;
-    int saved = errno;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(name.data(), target.c_str()) == 0) {
-        // Make the rename itself durable; the record is safe in either name.
-        int dir = open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            fsync(dir);
-            close(dir);
-        }
-        return true;
-    }
-    saved = saved ? saved : errno;
-    unlink(name.data());
-    error = target + ": cannot store the record: " + std::strerror(saved);
-    return false;
-}
 
 // The string the stored record gives, for the workbench window's line.
 std::string currentString(const Library &lib, const std::vector<uint8_t> &record, bool fresh,
@@ -221,11 +83,11 @@ int runEdit(const HostOptions &opts, const EditArgs &a) {
     RecordFile read = read_record(a.project, record, true);
     if (read == RecordFile::Refused) return EXIT_FILE;
     std::string target, error;
-    if (!followLinks(a.project, target, error)) {
+    if (!follow_project_links(a.project, target, error)) {
         std::fprintf(stderr, "quelt: %s\n", error.c_str());
         return EXIT_FILE;
     }
-    if (!checkStorable(target, error)) {
+    if (!project_storable(target, error)) {
         std::fprintf(stderr, "quelt: %s cannot be stored: %s; no dialog was opened\n",
                      projectName(a.project, target).c_str(), error.c_str());
         return EXIT_FILE;
@@ -282,7 +144,7 @@ int runEdit(const HostOptions &opts, const EditArgs &a) {
     } else {
         WinSetWindowText(WinWindowFromID(frame, FID_CLIENT), out.data());
         std::printf("%s\n", out.data());
-        if ((action & QUELT_ACTION_SAVE) && !storeProject(target, record.data(), len, error)) {
+        if ((action & QUELT_ACTION_SAVE) && !store_project(target, record.data(), len, error)) {
             std::fprintf(stderr, "quelt: %s\n", error.c_str());
             status = EXIT_FILE;
         }

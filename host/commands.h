@@ -25,3 +25,4 @@ void add_cmdline_command(CLI::App &app, HostOptions &opts);
 void add_show_command(CLI::App &app, HostOptions &opts);
 void add_edit_command(CLI::App &app, HostOptions &opts);
 void add_errors_command(CLI::App &app, HostOptions &opts);
+void add_build_command(CLI::App &app, HostOptions &opts);

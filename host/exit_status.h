@@ -11,6 +11,7 @@ enum ExitStatus : int {
     EXIT_FILE = 3,     // a file named cannot be read, used or written
     EXIT_DISPLAY = 4,  // the display cannot be opened
     EXIT_LIBRARY = 5,  // the library cannot be loaded, lacks an export, or failed
+    EXIT_NOT_RUN = 6,  // build: a compile could not be run
 };
 
 // The commands a row of the table applies to.
@@ -19,7 +20,8 @@ enum CommandMask : unsigned {
     CMD_SHOW = 2,
     CMD_EDIT = 4,
     CMD_ERRORS = 8,
-    CMD_ALL = 15,
+    CMD_BUILD = 16,
+    CMD_ALL = 31,
 };
 
 struct ExitRow {
@@ -34,30 +36,43 @@ inline constexpr ExitRow kExitRows[] = {
     {EXIT_NOT_DONE, CMD_ERRORS,
      "the parser's result is 1: the selected line is not a recognised message, the log is "
      "empty, or the file-name list failed"},
+    {EXIT_NOT_DONE, CMD_BUILD,
+     "a compile ended with a status other than 0 (the build stops after it unless "
+     "--keep-going)"},
     {EXIT_USAGE, CMD_ALL,
      "wrong arguments (an unknown command or option, a missing argument, an empty file name)"},
     {EXIT_USAGE, CMD_ERRORS, "--select past the last line"},
+    {EXIT_USAGE, CMD_BUILD,
+     "no compiler named (Compiler in the settings, or --compiler), no sources, or a setting "
+     "that cannot be used (Session, ResponseFiles)"},
     {EXIT_FILE, CMD_CMDLINE | CMD_SHOW,
      "RECORD is missing, unreadable, not an ordinary file (a directory, a FIFO, a device), or not "
      "an options record (fewer than 49 bytes or more than 1 MiB)"},
     {EXIT_FILE, CMD_EDIT,
      "PROJECT cannot be read, is not an ordinary file or not an options record, or cannot be "
-     "stored (read-only, its directory missing or not writable); the script cannot be read or a "
+     "stored (read-only, its directory missing or not writable) or its write fails (a full disk, "
+     "a file size limit); the script cannot be read or a "
      "line of it fails"},
     {EXIT_FILE, CMD_ERRORS, "LOG or the --files FILE cannot be read"},
+    {EXIT_FILE, CMD_BUILD,
+     "PROJECT is not an options record, or the settings profile cannot be read"},
     {EXIT_FILE, CMD_ALL, "standard output cannot be written"},
     {EXIT_DISPLAY, CMD_EDIT, "the display cannot be opened"},
     {EXIT_LIBRARY, CMD_ALL,
      "the library cannot be loaded or lacks the export the command needs (the basic build has "
      "no PARSEERROR), or it failed (result 2: no space)"},
+    {EXIT_NOT_RUN, CMD_BUILD,
+     "a compile could not be run: its command line does not fit a DOS session and neither "
+     "SwitchesVariable nor ResponseFiles hands the switches over, or vmgate could not run it"},
+    {128, CMD_BUILD, "+ N: ended by signal N (SIGTERM, SIGINT, SIGHUP); every session was stopped"},
 };
 
 // "cmdline, show: " before a row that holds for some commands only, in the
 // list of all of them.
 inline std::string commands_of(unsigned commands) {
-    const char *const names[] = {"cmdline", "show", "edit", "errors"};
+    const char *const names[] = {"cmdline", "show", "edit", "errors", "build"};
     std::string text;
-    for (unsigned i = 0; i < 4; ++i)
+    for (unsigned i = 0; i < 5; ++i)
         if (commands & (1u << i)) text += (text.empty() ? "" : ", ") + std::string(names[i]);
     return text + ": ";
 }

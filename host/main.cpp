@@ -4,6 +4,7 @@
 #include "invocation.h"
 #include "quelt_version.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -67,14 +68,17 @@ Leading read_leading(const CLI::App &app, int argc, char **argv) {
     return l;
 }
 
-const char *const kVersion =
-    "quelt " QUELT_VERSION "\n"
-    "Quelt compiler kit " QUELT_VERSION ": libqueltopt, vmgate, vmexec, rc2ini and ini2rc of the "
-    "same version";
+// CLI11 ends the text with a line break of its own.
+const char *const kVersion = QUELT_VERSION_TEXT("quelt") "The Quelt compiler kit " QUELT_VERSION
+                                                         ": libqueltopt, vmgate, vmexec, rc2ini "
+                                                         "and ini2rc of the same version";
 
 } // namespace
 
 int main(int argc, char **argv) {
+    // A file size limit (ulimit -f) makes a write fail with EFBIG, reported
+    // like a full disk, instead of ending quelt without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{"quelt - the compiler-options workbench"};
     HostOptions opts;
     CLI::Option *library =
@@ -92,6 +96,7 @@ int main(int argc, char **argv) {
     add_show_command(app, opts);
     add_edit_command(app, opts);
     add_errors_command(app, opts);
+    add_build_command(app, opts);
     // --version is answered after a command too, never taken as a file name.
     for (CLI::App *sub : app.get_subcommands([](CLI::App *) { return true; }))
         sub->set_version_flag("--version", kVersion);

@@ -135,7 +135,7 @@ int main(int argc, char *argv[]) {
         return finish(0);
     }
     if (cl.version) {
-        std::printf("ini2rc (quelt) %s\n", QUELT_VERSION);
+        std::fputs(QUELT_VERSION_TEXT("ini2rc"), stdout);
         return finish(0);
     }
     if (cl.unknown) {

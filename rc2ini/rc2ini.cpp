@@ -79,7 +79,7 @@ const char *const kMessages[] = {
     "rc2ini: unknown option %s (a file name that begins with - goes after --)\n",
     "rc2ini: missing %s\n",
     // --version
-    "rc2ini (quelt) %s\n",
+    QUELT_VERSION_TEXT("rc2ini"),
 };
 
 const char *const kHelp[] = {
@@ -125,7 +125,7 @@ void checkArg(const CommandLine &cl) {
         exit_pgm(0);
     }
     if (cl.version) {
-        std::printf(kMessages[MsgVersion], QUELT_VERSION);
+        std::fputs(kMessages[MsgVersion], stdout);
         end_run(0);
     }
     if (cl.unknown)
@@ -182,7 +182,10 @@ void write_out_file(const char *inFile, const char *outFile) {
     std::printf(kMessages[MsgOpeningInput], inFile);
     FILE *ptFile = std::fopen(inFile, "r");
     if (!ptFile) {
+        int why = errno;
         std::printf(kMessages[MsgCannotOpenInput], inFile);
+        std::fflush(stdout);
+        std::fprintf(stderr, "rc2ini: %s: %s\n", inFile, std::strerror(why));
         exit_pgm(1);
     }
 

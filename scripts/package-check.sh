@@ -34,6 +34,12 @@ check_programs() {
                   --script "$p/share/doc/quelt/samples/edit-session.txt" 2>&1 > /dev/null) ||
             fail "$p quelt edit (Qt): $err"
         [[ $err != *pmwin:* ]] || fail "$p: the Qt presenter did not run: $err"
+        # The workbench finds the library, the plug-in and vmgate from its place.
+        printf 'expect 3000 3010 contains /Ot /G2\nescape 3000\n' > "$scratch/wb.txt"
+        err=$(cd "$scratch" && QUELT_UI=qt QT_QPA_PLATFORM=offscreen "$p/bin/quelt-workbench" \
+                  "wb-$RANDOM.prj" --script "$scratch/wb.txt" 2>&1) ||
+            fail "$p quelt-workbench (Qt): $err"
+        [[ $err != *pmwin:* ]] || fail "$p: the workbench ran without the Qt presenter: $err"
     fi
 }
 
@@ -53,7 +59,9 @@ cmake -S "$root" -B "$scratch/users" -G Ninja --no-warn-unused-cli -DBUILD_TESTI
       -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON > /dev/null
 targets=$(ninja -C "$scratch/users" -t targets all | cut -d: -f1)
 grep -qx 'bin/quelt' <<< "$targets" || fail "the build for users makes no bin/quelt"
-! grep -E '_tests?$|bench' <<< "$targets" || fail "the build for users makes tests or benchmarks"
+# Test programs end in _test or _tests, benchmarks in _bench or begin with bench_.
+! grep -E '(^|/)([^/]*_tests?|[^/]*_bench|bench_[^/]*)$' <<< "$targets" ||
+    fail "the build for users makes tests or benchmarks"
 
 echo "== install into a prefix, moved elsewhere"
 cmake --install "$build" --prefix "$scratch/installed" > /dev/null
@@ -112,6 +120,8 @@ if [[ -e $build/bin/libpmwin-qt.so ]]; then
     { [[ $(grep -c '\.so' <<< "$qt_files") -eq 1 ]] &&
           grep -qx '\./usr/lib/quelt/libpmwin-qt\.so' <<< "$qt_files"; } ||
         fail "$(basename "$qt") does not hold the plug-in alone"
+    grep -qx '\./usr/bin/quelt-workbench' <<< "$qt_files" ||
+        fail "quelt-workbench is not in $(basename "$qt")"
     grep -qx '\./usr/share/doc/quelt-qt/copyright' <<< "$qt_files" ||
         fail "$(basename "$qt") has no copyright file"
     [[ $(dpkg-deb -f "$qt" Depends) == *"quelt (= $version)"*libqt6widgets6* ]] ||

@@ -1,42 +1,48 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds into build/, and shows the
-# compile-options dialog on a sample project: a copy of samples/sample.rec
-# as build/run/sample.prj (the shipped sample stays as it is), source
-# hello.c. With a display (DISPLAY or WAYLAND_DISPLAY) the dialogs open as
-# real windows and the invocation string of their OK is printed. Without
-# one, the sample record is shown decoded, and a scripted session
-# (samples/edit-session.txt) walks the same dialogs headless.
+# The main job: installs what is missing, builds into build/, and opens the
+# workbench (quelt-workbench) on its sample project in build/run/workbench/
+# (scripts/workbench-sample.sh makes it afresh: the sources of samples/src,
+# a copy of samples/sample.rec as sample.prj, a POSIX compiler that prints
+# samples/build.log's messages). With a display (DISPLAY or
+# WAYLAND_DISPLAY) the window opens there. Without one, the sample record
+# is shown decoded, and the scripted session samples/workbench-session.txt
+# runs on an X server of its own (xvfb-run): options changed and saved, the
+# project built, its messages tagged, the first one's file shown at its
+# line; its pictures land in build/run/ (workbench-1-open.png ...).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-# Only what the main job runs (quelt, both libraries, the Qt presenter);
-# scripts/test.sh builds the rest into the same tree.
+# Only what the main job runs (quelt, the workbench, both libraries, the
+# relay, the Qt presenter); scripts/test.sh builds the rest into the same tree.
 "$root/scripts/build.sh" "$root/build" --target main-job
-quelt=$root/build/bin/quelt
-project=$root/build/run/sample.prj
-mkdir -p "$(dirname "$project")"
-cp "$root/samples/sample.rec" "$project"
+bin=$root/build/bin
+run=$root/build/run
+project=$run/workbench
+rm -rf "$project"
+"$root/scripts/workbench-sample.sh" "$project" "$root/build"
 
 if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]] && [[ ${QUELT_UI:-} != headless ]]; then
     if [[ $(id -u) -eq 0 && -z ${XDG_RUNTIME_DIR:-} ]]; then
-        export XDG_RUNTIME_DIR=$root/build/run/xdg
+        export XDG_RUNTIME_DIR=$run/xdg
         mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
     fi
-    echo "== quelt edit build/run/sample.prj hello.c   (OK prints the invocation string)"
-    status=0
-    line=$("$quelt" edit "$project" hello.c) || status=$?
-    case $status in
-    0) echo "invocation string: $line" ;;
-    1) echo "(not confirmed: nothing printed, the project is unchanged)" ;;
-    *) exit "$status" ;; # quelt has said why (a display it cannot open: 4)
-    esac
-    exit 0
+    echo "== quelt-workbench build/run/workbench/sample.prj   (Build All, then pick a message)"
+    cd "$project"
+    exec "$bin/quelt-workbench" sample.prj
 fi
 
-export QUELT_UI=headless
 echo "== quelt show samples/sample.rec"
-"$quelt" show "$root/samples/sample.rec"
+QUELT_UI=headless "$bin/quelt" show "$root/samples/sample.rec"
 echo
-echo "== no display: quelt edit build/run/sample.prj hello.c --script samples/edit-session.txt"
-line=$("$quelt" edit "$project" hello.c --script "$root/samples/edit-session.txt")
-echo "invocation string: $line"
+echo "== no display: quelt-workbench build/run/workbench/sample.prj --script samples/workbench-session.txt"
+if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
+    export XDG_RUNTIME_DIR=$run/xdg
+    mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+fi
+rm -f "$run"/workbench-*.png
+# The window works in the project's directory: the pictures are taken there.
+(cd "$project" && env -u QT_QPA_PLATFORM QUELT_UI=qt xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$bin/quelt-workbench" sample.prj --script "$root/samples/workbench-session.txt")
+mv "$project"/workbench-*.png "$run"/
+echo "the session's pictures:"
+ls "$run"/workbench-*.png

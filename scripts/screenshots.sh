@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Screenshots of every dialog in a non-default state: runs `quelt edit`
+# Screenshots of every dialog in a non-default state, and of the workbench
+# (workbench-*.png, below): runs `quelt edit`
 # through the Qt presenter with each script of docs/screenshots/sessions/
 # (their snapshot lines write session-*.png, moved to docs/screenshots/). The dialogs
 # are taken on Qt's offscreen platform; the whole-screen session runs on a
@@ -37,6 +38,21 @@ for script in "$shots"/sessions/*.txt; do
     session "$name" env QT_QPA_PLATFORM=offscreen
 done
 session screen env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24"
+
+# The workbench on its sample project (scripts/workbench-sample.sh), one
+# fresh project per session of docs/screenshots/sessions/workbench/; the
+# dialog session runs on the X server, to show the whole screen.
+workbench() { # NAME, then the command that runs quelt-workbench
+    local name=$1; shift
+    echo "== workbench-$name"
+    "$root/scripts/workbench-sample.sh" "$scratch/workbench-$name" "$build"
+    (cd "$scratch/workbench-$name" && "$@" "$build/bin/quelt-workbench" sample.prj \
+        --script "$shots/sessions/workbench/$name.txt")
+    mv "$scratch/workbench-$name"/*.png "$shots"/
+}
+workbench idle env QT_QPA_PLATFORM=offscreen
+workbench messages env QT_QPA_PLATFORM=offscreen
+workbench dialog env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24"
 
 # The same screen with a window manager drawing the frames (icewm, which
 # follows the frame hints: no sizing border and no maximize button on a

@@ -24,6 +24,16 @@ std::string quote_tail_word(std::string_view word);
    runs the command. */
 inline constexpr const char RELAY_FD_VARIABLE[] = "VMEXEC_RELAY_FD";
 
+/* The environment variable through which vmgate names an eventfd(2) to
+   vmexec: vmgate adds to it the number of bytes of the relay file it has
+   written out, and vmexec copies the command's output into the relay file
+   only while it is less than RELAY_AHEAD_MAX bytes ahead of that. So a slow
+   reader slows the command (it blocks in its writes into the full output
+   pipe) instead of filling TMP. Without the variable nothing holds vmexec
+   back. vmexec removes it before it runs the command. */
+inline constexpr const char FLOW_FD_VARIABLE[] = "VMEXEC_FLOW_FD";
+inline constexpr long long RELAY_AHEAD_MAX = 4LL << 20;
+
 struct TailParts {
     std::string word;      /* the first word, quotes and escapes resolved */
     std::string_view rest; /* everything behind the one blank after it */

@@ -12,7 +12,10 @@
  * appends 0x1A and the 16-bit status word, low byte first, in one write. The
  * interpreter never holds the relay file itself: a command that opens
  * /dev/stdout or /dev/stderr afresh opens the pipe, and cannot truncate or
- * overwrite what has been relayed.
+ * overwrite what has been relayed. The copy waits while the relay file is
+ * RELAY_AHEAD_MAX bytes ahead of what vmgate has written out (vmgate counts
+ * that on the eventfd of FLOW_FD_VARIABLE), so a slow reader holds the
+ * command back in its writes into the full pipe instead of filling TMP.
  *
  * vmexec guards its session: when vmgate ends without stopping it (killed
  * outright), vmexec kills every other process of the session, deletes the
@@ -119,16 +122,17 @@ bool answer_option(const char *arg) {
         return true;
     }
     if (strcmp(arg, "--version") == 0) {
-        fputs("vmexec (quelt) " QUELT_VERSION "\n", stdout);
+        fputs(QUELT_VERSION_TEXT("vmexec"), stdout);
         fputs(started_by, stdout);
         return true;
     }
     return false;
 }
 
-/* The descriptor number in RELAY_FD_VARIABLE; -1 when there is none. */
-int handed_over_fd() {
-    const char *v = getenv(RELAY_FD_VARIABLE);
+/* The descriptor number in the environment variable `name`; -1 when there
+   is none. */
+int handed_over_fd(const char *name) {
+    const char *v = getenv(name);
     if (!v || !*v) return -1;
     long fd = 0;
     for (const char *p = v; *p; ++p) {
@@ -141,7 +145,7 @@ int handed_over_fd() {
 /* The relay file vmgate made and handed over, if `path` names it: a regular
    file, open for writing, still empty. -1 (with a message) otherwise. */
 int take_relay(const std::string &path) {
-    int fd = handed_over_fd();
+    int fd = handed_over_fd(RELAY_FD_VARIABLE);
     unsetenv(RELAY_FD_VARIABLE); /* not the command's business */
     if (fd < 0) {
         fputs("vmexec: no relay file handed over; vmexec is started by vmgate only\n", stderr);
@@ -159,6 +163,41 @@ int take_relay(const std::string &path) {
     memcpy(relay_path, path.c_str(), path.size() + 1);
     relay_fd = fd;
     return fd;
+}
+
+/* How far the relay file is ahead of what vmgate has written out (see
+   FLOW_FD_VARIABLE). */
+struct Flow {
+    int fd = -1; /* vmgate's eventfd; -1: nothing holds vmexec back */
+    uint64_t written = 0;
+    uint64_t credited = 0;
+};
+
+/* vmgate's eventfd, if it handed one over (not the command's business). */
+Flow take_flow() {
+    Flow flow;
+    int fd = handed_over_fd(FLOW_FD_VARIABLE);
+    unsetenv(FLOW_FD_VARIABLE);
+    if (fd >= 0 && fcntl(fd, F_SETFD, FD_CLOEXEC) == 0) flow.fd = fd;
+    return flow;
+}
+
+/* How many of `want` bytes may go into the relay file now: waits (with
+   `mask`) while it is RELAY_AHEAD_MAX bytes ahead of what vmgate has
+   written out. */
+size_t room(Flow &flow, size_t want, const sigset_t *mask) {
+    if (flow.fd < 0) return want;
+    const uint64_t max = RELAY_AHEAD_MAX;
+    for (;;) {
+        if (flow.written - flow.credited + want <= max) return want;
+        uint64_t got;
+        while (read(flow.fd, &got, sizeof got) == static_cast<ssize_t>(sizeof got))
+            flow.credited += got;
+        uint64_t ahead = flow.written - flow.credited;
+        if (ahead < max) return std::min<uint64_t>(want, max - ahead);
+        struct pollfd pfd = {flow.fd, POLLIN, 0};
+        ppoll(&pfd, 1, nullptr, mask);
+    }
 }
 
 constexpr uint16_t STATUS_NOT_RUN = 0xFFFF;
@@ -315,19 +354,22 @@ bool has_ended(pid_t child, int *wstatus) {
    until the interpreter has ended: then only what the pipe holds at that
    moment is taken, so a process the command left running cannot hold the run
    open. False when the relay file cannot be written. */
-bool copy_output(int pipefd, int relay, pid_t child, int *wstatus, const sigset_t *mask) {
+bool copy_output(int pipefd, int relay, pid_t child, int *wstatus, Flow &flow,
+                 const sigset_t *mask) {
     Mover mover;
     size_t moved = 0;
     Copied c;
     for (;;) {
-        c = copy_some(pipefd, relay, PIPE_SIZE, mover, &moved);
+        c = copy_some(pipefd, relay, room(flow, PIPE_SIZE, mask), mover, &moved);
+        flow.written += moved;
         if (c == Copied::FAILED || c == Copied::END || has_ended(child, wstatus)) break;
         if (c == Copied::NONE_YET) wait_for_output(pipefd, mask);
     }
     int pending = 0;
     if (c != Copied::FAILED && c != Copied::END && ioctl(pipefd, FIONREAD, &pending) == 0)
         for (size_t left = static_cast<size_t>(std::max(pending, 0)); left > 0; left -= moved) {
-            c = copy_some(pipefd, relay, left, mover, &moved);
+            c = copy_some(pipefd, relay, room(flow, left, mask), mover, &moved);
+            flow.written += moved;
             if (c != Copied::SOME) break;
         }
     for (int fd : mover.stage)
@@ -345,7 +387,7 @@ int wait_child(pid_t child) {
 
 /* Runs the command with its output going through a pipe into the relay file;
    false when the output could not be written there (no tail then). */
-bool run_command(const std::string &cmdline, int relay, uint16_t *status) {
+bool run_command(const std::string &cmdline, int relay, Flow &flow, uint16_t *status) {
     *status = STATUS_NOT_RUN;
     sigset_t old;
     int errpipe[2], out[2];
@@ -378,7 +420,7 @@ bool run_command(const std::string &cmdline, int relay, uint16_t *status) {
     int wstatus = -1; /* not yet reaped */
     sigset_t wait_mask = old;
     sigdelset(&wait_mask, SIGCHLD);
-    bool copied = copy_output(out[0], relay, child, &wstatus, &wait_mask);
+    bool copied = copy_output(out[0], relay, child, &wstatus, flow, &wait_mask);
     if (!copied) fprintf(stderr, "vmexec: cannot write the relay file: %s\n", strerror(errno));
     close(out[0]); /* what the command still writes goes nowhere */
     if (wstatus == -1) wstatus = wait_child(child);
@@ -410,8 +452,9 @@ int main(int argc, char **argv) {
         return EXIT_NO_RELAY_NAME;
     }
     int relay = take_relay(parts.word);
+    Flow flow = take_flow();
     if (relay < 0) return EXIT_NO_RELAY;
     uint16_t status;
-    if (!run_command(std::string(parts.rest), relay, &status)) return EXIT_NO_TAIL;
+    if (!run_command(std::string(parts.rest), relay, flow, &status)) return EXIT_NO_TAIL;
     return write_tail(relay, status) ? EXIT_TAIL_WRITTEN : EXIT_NO_TAIL;
 }

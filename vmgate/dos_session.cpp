@@ -158,6 +158,19 @@ STARTDATA vmexec_start_data(const char *program, const char *inputs) {
 
 ULONG start_dos_session(const std::string &program, const std::string &relay_name,
                         const std::string &cmdline, ULONG *sess_id, PID *pid) {
+    return start_dos_session_list(program, {relay_name}, {cmdline}, sess_id, pid);
+}
+
+bool dos_run_ended(unsigned k) {
+    char name[13];
+    DosTailFileName(k, name);
+    return session_fd >= 0 && faccessat(session_fd, name, F_OK, AT_SYMLINK_NOFOLLOW) != 0 &&
+           errno == ENOENT;
+}
+
+ULONG start_dos_session_list(const std::string &program,
+                             const std::vector<std::string> &relay_names,
+                             const std::vector<std::string> &cmdlines, ULONG *sess_id, PID *pid) {
     DOSSETTINGS dos = {};
     for (int &fd : dos.Drives)
         fd = -1;
@@ -178,8 +191,15 @@ ULONG start_dos_session(const std::string &program, const std::string &relay_nam
         return DOS_SETTINGS_REFUSED;
     }
 
-    std::string tail = std::string(1, SESSION_DRIVE) + ":\\" + relay_name + " " + cmdline;
-    const STARTDATA sd = vmexec_start_data(program.c_str(), tail.c_str());
+    std::vector<std::string> tails;
+    for (size_t k = 0; k < cmdlines.size(); ++k)
+        tails.push_back(std::string(1, SESSION_DRIVE) + ":\\" + relay_names[k] + " " + cmdlines[k]);
+    std::vector<const char *> more;
+    for (size_t k = 1; k < tails.size(); ++k)
+        more.push_back(tails[k].c_str());
+    more.push_back(nullptr);
+    dos.MoreInputs = more.data();
+    const STARTDATA sd = vmexec_start_data(program.c_str(), tails.empty() ? "" : tails[0].c_str());
     return DosStartDosSession(&sd, &dos, sess_id, pid);
 }
 

@@ -12,6 +12,7 @@
 #include "pmsession.h"
 
 #include <string>
+#include <vector>
 
 /* Which session runs the command: VMGATE_SESSION "dos", or unset, empty or
    "posix". False (with a message) for any other value. */
@@ -42,6 +43,15 @@ constexpr ULONG DOS_SETTINGS_REFUSED = 0x10000;
    DosStartDosSession, or DOS_SETTINGS_REFUSED. */
 ULONG start_dos_session(const std::string &program, const std::string &relay_name,
                         const std::string &cmdline, ULONG *sess_id, PID *pid);
+
+/* As start_dos_session, for several command lines run one after the other
+   in the one session: `cmdlines[k]` with the relay file `relay_names[k]`. */
+ULONG start_dos_session_list(const std::string &program,
+                             const std::vector<std::string> &relay_names,
+                             const std::vector<std::string> &cmdlines, ULONG *sess_id, PID *pid);
+
+/* True once run `k` of the session has ended (its tail file is gone). */
+bool dos_run_ended(unsigned k);
 
 /* Removes what the session directory holds, through its descriptor, and
    the directory itself while its name is still its own. Async-signal-safe. */

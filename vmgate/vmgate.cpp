@@ -31,6 +31,16 @@
  * VMGATE_SESSION=dos runs the command line in a DOS session instead: DOSBox
  * running VMEXEC.COM, with the relay file in a session directory of its own
  * (see dos_session.h).
+ *
+ * VMGATE_LIST=FILE (no words then) runs the command lines of FILE, one per
+ * line, one after the other: in one DOS session (VMEXEC.COM run once per
+ * line, each run with a relay file of its own), or in one POSIX session per
+ * line. Standard output then carries frames, so that each line's output and
+ * status stay apart: "@out K N\n" and N bytes of line K's output (K counts
+ * from 0), and "@end K EXIT WORD\n" once line K has ended (EXIT as vmgate
+ * would end for it, WORD its status word, -1 when there was no end marker).
+ * vmgate then ends with 0 when every line got its "@end", else with its own
+ * exit status for what went wrong.
  */
 #include "dos_session.h"
 #include "dossession.h"
@@ -52,6 +62,7 @@
 #include <poll.h>
 #include <string>
 #include <string_view>
+#include <sys/eventfd.h>
 #include <sys/random.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
@@ -59,6 +70,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -71,7 +83,11 @@ constexpr uint16_t STATUS_NOT_RUN = 0xFFFF;
    last after one that did not. */
 constexpr int PASS_MS = 20;
 constexpr int NAME_TRIES = 36 * 36;
-constexpr off_t FREE_STEP = 16 << 20;
+constexpr off_t FREE_STEP = 4 << 20;
+/* The most one copy to standard output takes before vmexec is told how far
+   the relay has come: small against RELAY_AHEAD_MAX, so that the command
+   goes on writing while vmgate writes. */
+constexpr size_t CREDIT_STEP = 1 << 20;
 
 enum ExitCode {
     EXIT_NO_HANDLER = 2,       /* a signal handler could not be installed */
@@ -99,11 +115,17 @@ PID pid = 0;
 char tempfile[PATH_MAX];
 int handle = -1;
 volatile sig_atomic_t relay_deleted = 0; /* the name is gone, the file still open */
+/* The eventfd on which vmexec learns how many bytes vmgate has written out
+   (FLOW_FD_VARIABLE); -1 for a DOS session. */
+int flow_fd = -1;
 /* Read buffer, for a standard output the kernel cannot copy to directly. */
 unsigned char tmpbuf[CHUNK];
 int rc = 0;
 
 namespace {
+
+/* List mode: the line being relayed (-1: not in list mode). */
+long list_index = -1;
 
 /* Appends "LABEL CODE\n" to `line` at `*n`; async-signal-safe. */
 void report(char *line, size_t *n, const char *label, long code) {
@@ -428,7 +450,8 @@ int create_relay_file(const std::string &dir, int dirfd) {
 }
 
 /* Asks for SIGIO whenever a file in `dir` is written, so that a wait ends as
-   soon as the relay file grows (inotify would do the same, but its tear-down
+   soon as the relay file grows, or a DOS session's tail file is deleted at
+   the end of a run (inotify would do the same, but its tear-down
    at exit takes several milliseconds). False where the file system cannot
    tell; the waits are short enough then. The descriptor stays open to the
    end. */
@@ -436,7 +459,7 @@ bool watch_directory(const std::string &dir) {
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     // cppcheck-suppress resourceLeak ; the watch lives on fd, which stays open to the end
-    if (fcntl(fd, F_NOTIFY, DN_MODIFY | DN_MULTISHOT) == 0) return true;
+    if (fcntl(fd, F_NOTIFY, DN_MODIFY | DN_DELETE | DN_MULTISHOT) == 0) return true;
     close(fd);
     return false;
 }
@@ -460,6 +483,27 @@ bool wait_writable(int fd) {
     return true;
 }
 
+/* Tells vmexec that `n` more bytes of the relay file have been written out. */
+void credit(size_t n) {
+    uint64_t v = n;
+    if (flow_fd >= 0 && n > 0) {
+        ssize_t ignored = write(flow_fd, &v, sizeof v);
+        (void)ignored;
+    }
+}
+
+/* Writes all of `text` to standard output; false when it fails. */
+bool write_all(const std::string &text) {
+    for (size_t done = 0; done < text.size();) {
+        ssize_t w = write(1, text.data() + done, text.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno == EAGAIN && wait_writable(1)) continue;
+        if (w <= 0) return false;
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
 /* Copies relay-file bytes [*from, end) to standard output through tmpbuf. */
 bool copy_by_read(int fd, off_t *from, off_t end) {
     while (*from < end) {
@@ -475,6 +519,7 @@ bool copy_by_read(int fd, off_t *from, off_t end) {
             done += w;
         }
         *from += n;
+        credit(static_cast<size_t>(n));
     }
     return true;
 }
@@ -483,14 +528,35 @@ bool copy_by_read(int fd, off_t *from, off_t end) {
    where standard output allows it. False when standard output fails. */
 bool copy_out(int fd, off_t *from, off_t end) {
     while (*from < end) {
-        size_t want = static_cast<size_t>(std::min<off_t>(end - *from, 1 << 30));
+        size_t want = static_cast<size_t>(std::min<off_t>(end - *from, CREDIT_STEP));
         ssize_t n = sendfile(1, fd, from, want);
-        if (n > 0) continue;
+        if (n > 0) {
+            credit(static_cast<size_t>(n));
+            continue;
+        }
         if (n == 0) return true; /* the file is shorter than it was */
         if (errno == EINTR) continue;
         if (errno == EAGAIN && wait_writable(1)) continue;
         if (errno == EINVAL || errno == ENOSYS) return copy_by_read(fd, from, end);
         return false;
+    }
+    return true;
+}
+
+/* As copy_out; in list mode the bytes go out as one "@out" frame. */
+bool send_out(int fd, off_t *from, off_t end) {
+    if (*from >= end) return true;
+    if (list_index >= 0 &&
+        !write_all("@out " + std::to_string(list_index) + " " + std::to_string(end - *from) + "\n"))
+        return false;
+    off_t want = end;
+    if (!copy_out(fd, from, end)) return false;
+    /* A frame promises its length: a relay file that came up short (cut by
+       someone else) is made up with blanks. */
+    if (list_index >= 0 && *from < want) {
+        std::string fill(static_cast<size_t>(want - *from), ' ');
+        *from = want;
+        return write_all(fill);
     }
     return true;
 }
@@ -514,8 +580,10 @@ struct RelayPos {
 };
 
 /* Relayed bytes are not needed again: freeing them in steps of FREE_STEP keeps
-   a long output from filling TMP and lets the writer reuse warm pages. File
-   systems without holes simply keep the bytes. */
+   a long output from filling TMP (with vmexec at most RELAY_AHEAD_MAX bytes
+   ahead, the relay file holds at most FREE_STEP + RELAY_AHEAD_MAX bytes)
+   and lets the writer reuse warm pages. File systems without holes simply
+   keep the bytes. */
 void free_relayed(int fd, RelayPos &pos) {
     off_t upto = pos.sent - pos.sent % FREE_STEP;
     if (upto <= pos.freed) return;
@@ -532,7 +600,7 @@ bool ReadData(int fd, RelayPos &pos) {
     sigemptyset(&chld);
     sigaddset(&chld, SIGCHLD);
     sigprocmask(SIG_UNBLOCK, &chld, &old);
-    bool written = copy_out(fd, &pos.sent, tail_candidate(fd, pos.sent, st.st_size));
+    bool written = send_out(fd, &pos.sent, tail_candidate(fd, pos.sent, st.st_size));
     sigprocmask(SIG_SETMASK, &old, nullptr);
     free_relayed(fd, pos);
     return written;
@@ -565,15 +633,24 @@ int exit_status(uint16_t word) {
 /* Starts the session with the relay file's descriptor handed down to vmexec
    (see RELAY_FD_VARIABLE); vmgate keeps only its own. */
 ULONG start_session(const STARTDATA &sd) {
+    if (flow_fd >= 0) close(flow_fd); /* the last line's, in list mode */
+    flow_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     int passed = fcntl(handle, F_DUPFD, 3); /* without close-on-exec */
-    if (passed < 0) return ERROR_NOT_ENOUGH_MEMORY;
+    int flow = flow_fd < 0 ? -1 : fcntl(flow_fd, F_DUPFD, 3);
+    if (passed < 0 || flow < 0) {
+        if (passed >= 0) close(passed);
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
     setenv(RELAY_FD_VARIABLE, std::to_string(passed).c_str(), 1);
+    setenv(FLOW_FD_VARIABLE, std::to_string(flow).c_str(), 1);
     sigset_t old;
     block_stop_signals(&old);
     ULONG started = DosStartSession(&sd, &sess_id, &pid);
     restore_signals(&old);
     close(passed);
+    close(flow);
     unsetenv(RELAY_FD_VARIABLE);
+    unsetenv(FLOW_FD_VARIABLE);
     return started;
 }
 
@@ -608,6 +685,81 @@ int finish(int code) {
     return code;
 }
 
+/* The end of one relay file, once everything before its tail is relayed:
+   the exit status its tail gives (EXIT_NO_MARKER when it has none, after
+   relaying the rest as output). In list mode the status goes out as an
+   "@end" frame instead, and the result is 0, or EXIT_STDOUT. */
+int relay_end(RelayPos &pos) {
+    struct stat st;
+    off_t size = fstat(handle, &st) == 0 ? st.st_size : pos.sent;
+    unsigned char tail[TAIL_LEN];
+    long word = -1;
+    int status;
+    if (size - pos.sent == static_cast<off_t>(TAIL_LEN) &&
+        pread(handle, tail, TAIL_LEN, pos.sent) == static_cast<ssize_t>(TAIL_LEN) &&
+        tail[0] == END_MARKER) {
+        word = tail[1] | tail[2] << 8;
+        status = exit_status(static_cast<uint16_t>(word));
+        const char *want = getenv("VMGATE_STATUS");
+        if (list_index < 0 && want && *want)
+            fprintf(stderr, "vmgate: status word %ld (0x%04lX), exit status %d\n", word, word,
+                    status);
+    } else {
+        if (!send_out(handle, &pos.sent, size)) return EXIT_STDOUT;
+        if (list_index < 0)
+            fputs("vmgate: the session ended without an end marker\n", stderr);
+        else
+            fprintf(stderr, "vmgate: line %ld of the list ended without an end marker\n",
+                    list_index + 1);
+        status = EXIT_NO_MARKER;
+    }
+    if (list_index < 0) return status;
+    std::string frame = "@end " + std::to_string(list_index) + " " + std::to_string(status) + " " +
+                        std::to_string(word) + "\n";
+    return write_all(frame) ? 0 : EXIT_STDOUT;
+}
+
+/* The relay files of a DOS session's list, made up front (descriptor and
+   path); `handle` and `tempfile` are the one being relayed. */
+struct RelayFile {
+    int fd;
+    std::string path;
+};
+std::vector<RelayFile> list_relays;
+
+/* Moves on to the relay file of the next line of a DOS session's list:
+   the one relayed so far is closed and its name deleted. */
+void next_list_relay(RelayPos &pos) {
+    sigset_t old;
+    block_stop_signals(&old);
+    if (!relay_deleted && relay_name_intact()) unlink(tempfile);
+    close(handle);
+    ++list_index;
+    const RelayFile &next = list_relays[static_cast<size_t>(list_index)];
+    handle = next.fd;
+    memcpy(tempfile, next.path.c_str(), next.path.size() + 1);
+    relay_deleted = !relay_name_intact(); /* gone with the session directory */
+    restore_signals(&old);
+    pos = RelayPos();
+}
+
+bool list_has_next() {
+    return list_index >= 0 && static_cast<size_t>(list_index) + 1 < list_relays.size();
+}
+
+/* Ends the relay file of each line of a DOS session's list whose run has
+   ended (all of them once the session has ended) but the last; 0, or the
+   exit status for a failure. */
+int end_ended_runs(RelayPos &pos, bool session_done) {
+    while (list_has_next() && (session_done || dos_run_ended(static_cast<unsigned>(list_index)))) {
+        if (!ReadData(handle, pos)) return EXIT_STDOUT;
+        if (int failed = relay_end(pos)) return failed;
+        next_list_relay(pos);
+        if (!ReadData(handle, pos)) return EXIT_STDOUT;
+    }
+    return 0;
+}
+
 /* Runs passes until the session has ended and the relay file is drained;
    returns the exit status. */
 int relay(bool watched) {
@@ -640,34 +792,108 @@ int relay(bool watched) {
             restore_signals(&old);
         }
         off_t before = pos.sent;
-        if (!ReadData(handle, pos)) {
+        bool written = ReadData(handle, pos);
+        int failed = written ? end_ended_runs(pos, Done) : EXIT_STDOUT;
+        if (failed == EXIT_STDOUT) {
             if (errno != EPIPE)
                 fprintf(stderr, "vmgate: cannot write standard output: %s\n", strerror(errno));
             return EXIT_STDOUT;
         }
+        if (failed) return failed;
         wait_ms = next_wait(wait_ms, pos.sent != before, watched);
         if (!Done && !child_event) wait_for_change(wait_ms);
         child_event = 0;
     }
 
     /* What is left is the tail, or output after all when it is none. */
-    struct stat st;
-    off_t size = fstat(handle, &st) == 0 ? st.st_size : pos.sent;
-    unsigned char tail[TAIL_LEN];
-    if (size - pos.sent == static_cast<off_t>(TAIL_LEN) &&
-        pread(handle, tail, TAIL_LEN, pos.sent) == static_cast<ssize_t>(TAIL_LEN) &&
-        tail[0] == END_MARKER) {
-        uint16_t word = static_cast<uint16_t>(tail[1] | tail[2] << 8);
-        int status = exit_status(word);
-        const char *want = getenv("VMGATE_STATUS");
-        if (want && *want)
-            fprintf(stderr, "vmgate: status word %u (0x%04X), exit status %d\n", word, word,
-                    status);
-        return status;
+    return relay_end(pos);
+}
+
+/* The lines of the VMGATE_LIST file; false (with a message) when it cannot
+   be read. */
+constexpr size_t LIST_FILE_MAX = 1 << 20;
+
+bool read_list(const char *path, std::vector<std::string> &lines) {
+    FILE *f = fopen(path, "rb");
+    if (!f) {
+        fprintf(stderr, "vmgate: VMGATE_LIST: cannot read %s: %s\n", path, strerror(errno));
+        return false;
     }
-    if (!copy_out(handle, &pos.sent, size)) return EXIT_STDOUT;
-    fputs("vmgate: the session ended without an end marker\n", stderr);
-    return EXIT_NO_MARKER;
+    std::string data;
+    char buf[16384];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0 && data.size() <= LIST_FILE_MAX)
+        data.append(buf, n);
+    bool failed = ferror(f) != 0;
+    fclose(f);
+    if (failed || data.size() > LIST_FILE_MAX) {
+        fprintf(stderr, "vmgate: VMGATE_LIST: cannot read %s: %s\n", path,
+                failed ? "read error" : "longer than 1 MiB");
+        return false;
+    }
+    for (size_t at = 0; at < data.size();) {
+        size_t nl = data.find('\n', at);
+        std::string line = data.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        at = nl == std::string::npos ? data.size() : nl + 1;
+    }
+    return true;
+}
+
+/* Creates the relay file (in the session directory when `dos`); 0 or
+   EXIT_NO_RELAY after a message. */
+int make_relay(const std::string &dir, bool dos) {
+    if (int err = create_relay_file(dir, dos ? session_dir_fd() : AT_FDCWD)) {
+        fprintf(stderr, "vmgate: cannot create a relay file in %s: %s\n", dir.c_str(),
+                strerror(err));
+        return EXIT_NO_RELAY;
+    }
+    return 0;
+}
+
+void say_not_started(ULONG started, bool dos, const std::string &program) {
+    if (started != DOS_SETTINGS_REFUSED)
+        fprintf(stderr, "vmgate: cannot start %s%s: %s\n", dos ? "a DOS session running " : "",
+                program.c_str(), start_error_text(started));
+}
+
+/* One POSIX session for `cmdline`: its exit status (in list mode 0 after
+   its "@end" frame), or vmgate's own for a failure. */
+int run_posix(const std::string &program, const std::string &dir, bool watched,
+              const std::string &cmdline) {
+    if (int failed = make_relay(dir, false)) return failed;
+    std::string inputs = quote_tail_word(tempfile) + " " + cmdline;
+    const STARTDATA sd = vmexec_start_data(program.c_str(), inputs.c_str());
+    ULONG started = start_session(sd);
+    if (started != NO_ERROR) {
+        say_not_started(started, false, program);
+        return EXIT_NO_SESSION;
+    }
+    return relay(watched);
+}
+
+/* Every line of the list in one DOS session. */
+int run_dos_list(const std::string &program, const std::string &dir, bool watched,
+                 const std::vector<std::string> &lines) {
+    std::vector<std::string> names;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (int failed = make_relay(dir, true)) return failed;
+        list_relays.push_back({handle, tempfile});
+        names.emplace_back(strrchr(tempfile, '/') + 1);
+    }
+    handle = list_relays[0].fd;
+    memcpy(tempfile, list_relays[0].path.c_str(), list_relays[0].path.size() + 1);
+    list_index = 0;
+    sigset_t old;
+    block_stop_signals(&old);
+    ULONG started = start_dos_session_list(program, names, lines, &sess_id, &pid);
+    restore_signals(&old);
+    if (started != NO_ERROR) {
+        say_not_started(started, true, program);
+        return EXIT_NO_SESSION;
+    }
+    return relay(watched);
 }
 
 } // namespace
@@ -678,7 +904,27 @@ int main(int argc, char **argv) {
 
     std::string cmdline = get_cmdline(argc, argv);
     bool dos = false;
-    if (!dos_session_wanted(&dos) || (dos && !dos_line_fits(cmdline))) return EXIT_NO_SESSION;
+    if (!dos_session_wanted(&dos)) return EXIT_NO_SESSION;
+    const char *list = getenv("VMGATE_LIST");
+    std::vector<std::string> lines;
+    if (list && *list) {
+        if (argc > 1) {
+            fputs("vmgate: VMGATE_LIST names the command lines; no words go with it\n", stderr);
+            return EXIT_NO_SESSION;
+        }
+        if (!read_list(list, lines)) return EXIT_NO_SESSION;
+        if (dos && lines.size() > DOS_MORE_INPUTS + 1) {
+            fprintf(stderr, "vmgate: VMGATE_LIST holds %zu lines; a DOS session runs at most %d\n",
+                    lines.size(), DOS_MORE_INPUTS + 1);
+            return EXIT_NO_SESSION;
+        }
+    } else {
+        lines.push_back(cmdline);
+    }
+    if (dos)
+        for (const std::string &line : lines)
+            if (!dos_line_fits(line)) return EXIT_NO_SESSION;
+    if (list && *list && lines.empty()) return 0;
     std::string program = vmexec_path(argc > 0 ? argv[0] : nullptr, dos ? "VMEXEC.COM" : "vmexec");
 
     std::string dir = tmp_directory();
@@ -687,35 +933,32 @@ int main(int argc, char **argv) {
     std::string relay_dir = dos ? make_session_dir(dir) : dir;
     int made = errno;
     restore_signals(&held);
-    if (int err = relay_dir.empty()
-                      ? made
-                      : create_relay_file(relay_dir, dos ? session_dir_fd() : AT_FDCWD)) {
+    if (relay_dir.empty()) {
         fprintf(stderr, "vmgate: cannot create a relay file in %s: %s\n", dir.c_str(),
-                strerror(err));
+                strerror(made));
         return finish(EXIT_NO_RELAY);
     }
-    dir = relay_dir;
-    bool watched = watch_directory(dir);
-    std::string inputs = quote_tail_word(tempfile) + " " + cmdline;
+    bool watched = watch_directory(relay_dir);
 
-    const STARTDATA sd = vmexec_start_data(program.c_str(), inputs.c_str());
-
-    ULONG started;
+    if (dos && list && *list) return finish(run_dos_list(program, relay_dir, watched, lines));
     if (dos) {
+        if (int failed = make_relay(relay_dir, true)) return finish(failed);
         sigset_t old;
         block_stop_signals(&old);
-        started = start_dos_session(program, strrchr(tempfile, '/') + 1, cmdline, &sess_id, &pid);
+        ULONG started =
+            start_dos_session(program, strrchr(tempfile, '/') + 1, cmdline, &sess_id, &pid);
         restore_signals(&old);
-    } else {
-        started = start_session(sd);
+        if (started != NO_ERROR) {
+            say_not_started(started, true, program);
+            return finish(EXIT_NO_SESSION);
+        }
+        return finish(relay(watched));
     }
-    if (started != NO_ERROR) {
-        if (started != DOS_SETTINGS_REFUSED)
-            fprintf(stderr, "vmgate: cannot start %s%s: %s\n", dos ? "a DOS session running " : "",
-                    program.c_str(), start_error_text(started));
-        rc = EXIT_NO_SESSION;
-    } else {
-        rc = relay(watched);
+    if (!(list && *list)) return finish(run_posix(program, relay_dir, watched, cmdline));
+    for (size_t k = 0; k < lines.size(); ++k) {
+        list_index = static_cast<long>(k);
+        rc = finish(run_posix(program, relay_dir, watched, lines[k]));
+        if (rc != 0) return rc;
     }
-    return finish(rc);
+    return 0;
 }

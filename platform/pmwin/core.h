@@ -1,10 +1,17 @@
 /*
  * core.h - the behaviour core's window table (internal to libpmwin).
  *
- * Every window the system knows is one Window in one table, indexed by its
+ * Every window the system knows is one Window in one table, found by its
  * handle; handles are never reused within a process, so a stale handle finds
- * nothing instead of a stranger's window. The table is the window system's
- * whole state; presenters read it only through state() (presenter.h).
+ * nothing instead of a stranger's window. The table holds the windows that
+ * exist, no more (a destroyed window leaves no slot), and the dialogs that
+ * exist are listed apart, so a dialog run costs the same however many came
+ * before it in the process: bench/pmwin/dialog_runs_bench.cpp times a
+ * scripted run of the main dialog with two option dialogs at 14.5-15 us
+ * after 0, 1000, 10000 and 30000 runs (when every window ever made kept a
+ * slot that was scanned for the open dialogs: 66 us, 0.17 ms, 1.1 ms and
+ * 4.1 ms). The table is the window system's whole state; presenters read it
+ * only through state() (presenter.h).
  */
 #ifndef PMWIN_CORE_H
 #define PMWIN_CORE_H
@@ -53,6 +60,9 @@ struct ListData {
     TextStore texts;
     size_t deadBytes = 0; // store bytes no item refers to any more
     LONG selected = LIT_NONE;
+    // Counts every change but an append at the end, so that a presenter
+    // showing the items knows when appending the new ones is not enough.
+    ULONG generation = 0;
     std::vector<uint64_t> index; // size 0 or a power of two, at most half full
     bool indexStale = false;
     size_t indexed = 0; // items [0, indexed) are in index

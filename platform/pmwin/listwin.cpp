@@ -119,7 +119,9 @@ LONG queryText(const ListData &l, LONG i, LONG size, char *buf) {
 
 } // namespace
 
-MRESULT listMessage(Window &w, ULONG msg, MPARAM mp1, MPARAM mp2) {
+namespace {
+
+MRESULT listRequest(Window &w, ULONG msg, MPARAM mp1, MPARAM mp2) {
     ListData &l = *w.list;
     if (l.faultMsg != 0 && msg == l.faultMsg) {
         if (l.faultOkCalls == 0) return result(l.faultResult);
@@ -196,6 +198,59 @@ MRESULT listMessage(Window &w, ULONG msg, MPARAM mp1, MPARAM mp2) {
     default:
         return 0;
     }
+}
+
+bool changesItems(ULONG msg) {
+    return msg == LM_INSERTITEM || msg == LM_DELETEITEM || msg == LM_DELETEALL ||
+           msg == LM_SETITEMTEXT;
+}
+
+} // namespace
+
+MRESULT listMessage(Window &w, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    ListData &l = *w.list;
+    const size_t count = l.items.size();
+    const LONG selected = l.selected;
+    const MRESULT r = listRequest(w, msg, mp1, mp2);
+    ULONG what = l.selected != selected ? ULONG{CHG_SELECTION} : 0u;
+    if (changesItems(msg) && (l.items.size() != count || (msg == LM_SETITEMTEXT && r))) {
+        what |= CHG_ITEMS;
+        const bool appended = msg == LM_INSERTITEM && l.items.size() == count + 1 &&
+                              static_cast<size_t>(LONGFROMMR(r)) == count;
+        if (!appended) ++l.generation;
+    }
+    if (what) notify(w, what);
+    return r;
+}
+
+namespace {
+
+Window *listOrNull(HWND hwnd) {
+    Window *w = findWindow(hwnd);
+    return w && w->list ? w : nullptr;
+}
+
+} // namespace
+
+size_t listCount(HWND hwnd) {
+    Window *w = listOrNull(hwnd);
+    return w ? w->list->items.size() : 0;
+}
+
+std::string listItemText(HWND hwnd, size_t index) {
+    Window *w = listOrNull(hwnd);
+    if (!w || index >= w->list->items.size()) return {};
+    return std::string(textOf(w->list->items[index]));
+}
+
+LONG listSelection(HWND hwnd) {
+    Window *w = listOrNull(hwnd);
+    return w ? w->list->selected : LIT_NONE;
+}
+
+ULONG listGeneration(HWND hwnd) {
+    Window *w = listOrNull(hwnd);
+    return w ? w->list->generation : 0;
 }
 
 } // namespace pmwin

@@ -94,7 +94,7 @@ typedef struct _RECTL {
 #define MLS_BORDER 0x0002u
 #define MLS_VSCROLL 0x0004u
 #define MLS_HSCROLL 0x0008u
-#define MLS_READONLY 0x0010u /* shows its text; a person cannot change it */
+#define MLS_READONLY 0x0010u /* the program sets the text; a person only reads and selects */
 
 /* Dialog results and command ids. */
 #define DID_OK 1u
@@ -106,6 +106,7 @@ typedef struct _RECTL {
 #define WM_CONTROL 0x0030u
 #define WM_INITDLG 0x003Bu
 #define WM_HELP 0x0022u
+#define WM_TIMER 0x0024u /* mp1: the timer's id (WinStartTimer) */
 
 /* Command sources (high word of WM_COMMAND's mp2). */
 #define CMDSRC_PUSHBUTTON 1u
@@ -114,6 +115,9 @@ typedef struct _RECTL {
 
 /* Button notification codes (high word of WM_CONTROL's mp1). */
 #define BN_CLICKED 1u
+/* List-box notification codes (high word of WM_CONTROL's mp1; mp2 the list). */
+#define LN_SELECT 1u /* a person selected an item */
+#define LN_ENTER 5u  /* Enter or a double click on the selected item */
 
 /* Button messages. */
 #define BM_QUERYCHECKINDEX                                                                         \
@@ -209,6 +213,12 @@ PMAPI BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LON
                            ULONG fl);
 /* Sends a message (WM_, BM_, EM_, MLM_, LM_) and returns its answer. */
 PMAPI MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+/* Timers. Every dtTimeout milliseconds, while the window exists and a
+ * dialog run or a script's wait lets input in, the window gets WM_TIMER with
+ * idTimer in mp1. Starting a timer that runs already restarts it. */
+PMAPI ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout); /* idTimer, 0 */
+PMAPI BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer);
 
 /* Resources. */
 /* Copies string id of module hmod, cut to cchMax - 1 characters and

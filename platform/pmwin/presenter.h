@@ -131,7 +131,8 @@ enum : ULONG {
     CHG_VISIBLE = 0x08,
     CHG_POSITION = 0x10,
     CHG_LIMIT = 0x20,
-    CHG_SELECTION = 0x40,
+    CHG_SELECTION = 0x40, // editors: the selection; list boxes: the selected item
+    CHG_ITEMS = 0x80,     // list boxes: items added, removed or changed
 };
 
 class Presenter {
@@ -163,8 +164,12 @@ class Presenter {
     /* A message box; returns MBID_ value. */
     virtual ULONG messageBox(HWND owner, const std::string &text, const std::string &caption,
                              ULONG id, ULONG style) = 0;
-    /* Called after every script line while a script drives the dialogs. */
+    /* Called after every script line while a script drives the dialogs,
+     * and while a script's wait line waits. */
     virtual void scriptStepDone() {}
+    /* A timer was started or stopped (WinStartTimer): a presenter that runs
+     * modal loops calls runDueTimers() when nextTimerDue() says. */
+    virtual void timersChanged() {}
     /* Writes a PNG picture of dialog dlg, title bar included, to path; dlg 0
      * pictures the whole screen with every visible window at its place
      * (where a window manager draws the frames, the screen as it is).
@@ -187,6 +192,11 @@ bool isWindow(HWND hwnd);
 bool isDismissed(HWND dlg);
 /* Dialogs not yet dismissed, oldest first. */
 std::vector<HWND> openDialogs();
+/* Timers: sends WM_TIMER for those due; the milliseconds until the next is
+ * due, -1 when none runs. */
+LONG runDueTimers();
+LONG nextTimerDue();
+
 /* Whether a person can reach this control now (it, its dialog, enabled). */
 bool canInteract(HWND ctl);
 
@@ -197,9 +207,18 @@ std::string type(HWND ctl, std::string_view text); // replaces the text, cut at 
                                                    // editors: '\n' line breaks
 std::string escape(HWND dlg);                      // WM_COMMAND DID_CANCEL
 std::string selectText(HWND editor, LONG anchor, LONG cursor);
+std::string selectItem(HWND list, LONG index); // selects, then LN_SELECT to the dialog
+std::string enterItem(HWND list);              // LN_ENTER on the selected item
 /* The F1 key in dialog dlg with the focus on control focus (0: none): the
  * dialog gets the help request (WM_HELP, the control's id in mp1). */
 std::string help(HWND dlg, HWND focus);
+
+/* A list box's items as the core holds them. listGeneration changes with
+ * every change to the items but an append at the end. */
+size_t listCount(HWND list);
+std::string listItemText(HWND list, size_t index);
+LONG listSelection(HWND list);
+ULONG listGeneration(HWND list);
 
 /* The keyboard of a dialog. The presenter keeps the focus and asks the core
  * where it goes; a group starts at a control with WS_GROUP or at a group

@@ -159,6 +159,9 @@ class Deferred final : public Presenter {
         return chosen().messageBox(owner, text, caption, id, style);
     }
     void scriptStepDone() override { chosen().scriptStepDone(); }
+    void timersChanged() override {
+        if (started_) started_->timersChanged();
+    }
     std::string snapshot(HWND dlg, const std::string &path) override {
         return chosen().snapshot(dlg, path);
     }

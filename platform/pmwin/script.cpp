@@ -11,6 +11,8 @@
 #include "core.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -23,8 +25,12 @@
 namespace pmwin {
 namespace {
 
-enum class Verb { Click, Text, Escape, Help, Expect, Snapshot };
-enum class Property { Checked, Unchecked, Enabled, Disabled, Text, Contains };
+enum class Verb { Click, Text, Escape, Help, Expect, Snapshot, Select, Enter, Wait };
+enum class Property { Checked, Unchecked, Enabled, Disabled, Text, Contains, Line, Selected, Count,
+                      Item };
+
+// How long a wait line waits for its property before the script fails.
+constexpr std::chrono::seconds kWaitLimit{120};
 
 struct Step {
     size_t line = 0;
@@ -32,6 +38,7 @@ struct Step {
     ULONG dlg = 0, ctl = 0;
     bool screen = false; // snapshot of the whole screen, not of dialog dlg
     Property prop = Property::Checked;
+    ULONG number = 0; // select; expect line, selected, count, item
     std::string text;
 };
 
@@ -123,18 +130,64 @@ bool parseSnapshot(std::string_view target, std::string_view rest, Step &st, std
     return true;
 }
 
+/* The property of an expect or wait line, from rest. */
+bool parseProperty(std::string_view verb, std::string_view rest, Step &st, std::string &error) {
+    std::string_view prop = word(rest);
+    struct Row {
+        std::string_view name;
+        Property prop;
+        bool number; // takes a number
+        bool text;   // takes a text (after the number, if any)
+    };
+    static const Row props[] = {
+        {"checked", Property::Checked, false, false},
+        {"unchecked", Property::Unchecked, false, false},
+        {"enabled", Property::Enabled, false, false},
+        {"disabled", Property::Disabled, false, false},
+        {"text", Property::Text, false, true},
+        {"contains", Property::Contains, false, true},
+        {"line", Property::Line, true, false},
+        {"selected", Property::Selected, true, false},
+        {"count", Property::Count, true, false},
+        {"item", Property::Item, true, true},
+    };
+    auto p = std::find_if(std::begin(props), std::end(props),
+                          [prop](const Row &row) { return row.name == prop; });
+    if (p == std::end(props))
+        return error = std::string(verb) +
+                       ": expected checked, unchecked, enabled, disabled, text TEXT, contains "
+                       "TEXT, line N, selected N, count N or item N TEXT",
+               false;
+    st.prop = p->prop;
+    if (p->number) {
+        auto n = number(word(rest));
+        if (!n)
+            return error = std::string(verb) + ": expected a number after '" + std::string(prop) +
+                           "'",
+                   false;
+        st.number = *n;
+    }
+    if (p->text) return unescape(rest, st.text, error);
+    if (!word(rest).empty())
+        return error = std::string(verb) + ": expected nothing after '" + std::string(prop) +
+                       (p->number ? " N'" : "'"),
+               false;
+    return true;
+}
+
 /* One line into a step; error names what is wrong. */
 bool parseLine(std::string_view rest, Step &st, std::string &error) {
     static const std::pair<std::string_view, Verb> verbs[] = {
         {"click", Verb::Click},   {"text", Verb::Text},         {"escape", Verb::Escape},
-        {"help", Verb::Help},     {"expect", Verb::Expect},     {"snapshot", Verb::Snapshot},
+        {"expect", Verb::Expect}, {"snapshot", Verb::Snapshot}, {"select", Verb::Select},
+        {"enter", Verb::Enter},   {"wait", Verb::Wait},         {"help", Verb::Help},
     };
     std::string_view verb = word(rest);
     auto v = std::find_if(std::begin(verbs), std::end(verbs),
                           [verb](const auto &row) { return row.first == verb; });
     if (v == std::end(verbs))
         return error = "unknown action '" + std::string(verb) +
-                       "' (click, text, escape, help, expect, snapshot)",
+                       "' (click, text, escape, help, expect, snapshot, select, enter, wait)",
                false;
     st.verb = v->second;
 
@@ -161,31 +214,31 @@ bool parseLine(std::string_view rest, Step &st, std::string &error) {
     if (!ctl)
         return error = std::string(verb) + ": expected a control id after the dialog id", false;
     st.ctl = *ctl;
-    if (st.verb == Verb::Click) {
+    if (st.verb == Verb::Click || st.verb == Verb::Enter) {
         if (!word(rest).empty())
-            return error = "click: expected nothing after the control id", false;
+            return error = std::string(verb) + ": expected nothing after the control id", false;
         return true;
     }
     if (st.verb == Verb::Text) return unescape(rest, st.text, error);
+    if (st.verb == Verb::Select) {
+        auto n = number(word(rest));
+        if (!n || *n == 0 || !word(rest).empty())
+            return error = "select: expected the item's number (1 for the first) after the "
+                           "control id",
+                   false;
+        st.number = *n;
+        return true;
+    }
+    return parseProperty(verb, rest, st, error);
+}
 
-    std::string_view prop = word(rest);
-    static const std::pair<std::string_view, Property> props[] = {
-        {"checked", Property::Checked}, {"unchecked", Property::Unchecked},
-        {"enabled", Property::Enabled}, {"disabled", Property::Disabled},
-        {"text", Property::Text},       {"contains", Property::Contains},
-    };
-    auto p = std::find_if(std::begin(props), std::end(props),
-                          [prop](const auto &row) { return row.first == prop; });
-    if (p == std::end(props))
-        return error = "expect: expected checked, unchecked, enabled, disabled, text TEXT or "
-                       "contains TEXT",
-               false;
-    st.prop = p->second;
-    if (st.prop == Property::Text || st.prop == Property::Contains)
-        return unescape(rest, st.text, error);
-    if (!word(rest).empty())
-        return error = "expect: expected nothing after '" + std::string(prop) + "'", false;
-    return true;
+/* A script that does not load: every run fails with error at line. */
+bool refuse(Script s, size_t line, const std::string &error) {
+    loadError() = where(s, line) + error;
+    s.error = loadError();
+    s.steps.clear();
+    current() = std::move(s);
+    return false;
 }
 
 bool load(const std::string &name, std::string_view text) {
@@ -203,18 +256,16 @@ bool load(const std::string &name, std::string_view text) {
         start = nl == std::string_view::npos ? text.size() : nl + 1;
         ++lineNo;
         if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        if (size_t nul = l.find('\0'); nul != std::string_view::npos)
+            return refuse(std::move(s), lineNo,
+                          "a NUL byte at column " + std::to_string(nul + 1) +
+                              " (a script is text)");
         size_t first = l.find_first_not_of(" \t");
         if (first == std::string_view::npos || l[first] == '#') continue;
         Step st;
         st.line = lineNo;
         std::string error;
-        if (!parseLine(l, st, error)) {
-            loadError() = where(s, lineNo) + error;
-            s.error = loadError();
-            s.steps.clear();
-            current() = std::move(s);
-            return false;
-        }
+        if (!parseLine(l, st, error)) return refuse(std::move(s), lineNo, error);
         s.steps.push_back(std::move(st));
     }
     s.lastLine = lineNo;
@@ -240,8 +291,22 @@ std::string quoted(const std::string &t) {
     return out + "\"";
 }
 
+/* The 1-based line of an editor's selection start. */
+ULONG editorLine(const WindowState &s) {
+    const size_t at = static_cast<size_t>(std::clamp<LONG>(std::min(s.selAnchor, s.selCursor), 0,
+                                                           static_cast<LONG>(s.text.size())));
+    return static_cast<ULONG>(std::count(s.text.begin(), s.text.begin() + at, '\n')) + 1;
+}
+
+bool listContains(HWND ctl, const std::string &text) {
+    for (size_t i = 0, n = listCount(ctl); i < n; ++i)
+        if (listItemText(ctl, i).find(text) != std::string::npos) return true;
+    return false;
+}
+
 std::string expectation(HWND ctl, const Step &st) {
     WindowState s = state(ctl);
+    const bool list = s.kind == WindowKind::Control && s.control == ControlKind::ListBox;
     std::string who = "control " + std::to_string(st.ctl) + " of dialog " + std::to_string(st.dlg);
     switch (st.prop) {
     case Property::Checked:
@@ -261,11 +326,68 @@ std::string expectation(HWND ctl, const Step &st) {
         if (s.text == st.text) return {};
         return who + " has text " + quoted(s.text) + ", expected " + quoted(st.text);
     case Property::Contains:
-        if (s.text.find(st.text) != std::string::npos) return {};
-        return who + " has text " + quoted(s.text) + ", expected one containing " +
+        if (list ? listContains(ctl, st.text) : s.text.find(st.text) != std::string::npos)
+            return {};
+        return who + (list ? " has no item containing " : " has text " + quoted(s.text) +
+                                                               ", which does not contain ") +
                quoted(st.text);
+    case Property::Line: {
+        if (s.control != ControlKind::Editor) return who + " is not an editor";
+        const ULONG line = editorLine(s);
+        if (line == st.number) return {};
+        return who + " has its selection on line " + std::to_string(line) + ", expected line " +
+               std::to_string(st.number);
+    }
+    case Property::Selected: {
+        if (!list) return who + " is not a list";
+        const ULONG sel = static_cast<ULONG>(listSelection(ctl) + 1); // LIT_NONE: 0
+        if (sel == st.number) return {};
+        return who + (sel ? " has item " + std::to_string(sel) + " selected"
+                          : std::string(" has no item selected")) +
+               ", expected " +
+               (st.number ? "item " + std::to_string(st.number) : std::string("none"));
+    }
+    case Property::Count: {
+        if (!list) return who + " is not a list";
+        const size_t n = listCount(ctl);
+        if (n == st.number) return {};
+        return who + " has " + std::to_string(n) + " items, expected " + std::to_string(st.number);
+    }
+    case Property::Item: {
+        if (!list) return who + " is not a list";
+        const size_t n = listCount(ctl);
+        if (st.number == 0 || st.number > n)
+            return who + " has " + std::to_string(n) + " items, no item " +
+                   std::to_string(st.number);
+        const std::string item = listItemText(ctl, st.number - 1);
+        if (item == st.text) return {};
+        return who + " has item " + std::to_string(st.number) + " " + quoted(item) +
+               ", expected " + quoted(st.text);
+    }
     }
     return {};
+}
+
+/* A wait line: timers run (and the screen is repainted) until the property
+ * holds. It fails when the limit passes, or at once when no timer runs that
+ * could still change anything. */
+std::string waitFor(HWND dlg, const Step &st) {
+    const auto until = std::chrono::steady_clock::now() + kWaitLimit;
+    for (;;) {
+        if (isDismissed(dlg)) return "dialog " + std::to_string(st.dlg) + " closed while waiting";
+        HWND ctl = WinWindowFromID(dlg, st.ctl);
+        if (!ctl) return "dialog " + std::to_string(st.dlg) + " has no control " +
+                         std::to_string(st.ctl);
+        std::string why = expectation(ctl, st);
+        if (why.empty()) return {};
+        const LONG next = nextTimerDue();
+        if (next < 0) return why + " (no timer runs that could change it)";
+        if (std::chrono::steady_clock::now() >= until)
+            return why + " after waiting " + std::to_string(kWaitLimit.count()) + " s";
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<LONG>(next, 20)));
+        runDueTimers();
+        presenter().scriptStepDone();
+    }
 }
 
 /* Runs one step; returns why it failed, or empty. */
@@ -291,6 +413,12 @@ std::string perform(const Step &st) {
         return type(ctl, st.text);
     case Verb::Expect:
         return expectation(ctl, st);
+    case Verb::Select:
+        return selectItem(ctl, static_cast<LONG>(st.number) - 1);
+    case Verb::Enter:
+        return enterItem(ctl);
+    case Verb::Wait:
+        return waitFor(dlg, st);
     default:
         return {};
     }

@@ -16,10 +16,22 @@ namespace {
 constexpr HWND kFirstHandle = 0x100;
 constexpr LONG kEntryFieldDefaultLimit = 32; // until EM_SETTEXTLIMIT
 
-// Constant-initialised, so it is there before any static constructor runs.
-// Each window lives in its own allocation: references to a Window stay valid
-// while others are created. Handles are never reused.
+// The windows that exist, in the order of their handles. Handles count up
+// and are never reused, so a window made is appended and the table stays
+// sorted: a handle is found by binary search among the windows that exist,
+// and a destroyed window leaves no slot behind. Each window lives in its own
+// allocation, so references to a Window stay valid while others are
+// created. Constant-initialised, so it is there before any static
+// constructor runs.
 constinit std::vector<std::unique_ptr<Window>> windowTable;
+constinit HWND nextHandle = kFirstHandle;
+// The dialogs that exist, dismissed or not, in the order they were made: a
+// few at a time, however many a process has run.
+constinit std::vector<HWND> dialogList;
+
+bool handleBefore(const std::unique_ptr<Window> &w, HWND hwnd) {
+    return w->hwnd < hwnd;
+}
 
 /* What a person's click on each kind of control does. */
 enum class Notice : uint8_t { None, Command, Control };
@@ -225,26 +237,39 @@ HWND createChild(Window &parent, WindowKind kind, ULONG id) {
 // ---- Window table ----
 
 Window *findWindow(HWND hwnd) {
-    if (hwnd < kFirstHandle || hwnd - kFirstHandle >= windowTable.size()) return nullptr;
-    return windowTable[hwnd - kFirstHandle].get();
+    auto at = std::lower_bound(windowTable.begin(), windowTable.end(), hwnd, handleBefore);
+    return at != windowTable.end() && (*at)->hwnd == hwnd ? at->get() : nullptr;
 }
 
 Window &createWindow(WindowKind kind) {
     auto w = std::make_unique<Window>();
-    w->hwnd = static_cast<HWND>(kFirstHandle + windowTable.size());
+    w->hwnd = nextHandle++;
     w->kind = kind;
+    if (kind == WindowKind::Dialog) dialogList.push_back(w->hwnd);
     windowTable.push_back(std::move(w));
     return *windowTable.back();
 }
 
+namespace {
+/* hwnd and everything below it. */
+void collectTree(const Window &w, std::vector<HWND> &out) {
+    out.push_back(w.hwnd);
+    for (HWND k : w.children)
+        if (Window *c = findWindow(k)) collectTree(*c, out);
+    if (w.titleBar)
+        if (Window *t = findWindow(w.titleBar)) collectTree(*t, out);
+}
+} // namespace
+
 void eraseWindow(HWND hwnd) {
     Window *w = findWindow(hwnd);
     if (!w) return;
-    std::vector<HWND> kids = w->children;
-    if (w->titleBar) kids.push_back(w->titleBar);
-    for (HWND k : kids)
-        eraseWindow(k);
-    windowTable[hwnd - kFirstHandle].reset();
+    std::vector<HWND> gone;
+    collectTree(*w, gone);
+    std::sort(gone.begin(), gone.end());
+    auto isGone = [&gone](HWND h) { return std::binary_search(gone.begin(), gone.end(), h); };
+    std::erase_if(dialogList, isGone);
+    std::erase_if(windowTable, [&](const std::unique_ptr<Window> &x) { return isGone(x->hwnd); });
 }
 
 void notify(Window &w, ULONG what) {
@@ -343,8 +368,8 @@ bool isDismissed(HWND dlg) {
 
 std::vector<HWND> openDialogs() {
     std::vector<HWND> out;
-    for (auto &w : windowTable)
-        if (w && w->kind == WindowKind::Dialog && !w->dismissed) out.push_back(w->hwnd);
+    for (HWND d : dialogList)
+        if (Window *w = findWindow(d); w && !w->dismissed) out.push_back(d);
     return out;
 }
 
@@ -417,6 +442,41 @@ std::string selectText(HWND hwnd, LONG anchor, LONG cursor) {
     if (!w || w->control != ControlKind::Editor) return "no such editor";
     if (std::string why = unreachable(*w); !why.empty()) return why;
     WinSendMsg(hwnd, MLM_SETSEL, MPFROMLONG(anchor), MPFROMLONG(cursor));
+    return {};
+}
+
+namespace {
+
+/* The list box of an open dialog that a person can reach, or why not. */
+std::string reachableList(HWND hwnd, Window *&w) {
+    w = controlOrNull(hwnd);
+    if (!w || !w->list || w->control != ControlKind::ListBox) return "no such list";
+    return unreachable(*w);
+}
+
+void notifyList(const Window &w, USHORT code) {
+    WinSendMsg(w.parent, WM_CONTROL, MPFROM2SHORT(w.id, code), MPFROMLONG(w.hwnd));
+}
+
+} // namespace
+
+std::string selectItem(HWND hwnd, LONG index) {
+    Window *w = nullptr;
+    if (std::string why = reachableList(hwnd, w); !why.empty()) return why;
+    const LONG count = static_cast<LONG>(w->list->items.size());
+    if (index < 0 || index >= count)
+        return describe(*w) + " has " + std::to_string(count) + " items, no item " +
+               std::to_string(index + 1);
+    WinSendMsg(hwnd, LM_SELECTITEM, MPFROMSHORT(index), MPFROMLONG(TRUE));
+    notifyList(*w, LN_SELECT);
+    return {};
+}
+
+std::string enterItem(HWND hwnd) {
+    Window *w = nullptr;
+    if (std::string why = reachableList(hwnd, w); !why.empty()) return why;
+    if (w->list->selected == LIT_NONE) return describe(*w) + " has no selected item";
+    notifyList(*w, LN_ENTER);
     return {};
 }
 

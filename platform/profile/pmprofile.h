@@ -18,7 +18,8 @@
  * - Writers take turns: a handle open for writing holds the profile's lock
  *   (the file .NAME.lock beside it) from the open to the close, so the next
  *   writer reads what this one wrote. An open waits for the lock at most
- *   QUELT_PROFILE_WAIT seconds (default 30), then fails with the reason.
+ *   QUELT_PROFILE_WAIT seconds (default 30; 0 to 3600, anything else fails
+ *   every open for writing), then fails with the reason.
  *   Handles of one process on one profile share the lock. Read-only handles
  *   take no lock: they see the old file or the new one, never a part.
  * - Writes change the open profile in memory only. PrfCloseProfile writes the

@@ -32,6 +32,8 @@ namespace {
 
 struct OpenProfile {
     std::string path; // the file itself, symbolic links resolved
+    std::string name; // as the caller gave it: what messages say
+    bool nameIsLink = false;
     prf::Profile data;
     std::shared_ptr<prf::WriterLock> lock; // writers only
     bool readOnly = false;
@@ -86,6 +88,30 @@ void report(char *buf, size_t cap, const std::string &msg) {
 
 std::string sysError(const std::string &what, int err) {
     return what + ": " + std::strerror(err);
+}
+
+// The directory part of a path with its last slash; empty for a bare name.
+std::string dirPrefix(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string replaceAll(const std::string &text, const std::string &from, const std::string &to) {
+    std::string out;
+    size_t pos = 0;
+    for (size_t hit; !from.empty() && (hit = text.find(from, pos)) != std::string::npos;
+         pos = hit + from.size())
+        out.append(text, pos, hit - pos).append(to);
+    return out.append(text, pos);
+}
+
+// A message about the profile, its lock file or its new file, with every file named the way
+// the caller named the profile: a relative name stays relative. The files beside a link's
+// target are named by their resolved path, since they are not beside the link.
+std::string asNamed(const std::string &msg, const OpenProfile &p) {
+    if (p.nameIsLink || prf::baseOf(p.path) != prf::baseOf(p.name))
+        return replaceAll(msg, p.path, p.name);
+    return replaceAll(msg, dirPrefix(p.path), dirPrefix(p.name));
 }
 
 using prf::dirOf;
@@ -195,7 +221,7 @@ void keepOwner(int fd, const OpenProfile &p) {
 std::string writeProfileFile(const OpenProfile &p) {
     std::string tmp = prf::tempTemplateOf(p.path);
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return sysError("cannot create a new file in " + dirOf(p.path), errno);
+    if (fd < 0) return sysError("cannot create a new file beside " + p.path, errno);
     int sinkErr = 0;
     std::string err;
     keepOwner(fd, p); // before the mode: a change of owner clears set-id bits
@@ -339,10 +365,13 @@ HINI PmOpenProfile(HAB, PCSZ pszFileName, ULONG flOptions, char *pszError, size_
     try {
         auto p = std::make_unique<OpenProfile>();
         p->path = resolvePath(pszFileName);
+        p->name = pszFileName;
+        struct stat st {};
+        p->nameIsLink = ::lstat(pszFileName, &st) == 0 && S_ISLNK(st.st_mode);
         p->readOnly = (flOptions & PRF_OPEN_READONLY) != 0;
         std::string err = load(*p);
         if (!err.empty()) {
-            report(pszError, cchError, err);
+            report(pszError, cchError, asNamed(err, *p));
             return NULLHANDLE;
         }
         return addHandle(std::move(p));
@@ -368,7 +397,7 @@ BOOL PmCloseProfile(HINI hini, char *pszError, size_t cchError) {
     std::unique_ptr<OpenProfile> p = std::move(it->second);
     open.erase(it);
     std::string err;
-    if (p->dirty && !p->readOnly) err = writeProfileFile(*p);
+    if (p->dirty && !p->readOnly) err = asNamed(writeProfileFile(*p), *p);
     dropLock(std::move(p));
     if (!err.empty()) {
         report(pszError, cchError, err);

@@ -5,6 +5,7 @@
 #include "profile_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -28,13 +29,27 @@ std::string sysError(const std::string &what, int err) {
     return what + ": " + std::strerror(err);
 }
 
-double lockWait() {
+// Seconds to wait for the lock: QUELT_PROFILE_WAIT, a number from 0 to
+// kMaxLockWait, or the default when it is unset. Anything else is refused:
+// error names it.
+bool lockWait(double &wait, std::string &error) {
+    wait = kDefaultLockWait;
     const char *s = std::getenv("QUELT_PROFILE_WAIT");
-    if (!s || !*s) return kDefaultLockWait;
+    if (!s) return true;
     char *end = nullptr;
+    errno = 0;
     double v = std::strtod(s, &end);
-    if (*end != '\0' || !std::isfinite(v) || v < 0) return kDefaultLockWait;
-    return v;
+    bool number = end != s && *end == '\0' && errno == 0 && std::isfinite(v) &&
+                  !std::isspace(static_cast<unsigned char>(*s));
+    if (!number || v < 0 || v > kMaxLockWait) {
+        char max[32];
+        std::snprintf(max, sizeof max, "%g", kMaxLockWait);
+        error =
+            "QUELT_PROFILE_WAIT=" + std::string(s) + ": not a number of seconds from 0 to " + max;
+        return false;
+    }
+    wait = v;
+    return true;
 }
 
 double now() {
@@ -131,6 +146,8 @@ WriterLock::~WriterLock() {
 }
 
 std::string WriterLock::acquire(const std::string &profile) {
+    double wait = 0;
+    if (std::string error; !lockWait(wait, error)) return error; // before a lock file is made
     const std::string lock = lockPathOf(profile);
     int fd = openLockFile(lock);
     if (fd < 0) {
@@ -148,7 +165,7 @@ std::string WriterLock::acquire(const std::string &profile) {
         ::close(fd);
         return lock + ": the lock file is not a regular file";
     }
-    const double wait = lockWait();
+
     const double deadline = now() + wait;
     long sleep = 500;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -22,6 +22,9 @@ namespace prf {
 
 // Seconds a writer waits for the lock before it gives up; QUELT_PROFILE_WAIT overrides.
 constexpr double kDefaultLockWait = 30;
+// The longest wait QUELT_PROFILE_WAIT may ask for; a value that is no number of seconds from 0
+// to this is refused.
+constexpr double kMaxLockWait = 3600;
 
 std::string dirOf(const std::string &path);
 std::string baseOf(const std::string &path);

@@ -164,6 +164,32 @@ std::string fd_path(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
+std::string tail_file(unsigned k) {
+    char name[13];
+    DosTailFileName(k, name);
+    return name;
+}
+
+/* The runs of the program: one per tail, each tail file deleted once its
+   run has ended (DOS has closed the run's files by then). */
+std::string runs(const DOSSETTINGS &dos, const std::string &program, size_t count) {
+    std::string at = std::string(1, dos.SessionDrive) + ":\\";
+    std::string lines;
+    for (size_t k = 0; k < count; ++k) {
+        std::string tail = at + tail_file(static_cast<unsigned>(k));
+        lines += at + program + " @" + tail + "\n";
+        lines += "del " + tail + "\n";
+    }
+    return lines;
+}
+
+size_t more_inputs(const DOSSETTINGS &dos) {
+    size_t n = 0;
+    while (dos.MoreInputs && dos.MoreInputs[n])
+        ++n;
+    return n;
+}
+
 std::string autoexec(const DOSSETTINGS &dos, const std::string &program) {
     std::string lines = "[autoexec]\n@echo off\n";
     for (int i = 0; i < DOS_DRIVES; ++i)
@@ -174,8 +200,7 @@ std::string autoexec(const DOSSETTINGS &dos, const std::string &program) {
     lines += "mount " + std::string(1, drive) + " " + fd_path(dos.SessionDir) + " >nul\n";
     if (dos.Path && *dos.Path) lines += "set PATH=" + std::string(dos.Path) + "\n";
     lines += dos.Drives['C' - 'A'] >= 0 ? "c:\n" : std::string(1, drive) + ":\n";
-    std::string at = std::string(1, dos.SessionDrive) + ":\\";
-    lines += at + program + " @" + at + TAIL_FILE + "\n";
+    lines += runs(dos, program, 1 + more_inputs(dos));
     lines += "exit\n";
     return lines;
 }
@@ -280,7 +305,10 @@ extern "C" ULONG DosStartDosSession(const STARTDATA *psd, const DOSSETTINGS *dos
         psd->SessionType != SSF_TYPE_WINDOWEDVDM || !psd->PgmName || !pidSession ||
         !valid_settings(dos))
         return ERROR_INVALID_PARAMETER;
-    if (!valid_tail(psd->PgmInputs)) return ERROR_INVALID_PARAMETER;
+    if (!valid_tail(psd->PgmInputs) || more_inputs(*dos) > DOS_MORE_INPUTS)
+        return ERROR_INVALID_PARAMETER;
+    for (size_t k = 0; k < more_inputs(*dos); ++k)
+        if (!valid_tail(dos->MoreInputs[k])) return ERROR_INVALID_PARAMETER;
     std::string program = dos_name(psd->PgmName);
     if (program.empty()) return ERROR_INVALID_PARAMETER;
     std::string emulator = find_emulator(dos->Emulator);
@@ -299,6 +327,10 @@ extern "C" ULONG DosStartDosSession(const STARTDATA *psd, const DOSSETTINGS *dos
     };
     for (const auto &f : files)
         if (int err = write_new(dos->SessionDir, f.name, f.data)) return session_start_error(err);
+    for (size_t k = 0; k < more_inputs(*dos); ++k)
+        if (int err = write_new(dos->SessionDir, tail_file(static_cast<unsigned>(k + 1)).c_str(),
+                                dos->MoreInputs[k]))
+            return session_start_error(err);
 
     std::vector<int> keep = {dos->SessionDir};
     for (int fd : dos->Drives)
@@ -321,6 +353,17 @@ extern "C" ULONG DosStartDosSession(const STARTDATA *psd, const DOSSETTINGS *dos
                             dos->SessionPath ? guard_session : nullptr,
                             &guarded};
     return start_session_program(start, pidSession, ppid);
+}
+
+extern "C" void DosTailFileName(unsigned k, char name[13]) {
+    if (k == 0) {
+        memcpy(name, TAIL_FILE, strlen(TAIL_FILE) + 1);
+        return;
+    }
+    memcpy(name, "START000.TAI", 13);
+    name[5] = static_cast<char>('0' + k / 100 % 10);
+    name[6] = static_cast<char>('0' + k / 10 % 10);
+    name[7] = static_cast<char>('0' + k % 10);
 }
 
 extern "C" int DosRemoveSessionDir(int dir, const char *path) {

@@ -23,6 +23,12 @@
  *   'A' + i, -1 for none. Drives are mounted through their descriptors, so
  *   a drive is the very directory opened, whatever its name. The program
  *   starts on drive C when there is one, else on SessionDrive.
+ * - MoreInputs, when not null, is a null-terminated list of further command
+ *   tails (each as PgmInputs): the program is run once more for each, in
+ *   order, in the same session, from tail files STARTnnn.TAI (001, 002, ...,
+ *   at most DOS_MORE_INPUTS of them). Each tail file is deleted as soon as its
+ *   run has ended (START.TAI too), so the caller learns that a run is over,
+ *   and that every file it wrote has been closed, when its tail file is gone.
  * - Path is the DOS PATH (drives and directories, ';' between them); it must
  *   not hold '%', '<', '>', '|', '"' or a line break.
  * - Emulator names DOSBox: a path, or a name looked up on PATH; NULL means
@@ -44,6 +50,7 @@ extern "C" {
 enum {
     DOS_TAIL_MAX = 126, /* characters of a DOS command tail */
     DOS_DRIVES = 26,
+    DOS_MORE_INPUTS = 999,        /* further runs of the program in one session */
     ERROR_DOS_NO_EMULATOR = 1000, /* DOSBox cannot be found */
 };
 
@@ -55,7 +62,12 @@ typedef struct DOSSETTINGS {
     char SessionDrive;
     int Drives[DOS_DRIVES];
     const char *Path;
+    const char *const *MoreInputs;
 } DOSSETTINGS;
+
+/* The name of the tail file of run `k` (0: START.TAI, else STARTnnn.TAI);
+   `name` has room for 13 bytes. */
+void DosTailFileName(unsigned k, char name[13]);
 
 ULONG DosStartDosSession(const STARTDATA *psd, const DOSSETTINGS *dos, ULONG *pidSession,
                          PID *ppid);

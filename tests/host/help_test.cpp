@@ -130,7 +130,7 @@ TEST(HelpInQueltEdit, TheBasicBuildsPanelsHaveOnlyItsOptions) {
                          "click help 2\nclick 600 1\nclick 257 1\n");
     Ran r = runShell(std::string("'") + QUELT_BIN + "' --basic edit new.prj f.c --script help.txt");
     EXPECT_EQ(r.status, 3);
-    EXPECT_NE(r.err.find("expected one containing \"C1L\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("does not contain \"C1L\""), std::string::npos) << r.err;
 }
 
 } // namespace

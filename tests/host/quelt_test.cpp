@@ -5,6 +5,7 @@
 #include "quelt_version.h"
 #include "work_dir.h"
 
+#include <algorithm>
 #include <climits>
 #include <fcntl.h>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +50,7 @@ class Quelt : public ::testing::Test {
         // A record file far longer than any the library writes, yet a record.
         dir.file("long.rec", slurp(kSample) + std::string(40000, '\0'));
         dir.file("ok.txt", "click 257 1\n");
+        dir.file("nul.txt", std::string("# a script\nclick 257\0 1\n", 25));
     }
     void check(const Case &c) {
         Ran r = run(c.args);
@@ -70,9 +73,9 @@ TEST_F(Quelt, NamesEachMistakeWithItsOwnStatus) {
     const Case cases[] = {
         // Unknown commands and options are named; the help to read is the right one.
         {"foo", 2, "",
-         "quelt: unknown command 'foo'; the commands are cmdline, show, edit, errors"},
+         "quelt: unknown command 'foo'; the commands are cmdline, show, edit, errors, build"},
         {"'?'", 2, "", "unknown command '?'"},
-        {"", 2, "", "quelt: a command is needed: cmdline, show, edit, errors (see quelt --help)"},
+        {"", 2, "", "quelt: a command is needed: cmdline, show, edit, errors, build (see quelt --help)"},
         {"--bogus cmdline --defaults x.c", 2, "",
          "quelt: unknown option --bogus (see quelt --help)"},
         {"cmdline --bogus", 2, "", "(see quelt cmdline --help)"},
@@ -97,6 +100,8 @@ TEST_F(Quelt, NamesEachMistakeWithItsOwnStatus) {
         {"edit new.prj --script adir", 3, "", "adir: cannot read the script: Is a directory"},
         {"edit new.prj --script /dev/zero", 3, "",
          "/dev/zero: cannot read the script: longer than 16 MiB"},
+        {"edit new.prj --script nul.txt", 3, "",
+         "quelt: nul.txt:2: a NUL byte at column 10 (a script is text)\n"},
         {"edit new.prj --script none.txt", 3, "",
          "none.txt: cannot read the script: No such file or directory"},
         // An empty file name is no file: refused, never taken as not given
@@ -235,7 +240,7 @@ TEST_F(Quelt, ADisplayThatCannotBeOpened) {
 
 TEST_F(Quelt, AnswersHelpAndVersion) {
     const Case cases[] = {
-        {"--version", 0, "quelt " QUELT_VERSION "\n", ""},
+        {"--version", 0, "quelt (quelt) " QUELT_VERSION "\n" QUELT_VERSION_NOTICE, ""},
         {"--version", 0, "vmgate, vmexec", ""},
         {"--help", 0, "Exit status:\n  0  done", ""},
         {"--help", 0, "  4  edit: the display cannot be opened", ""},
@@ -367,6 +372,52 @@ TEST_F(Quelt, EditStoresAProjectOfTheLongestName) {
     EXPECT_EQ(run("cmdline " + name + " x.c").out, "/Ot /G2 x.c\n");
     for (const fs::directory_entry &e : fs::directory_iterator(dir.path()))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+// Under a file size limit the save fails as on a full disk: status 3 with
+// the reason, the project as it was, no new file left beside it.
+TEST_F(Quelt, EditUnderAFileSizeLimit) {
+    dir.file("save.txt", kSave);
+    dir.file("p.prj", slurp(kSample));
+    // Standard error joins the output pipe: a file would take no byte either.
+    Ran r = runShell(std::string("(ulimit -f 0; exec '") + QUELT_BIN +
+                     "' edit p.prj x.c --script save.txt 2>&1)");
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("quelt: p.prj: cannot store the record: File too large"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(slurp("p.prj"), slurp(kSample));
+    for (const fs::directory_entry &e : fs::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().filename().string().rfind(".quelt-", 0), 0u) << e.path();
+}
+
+// A save removes the new files that killed saves left beside the project,
+// empty or whole, but not one a running save holds (it is locked), nor
+// anything else.
+TEST_F(Quelt, EditRemovesTheNewFilesOfKilledSaves) {
+    dir.file("save.txt", kSave);
+    dir.file(".quelt-Ab12cd", "");
+    dir.file(".quelt-XYZ789", slurp(kSample));
+    dir.file(".quelt-held01", slurp(kSample));
+    dir.file(".quelt-toolong", "");
+    dir.file(".quelt-ab.def", "");
+    dir.dir(".quelt-dir012");
+    fs::create_symlink("save.txt", dir.path() / ".quelt-link01");
+    int held = open(".quelt-held01", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0); // a save still writing it
+    Ran r = run("edit p.prj x.c --script save.txt");
+    close(held);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(run("cmdline p.prj x.c").out, "/Ot /G2 x.c\n");
+    std::vector<std::string> left;
+    for (const fs::directory_entry &e : fs::directory_iterator(dir.path()))
+        if (e.path().filename().string().rfind(".quelt-", 0) == 0)
+            left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> kept = {".quelt-ab.def", ".quelt-dir012", ".quelt-held01",
+                                           ".quelt-link01", ".quelt-toolong"};
+    EXPECT_EQ(left, kept);
 }
 
 TEST_F(Quelt, EditKeepsModeAndOwner) {

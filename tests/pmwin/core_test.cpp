@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ HMODULE module() {
 std::vector<std::string> seen;
 HWND frame = 0;
 HWND first = 0;                 // the latest dialog 10
+HWND firstCheck = 0;            // its check box 12, as a dialog keeps a control handle
 bool firstVisibleAt12 = true;   // whether 10 was visible when 12 opened
 std::vector<std::string> order; // returns of nested WinDlgBox calls
 
@@ -78,7 +80,7 @@ MRESULT Proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_INITDLG:
         seen.push_back(tag(hwnd) + " init");
-        if (tag(hwnd) == "10") first = hwnd;
+        if (tag(hwnd) == "10") first = hwnd, firstCheck = WinWindowFromID(hwnd, 12);
         if (tag(hwnd) == "12") firstVisibleAt12 = WinIsWindowVisible(first);
         return 0;
     case WM_COMMAND:
@@ -264,6 +266,28 @@ click 11 1)"),
     EXPECT_TRUE(WinIsWindowEnabled(frame));
 }
 
+// Handles of a closed dialog and of its controls keep failing, however many
+// windows are made after it: no later window gets them.
+TEST_F(Core, HandlesOfAClosedDialogNeverReachAnotherWindow) {
+    ASSERT_EQ(Script("click 10 1"), 1u);
+    const HWND dlg = first, check = firstCheck;
+    ASSERT_NE(check, 0u);
+    std::set<HWND> handles = {dlg, check};
+    for (int run = 0; run < 500; ++run) {
+        ASSERT_EQ(Script("click 10 12\nexpect 10 12 checked\nclick 10 1"), 1u) << PmScriptError();
+        EXPECT_TRUE(handles.insert(first).second) << "run " << run;
+        EXPECT_TRUE(handles.insert(firstCheck).second) << "run " << run;
+        EXPECT_FALSE(WinSetWindowText(check, "x"));
+        EXPECT_EQ(WinSendMsg(check, BM_QUERYCHECK, 0, 0), 0u);
+        EXPECT_FALSE(WinEnableWindow(dlg, TRUE));
+    }
+    HWND other = PmCreateFrameWindow("later", "");
+    EXPECT_TRUE(handles.insert(other).second);
+    EXPECT_FALSE(WinIsWindowVisible(dlg));
+    PmDestroyWindow(other);
+    EXPECT_TRUE(pmwin::openDialogs().empty());
+}
+
 TEST_F(Core, ADisabledOwnerTakesNoInputAndADismissedDialogIsHiddenAtOnce) {
     struct Row {
         const char *script, *error;
@@ -305,13 +329,15 @@ TEST_F(Core, ScriptsAreCheckedWhenLoaded) {
     const std::pair<const char *, const char *> rows[] = {
         {"# fine\n\nclick 10", "s:3: click: expected a control id after the dialog id"},
         {"expect 10 11 ticked",
-         "s:1: expect: expected checked, unchecked, enabled, disabled, text TEXT or contains TEXT"},
+         "s:1: expect: expected checked, unchecked, enabled, disabled, text TEXT, contains TEXT, "
+         "line N, selected N, count N or item N TEXT"},
         {"text 10 40 C:\\INCLUDE", "s:1: unknown escape '\\I' in the text (write \\\\ for a "
                                    "backslash, \\n for a line break)"},
         {"escape x", "s:1: escape: expected a dialog template id"},
         {"snapshot all x.png", "s:1: snapshot: expected a dialog template id or 'screen'"},
         {"snapshot 10", "s:1: snapshot: expected a file name after the dialog id"},
-        {"clik 10 1", "s:1: unknown action 'clik' (click, text, escape, help, expect, snapshot)"},
+        {"clik 10 1", "s:1: unknown action 'clik' (click, text, escape, help, expect, snapshot, "
+                      "select, enter, wait)"},
         {"help 10 12 13", "s:1: help: expected at most a control id after the dialog id"},
     };
     for (const auto &[text, error] : rows) {

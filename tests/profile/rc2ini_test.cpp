@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                   RC2INI_HELP COMPLETE(0),
                   "",
                   ""},
-        Arguments{"Version", "rc2ini", {"--version"}, 0, "rc2ini (quelt) %V\n", "", ""},
+        Arguments{"Version", "rc2ini", {"--version"}, 0, "rc2ini (quelt) %V\n" QUELT_VERSION_NOTICE, "", ""},
         Arguments{"NoArguments",
                   "rc2ini",
                   {},
@@ -210,7 +210,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "Opening input file <in.rc>\nOpening output file <-out.ini>\n%O",
                   "",
                   "-out.ini"},
-        Arguments{"ListerVersion", "ini2rc", {"--version"}, 0, "ini2rc (quelt) %V\n", "", ""},
+        Arguments{"ListerVersion",
+                  "ini2rc",
+                  {"--version"},
+                  0,
+                  "ini2rc (quelt) %V\n" QUELT_VERSION_NOTICE,
+                  "",
+                  ""},
         Arguments{"ListerUnknownOption",
                   "ini2rc",
                   {"--all", "x.ini"},
@@ -418,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
                     return "Opening input file <" + rc + ">\nCannot open input file " + rc + "\n" +
                            done(1);
                 },
-                ""},
+                "missing.rc: No such file or directory\n"},
         Failure{"OutputDirectoryMissing",
                 [](const TempDir &d) {
                     writeFile(d / "in.rc", "\"a\" \"b\" \"c\"\n");
@@ -510,7 +516,7 @@ TEST_F(Rc2ini, UnwritableDirectoryKeepsTheOldProfile) {
     ASSERT_GE(r.out.size(), tail.size()) << r.out << r.err;
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot create a new file in"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot create a new file beside"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(oldIni), before);
     EXPECT_EQ(strayFiles(ro, {"old.ini"}), std::vector<std::string>{});
 }
@@ -662,6 +668,34 @@ TEST_F(Ini2rc, RefusesDamagedAndMissingProfiles) {
     EXPECT_FALSE(fs::exists(dir / "missing.ini"));
     EXPECT_EQ(run(program("ini2rc"), {}).status, 1);
     EXPECT_EQ(run(program("ini2rc"), {"?"}).status, 0);
+}
+
+// Messages name the files as the command line named them: a relative name stays relative,
+// for the profile and for the files beside it.
+TEST_F(Ini2rc, NamesFilesAsGiven) {
+    std::string bad = kEmpty;
+    bad[8] = 0x40;
+    fs::create_directories(dir / "sub/dir.ini");
+    writeFile(dir / "sub/bad.ini", bad);
+    writeFile(rc, "\"a\" \"b\" \"c\"\n");
+    const struct {
+        const char *program;
+        std::vector<std::string> args;
+        const char *err;
+    } cases[] = {
+        {"ini2rc", {"sub/missing.ini"}, "ini2rc: cannot open sub/missing.ini: No such file"},
+        {"ini2rc", {"sub/dir.ini"}, "ini2rc: sub/dir.ini: not a regular file\n"},
+        {"ini2rc", {"./sub/bad.ini"}, "ini2rc: ./sub/bad.ini: damaged profile: truncated"},
+        {"rc2ini", {"sub/out.ini", "sub/missing.rc"}, "rc2ini: sub/missing.rc: No such file"},
+        {"rc2ini", {"sub/bad.ini", "in.rc"}, "rc2ini: sub/bad.ini: damaged profile"},
+    };
+    std::string where = dir.path();
+    for (const auto &c : cases) {
+        RunResult r = run(program(c.program), c.args, [where] {
+            if (::chdir(where.c_str()) != 0) ::_exit(126);
+        });
+        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << c.args[0] << ": " << r.err;
+    }
 }
 
 // --help is the help, not a profile named "--help" that cannot be opened.

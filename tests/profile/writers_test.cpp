@@ -84,6 +84,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, SharedProfile,
                                            Sharing{"TwentyCreatorsOfANewProfile", false, 20, 3}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A wait that is no number of seconds from 0 to 3600 is refused before anything is made; one
+// that is, is taken.
+TEST(WriterLock, RefusesAWaitThatIsNoNumberOfSeconds) {
+    struct WaitCase {
+        const char *value;
+        bool taken;
+    };
+    const WaitCase cases[] = {
+        {"abc", false}, {"-1", false},  {"nan", false}, {"", false},      {"3601", false},
+        {"inf", false}, {" 5", false},  {"5s", false},  {"1e999", false}, {"0", true},
+        {"0.5", true},  {"3600", true}, {"1e1", true},
+    };
+    for (const WaitCase &c : cases) {
+        TempDir dir;
+        std::string ini = dir / "p.ini", rc = dir / "in.rc";
+        writeFile(rc, entry("App", "k", "v"));
+        const std::string value = c.value;
+        RunResult r =
+            rc2ini(ini, rc, [&value] { ::setenv("QUELT_PROFILE_WAIT", value.c_str(), 1); });
+        if (c.taken) {
+            EXPECT_EQ(r.status, 0) << "'" << c.value << "': " << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << "'" << c.value << "'";
+        EXPECT_EQ(r.err, "rc2ini: QUELT_PROFILE_WAIT=" + value +
+                             ": not a number of seconds from 0 to 3600\n");
+        EXPECT_EQ(strayFiles(dir.path(), {"in.rc"}), std::vector<std::string>{}) << c.value;
+        EXPECT_FALSE(fs::exists(dir / ".p.ini.lock")) << c.value;
+    }
+}
+
 // A writer waits while another holds the lock, gives up after QUELT_PROFILE_WAIT seconds with
 // its reason, and once the lock is free writes onto what the holder left.
 TEST(WriterLock, WaitsForItsTurnAndGivesUpAfterItsTime) {

@@ -74,7 +74,7 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (argc == 2 && first == "--version") {
-        std::puts("make-sample " QUELT_VERSION);
+        std::fputs(QUELT_VERSION_TEXT("make-sample"), stdout);
         return 0;
     }
     bool check = argc == 3 && first == "--check";

@@ -257,6 +257,33 @@ TEST_F(Relay, ReaderGoneStopsTheCommand) {
     EXPECT_TRUE(gone(pids[0]));
 }
 
+// A reader slower than the command holds the command back: the relay file
+// stays a few MiB ahead of what the reader took (vmexec waits, the command
+// blocks in its writes), and once the reader reads, every byte comes and
+// the status with it.
+TEST_F(Relay, ASlowReaderHoldsTheCommandBackAndLosesNothing) {
+    Child c = spawn({VMGATE, "head -c 100000000 /dev/zero; exit 3"}, env, work.string());
+    std::this_thread::sleep_for(std::chrono::seconds(1)); /* the reader takes nothing */
+    std::vector<fs::path> files = relay_files(tmp);
+    struct stat st {};
+    EXPECT_TRUE(files.size() == 1 && stat(files[0].c_str(), &st) == 0)
+        << "the command has ended: nothing held it back";
+    EXPECT_LE(st.st_size, 6 << 20) << "the relay file ran ahead of the reader";
+    EXPECT_LE(st.st_blocks * 512, 12 << 20);
+    size_t total = 0;
+    char buf[65536];
+    for (ssize_t n; (n = read(c.out, buf, sizeof buf)) != 0;)
+        if (n > 0)
+            total += static_cast<size_t>(n);
+        else if (errno != EINTR)
+            break;
+    close(c.out);
+    c.out = open("/dev/null", O_RDONLY);
+    Result r = collect(c);
+    EXPECT_EQ(total, 100000000u);
+    EXPECT_EQ(r.code, 3) << r.err;
+}
+
 TEST_F(Relay, OutputArrivesWhileTheCommandRuns) {
     /* Only the 0x1A that may still start the tail is held back. */
     Child c = spawn({VMGATE, "printf 'ab\\032'; exec sleep 30"}, env, work.string());

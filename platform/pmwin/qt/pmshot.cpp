@@ -115,7 +115,7 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (argc == 2 && first == "--version") {
-        std::puts("pmshot " QUELT_VERSION);
+        std::fputs(QUELT_VERSION_TEXT("pmshot"), stdout);
         return 0;
     }
     // An argument beginning with "-" is an option, never a file name.

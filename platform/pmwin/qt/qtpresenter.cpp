@@ -114,10 +114,38 @@ void mirrorEditor(QWidget *w, const WindowState &s, ULONG what) {
         c.setPosition(std::clamp(static_cast<int>(s.selAnchor), 0, end));
         c.setPosition(std::clamp(static_cast<int>(s.selCursor), 0, end), QTextCursor::KeepAnchor);
         e->setTextCursor(c);
+        // A text to read (a viewer) shows the marked place in its middle.
+        if (e->isReadOnly()) e->centerCursor();
     }
 }
 
-void mirrorNothing(QWidget *, const WindowState &, ULONG) {}
+// A list box shows the core's items; while the core only appended (its
+// generation unchanged), the new items are appended, else all are read again.
+void mirrorList(QWidget *w, const WindowState &s, ULONG what) {
+    auto *l = static_cast<QListWidget *>(w);
+    const QSignalBlocker quiet(l);
+    if (what & pmwin::CHG_ITEMS) {
+        const size_t count = pmwin::listCount(s.hwnd);
+        const uint generation = pmwin::listGeneration(s.hwnd);
+        if (l->property("generation").toUInt() != generation ||
+            static_cast<size_t>(l->count()) > count) {
+            l->clear();
+            l->setProperty("generation", generation);
+        }
+        for (size_t i = static_cast<size_t>(l->count()); i < count; ++i)
+            l->addItem(fromCore(pmwin::listItemText(s.hwnd, i)));
+    }
+    if (what & (pmwin::CHG_SELECTION | pmwin::CHG_ITEMS)) {
+        const LONG sel = pmwin::listSelection(s.hwnd);
+        if (sel != l->currentRow()) l->setCurrentRow(static_cast<int>(sel));
+        // Scrolled to the selection the program leaves, once it is done: a
+        // selection it changes and gives back at once moves nothing.
+        if (what & pmwin::CHG_SELECTION)
+            QTimer::singleShot(0, l, [l] {
+                if (QListWidgetItem *item = l->currentItem()) l->scrollToItem(item);
+            });
+    }
+}
 
 // The window whose input is being handled. A window that closes because of
 // a click in it has the keyboard, even when the window system has not yet
@@ -186,6 +214,14 @@ QWidget *makeEntryField(const ControlTemplate &t, HWND h, QWidget *parent) {
 
 QWidget *makeEditor(const ControlTemplate &t, HWND h, QWidget *parent) {
     auto *e = new QPlainTextEdit(fromCore(t.text), parent);
+    if (t.style & MLS_READONLY) {
+        // A text to read, source code as a rule: a fixed font.
+        e->setReadOnly(true);
+        QFont fixed(QStringLiteral("DejaVu Sans Mono"), 9);
+        fixed.setStyleHint(QFont::Monospace);
+        e->setFont(fixed);
+        e->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
     e->setLineWrapMode((t.style & MLS_WORDWRAP) ? QPlainTextEdit::WidgetWidth
                                                 : QPlainTextEdit::NoWrap);
     // Only the bars the style asks for; without one the view still follows
@@ -196,7 +232,6 @@ QWidget *makeEditor(const ControlTemplate &t, HWND h, QWidget *parent) {
                                                             : Qt::ScrollBarAlwaysOff);
     e->setFrameShape((t.style & MLS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
     e->setTabChangesFocus(true);
-    e->setReadOnly(t.style & MLS_READONLY);
     QObject::connect(e, &QPlainTextEdit::textChanged, [e, h] {
         pmwin::type(h, toCore(e->toPlainText()));
         QTextCursor c = e->textCursor();
@@ -213,8 +248,27 @@ QWidget *makeEditor(const ControlTemplate &t, HWND h, QWidget *parent) {
     return e;
 }
 
-QWidget *makeListBox(const ControlTemplate &, HWND, QWidget *parent) {
-    return new QListWidget(parent);
+// A person's selection and Enter (or double click) become the core's
+// actions; the core reports the selection back.
+QWidget *makeListBox(const ControlTemplate &, HWND h, QWidget *parent) {
+    auto *l = new QListWidget(parent);
+    l->setSelectionMode(QAbstractItemView::SingleSelection);
+    l->setUniformItemSizes(true);
+    l->setAutoScroll(false); // scrolled by mirrorList, to the selection the core keeps
+    // The selection, not the current item: Qt makes the first item current
+    // when the list takes the focus, which selects nothing.
+    QObject::connect(l, &QListWidget::itemSelectionChanged, [l, h] {
+        const QList<QListWidgetItem *> picked = l->selectedItems();
+        if (picked.isEmpty()) return;
+        const InputIn in(l);
+        pmwin::selectItem(h, l->row(picked.front()));
+        mirrorList(l, pmwin::state(h), pmwin::CHG_SELECTION);
+    });
+    QObject::connect(l, &QListWidget::itemActivated, [l, h](QListWidgetItem *) {
+        const InputIn in(l);
+        pmwin::enterItem(h);
+    });
+    return l;
 }
 
 // How each kind of control is made and how it shows the core's state.
@@ -233,7 +287,7 @@ constexpr KindView kViews[] = {
     /* Label           */ {makeLabel, mirrorLabel, false},
     /* EntryField      */ {makeEntryField, mirrorEntry, false},
     /* Editor          */ {makeEditor, mirrorEditor, false},
-    /* ListBox         */ {makeListBox, mirrorNothing, false},
+    /* ListBox         */ {makeListBox, mirrorList, false},
 };
 static_assert(std::size(kViews) == static_cast<size_t>(ControlKind::ListBox) + 1);
 
@@ -393,6 +447,17 @@ class QtPresenter final : public pmwin::Presenter {
     }
 
     void scriptStepDone() override { QCoreApplication::processEvents(); }
+
+    // The window system's timers fire from Qt's event loop: one single-shot
+    // Qt timer set to the next one due.
+    void timersChanged() override {
+        if (!pump_) {
+            pump_ = new QTimer();
+            pump_->setSingleShot(true);
+            QObject::connect(pump_, &QTimer::timeout, [this] { schedule(pmwin::runDueTimers()); });
+        }
+        schedule(pmwin::nextTimerDue());
+    }
 
     std::string snapshot(HWND hwnd, const std::string &path) override {
         QCoreApplication::processEvents();
@@ -601,6 +666,13 @@ class QtPresenter final : public pmwin::Presenter {
         return true;
     }
 
+    void schedule(LONG due) {
+        if (due < 0)
+            pump_->stop();
+        else
+            pump_->start(static_cast<int>(due));
+    }
+
     void endRun(HWND dlg) {
         auto it = loops_.find(dlg);
         if (it != loops_.end()) it->second->exit(0);
@@ -611,6 +683,7 @@ class QtPresenter final : public pmwin::Presenter {
     LONG measuredTitleBar_ = 0;
     std::unordered_map<HWND, View> views_;
     std::unordered_map<HWND, QEventLoop *> loops_;
+    QTimer *pump_ = nullptr;
 };
 
 // Qt gives up on the whole process when it cannot reach the display it was

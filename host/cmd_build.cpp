@@ -1,0 +1,377 @@
+// cmd_build.cpp - quelt build PROJECT [SOURCE...]: compiles a project's
+// sources through vmgate (the build road, build_road.h) and prints every
+// compiler message as FILE:LINE: TEXT with the Linux name of its file.
+//
+// Settings come from an OS/2 profile (--settings, default PROJECT.ini),
+// application "Build" (docs/build.md); the command line overrides them. For
+// each source the library gives the invocation string of the project's
+// record (the defaults for a new project), ended by the source's name as
+// the compiler sees it (its DOS spelling in a DOS session). The output goes
+// through the parser, the sources seeding its file-name list.
+#include "build_road.h"
+#include "commands.h"
+#include "dos_names.h"
+#include "exit_status.h"
+#include "invocation.h"
+#include "json_text.h"
+#include "library.h"
+#include "pmprofile.h"
+#include "pmwin.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct BuildArgs {
+    std::string project;
+    std::vector<std::string> sources;
+    std::string settings, compiler, session, drives;
+    unsigned jobs = 1;
+    bool keepGoing = false, json = false, progress = false;
+};
+
+// The settings: application "Build" of the profile, keys as in kKeys.
+struct Settings {
+    std::string sources, compiler, session, drives, dosPath, switchesVariable, responseFiles;
+};
+
+constexpr const char *kApp = "Build";
+
+struct Key {
+    const char *name;
+    std::string Settings::*field;
+};
+
+constexpr Key kKeys[] = {
+    {"Sources", &Settings::sources},
+    {"Compiler", &Settings::compiler},
+    {"Session", &Settings::session},
+    {"Drives", &Settings::drives},
+    {"DosPath", &Settings::dosPath},
+    {"SwitchesVariable", &Settings::switchesVariable},
+    {"ResponseFiles", &Settings::responseFiles},
+};
+
+// Reads the profile; a profile that does not exist gives empty settings
+// unless it was named. False (with a message) when it cannot be read.
+bool read_settings(const std::string &path, bool named, Settings &out) {
+    if (access(path.c_str(), F_OK) != 0 && errno == ENOENT && !named) return true;
+    char why[256] = {};
+    HINI ini = PmOpenProfile(0, path.c_str(), PRF_OPEN_READONLY, why, sizeof why);
+    if (ini == NULLHANDLE) {
+        std::fprintf(stderr, "quelt build: cannot read the settings %s: %s\n", path.c_str(),
+                     why[0] ? why : std::strerror(errno));
+        return false;
+    }
+    for (const Key &k : kKeys) {
+        ULONG size = 0;
+        if (!PrfQueryProfileSize(ini, kApp, k.name, &size) || size == 0) continue;
+        std::vector<char> buf(size + 1, '\0');
+        PrfQueryProfileString(ini, kApp, k.name, "", buf.data(), static_cast<ULONG>(buf.size()));
+        out.*k.field = buf.data();
+    }
+    PrfCloseProfile(ini);
+    return true;
+}
+
+std::vector<std::string> split_sources(const std::string &list) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t semi = list.find(';', at);
+        std::string s = list.substr(at, semi == std::string::npos ? std::string::npos : semi - at);
+        size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+        if (b != std::string::npos) out.push_back(s.substr(b, e - b + 1));
+        if (semi == std::string::npos) break;
+        at = semi + 1;
+    }
+    return out;
+}
+
+std::string dir_of(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+LONG send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return LONGFROMMR(WinSendMsg(hwnd, msg, mp1, mp2));
+}
+
+// Compiler lines to file and line through the library's parser: each line
+// alone, selected in an error list of its own; the file-name list is the
+// build's, seeded with the sources, so that names are told apart as the
+// parser tells them.
+class Mapper {
+  public:
+    Mapper(const Library &lib, const std::vector<std::string> &sources) : lib_(lib) {
+        lines_ = PmCreateListWindow(0, 0);
+        files_ = PmCreateListWindow(0, 0);
+        for (const std::string &s : sources)
+            send(files_, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(s.c_str()));
+    }
+
+    struct Message {
+        std::string file;
+        unsigned line = 0;
+        std::string text;
+    };
+
+    bool map(const std::string &text, Message &m) {
+        if (!lines_ || !files_ || !lib_.parseError) return false;
+        send(lines_, LM_DELETEALL, MPVOID, MPVOID);
+        std::string cut = text.substr(0, QUELT_PARSE_LINE_MAX);
+        send(lines_, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(cut.c_str()));
+        send(lines_, LM_SELECTITEM, MPFROMSHORT(0), MPFROMLONG(TRUE));
+        uint16_t start = 0, end = 0, current = 0;
+        uint32_t action = 0;
+        if (lib_.parseError(lines_, &start, &end, files_, &current, nullptr, &action) != 0)
+            return false;
+        ULONG tag = ULONG(send(lines_, LM_QUERYITEMHANDLE, MPFROMSHORT(0), MPVOID));
+        char name[QUELT_PARSE_LINE_MAX + 1] = {};
+        send(files_, LM_QUERYITEMTEXT, MPFROM2SHORT(current, sizeof name), MPFROMP(name));
+        m.file = name;
+        m.line = tag & 0xFFFFu;
+        m.text = message_text(text);
+        return true;
+    }
+
+  private:
+    // The message after the colon that follows ')', without leading blanks.
+    static std::string message_text(const std::string &line) {
+        size_t open = line.find('(');
+        size_t close = open == std::string::npos ? open : line.find(')', open);
+        size_t colon = close == std::string::npos ? close : line.find(':', close);
+        if (colon == std::string::npos) return line;
+        size_t b = line.find_first_not_of(" \t", colon + 1);
+        return b == std::string::npos ? "" : line.substr(b);
+    }
+
+    const Library &lib_;
+    HWND lines_ = 0, files_ = 0;
+};
+
+const char *end_word(quelt::RoadEnd e) {
+    switch (e) {
+    case quelt::RoadEnd::Ran:
+        return "ran";
+    case quelt::RoadEnd::Refused:
+        return "refused";
+    case quelt::RoadEnd::NotRun:
+        return "not run";
+    case quelt::RoadEnd::Stopped:
+        return "stopped";
+    }
+    return "";
+}
+
+struct Output {
+    bool json = false, progress = false;
+    size_t total = 0;
+    std::string compiler;
+    bool ok = true;
+
+    void out(const std::string &line) {
+        if (std::fputs(line.c_str(), stdout) < 0 || std::fputc('\n', stdout) < 0) ok = false;
+        std::fflush(stdout);
+    }
+};
+
+// Blocks the stop signals and gives them to a descriptor the build loop
+// watches, so that a stop ends every session before quelt ends.
+int stop_signal_fd() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&set, sig);
+    if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) return -1;
+    return signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+int run_build(const HostOptions &opts, const BuildArgs &a) {
+    Settings st;
+    std::string settingsPath = a.settings.empty() ? a.project + ".ini" : a.settings;
+    if (!read_settings(settingsPath, !a.settings.empty(), st)) return EXIT_FILE;
+    if (!a.compiler.empty()) st.compiler = a.compiler;
+    if (!a.session.empty()) st.session = a.session;
+    if (!a.drives.empty()) st.drives = a.drives;
+    std::vector<std::string> sources = a.sources.empty() ? split_sources(st.sources) : a.sources;
+    if (st.compiler.empty()) {
+        std::fprintf(stderr,
+                     "quelt build: no compiler: set Compiler in %s or give --compiler "
+                     "(see quelt build --help)\n",
+                     settingsPath.c_str());
+        return EXIT_USAGE;
+    }
+    if (sources.empty()) {
+        std::fprintf(stderr,
+                     "quelt build: no sources: set Sources in %s or name them after "
+                     "the project (see quelt build --help)\n",
+                     settingsPath.c_str());
+        return EXIT_USAGE;
+    }
+    if (!st.session.empty() && st.session != "dos" && st.session != "posix") {
+        std::fprintf(stderr, "quelt build: Session is %s; it can be dos or posix\n",
+                     st.session.c_str());
+        return EXIT_USAGE;
+    }
+    const std::string &rf = st.responseFiles;
+    if (!rf.empty() && rf != "yes" && rf != "no" && rf != "1" && rf != "0") {
+        std::fprintf(stderr, "quelt build: ResponseFiles is %s; it can be yes or no\n", rf.c_str());
+        return EXIT_USAGE;
+    }
+
+    std::vector<uint8_t> record;
+    RecordFile rec = read_record(a.project, record, true);
+    if (rec == RecordFile::Refused) return EXIT_FILE;
+    Library lib;
+    if (!load_library(opts, lib)) return EXIT_LIBRARY;
+
+    quelt::RoadSettings rs;
+    rs.vmgate = executable_dir() + "vmgate";
+    rs.directory = dir_of(a.project);
+    rs.dos = st.session == "dos";
+    rs.dosDrives = st.drives;
+    rs.dosPath = st.dosPath;
+    rs.compiler = st.compiler;
+    rs.switchesVariable = st.switchesVariable;
+    rs.responseFiles = rf == "yes" || rf == "1";
+    rs.jobs = a.jobs;
+    rs.keepGoing = a.keepGoing;
+    std::vector<quelt::RoadSource> road;
+    for (const std::string &src : sources) {
+        quelt::RoadSource r;
+        r.name = rs.dos ? quelt::dos_path_of(rs.directory, src) : src;
+        Invocation inv;
+        if (!build_invocation(lib, record, rec == RecordFile::Missing, &r.name, inv))
+            return EXIT_LIBRARY;
+        r.invocation = inv.text;
+        while (!r.invocation.empty() && r.invocation.back() == ' ')
+            r.invocation.pop_back();
+        road.push_back(r);
+    }
+
+    // The parser tests file names from the project's directory.
+    if (rs.directory != "." && chdir(rs.directory.c_str()) != 0) {
+        std::fprintf(stderr, "quelt build: cannot enter %s: %s\n", rs.directory.c_str(),
+                     std::strerror(errno));
+        return EXIT_FILE;
+    }
+    rs.directory = ".";
+    Mapper mapper(lib, sources);
+    Output o;
+    o.json = a.json;
+    o.progress = a.progress || isatty(2);
+    o.total = sources.size();
+    o.compiler = st.compiler;
+
+    int sigfd = stop_signal_fd();
+    quelt::BuildRoad build(rs, road);
+    std::string error;
+    if (!build.start(error)) {
+        std::fprintf(stderr, "quelt build: %s\n", error.c_str());
+        return EXIT_NOT_RUN;
+    }
+    bool notRun = false, failed = false;
+    while (!build.done()) {
+        pollfd fds[2] = {{build.fd(), POLLIN, 0}, {sigfd, POLLIN, 0}};
+        for (const quelt::RoadEvent &ev : build.pump(0)) {
+            const std::string &src = sources[ev.source];
+            const std::string &dosName = road[ev.source].name;
+            std::string pos =
+                "[" + std::to_string(ev.source + 1) + "/" + std::to_string(o.total) + "] ";
+            if (ev.kind == quelt::RoadEventKind::Started) {
+                if (o.progress)
+                    std::fprintf(stderr, "%s%s ... %s\n", pos.c_str(), o.compiler.c_str(),
+                                 dosName.c_str());
+            } else if (ev.kind == quelt::RoadEventKind::Line) {
+                Mapper::Message m;
+                bool known = mapper.map(ev.text, m);
+                if (!o.json) {
+                    o.out(known ? m.file + ":" + std::to_string(m.line) + ": " + m.text : ev.text);
+                } else {
+                    std::string j = "{\"file\":" + (known ? json_string(m.file) : "null") +
+                                    ",\"line\":" + (known ? std::to_string(m.line) : "null") +
+                                    ",\"column\":null,\"severity\":null,\"code\":null,\"text\":" +
+                                    json_string(known ? m.text : ev.text) +
+                                    ",\"source\":" + json_string(src) + "}";
+                    o.out(j);
+                }
+            } else {
+                bool bad = ev.end != quelt::RoadEnd::Ran || ev.status != 0;
+                if (ev.end == quelt::RoadEnd::Refused || ev.end == quelt::RoadEnd::NotRun) {
+                    notRun = true;
+                    std::fprintf(stderr, "quelt build: %s: %s\n", src.c_str(), ev.text.c_str());
+                } else if (ev.status != 0) {
+                    failed = true;
+                }
+                if (o.progress && bad)
+                    std::fprintf(stderr, "%s%s: %s%s\n", pos.c_str(), dosName.c_str(),
+                                 end_word(ev.end),
+                                 ev.end == quelt::RoadEnd::Ran
+                                     ? (", status " + std::to_string(ev.status)).c_str()
+                                     : "");
+                if (o.json)
+                    o.out("{\"source\":" + json_string(src) +
+                          ",\"name\":" + json_string(road[ev.source].name) + ",\"end\":\"" +
+                          end_word(ev.end) + "\",\"status\":" + std::to_string(ev.status) + "}");
+            }
+        }
+        if (build.done()) break;
+        if (poll(fds, sigfd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) break;
+        signalfd_siginfo si;
+        if (sigfd >= 0 && (fds[1].revents & POLLIN) &&
+            read(sigfd, &si, sizeof si) == static_cast<ssize_t>(sizeof si)) {
+            build.stop();
+            std::fflush(stdout);
+            return 128 + static_cast<int>(si.ssi_signo);
+        }
+    }
+    build.stop();
+    if (!o.ok || !output_written()) return EXIT_FILE;
+    if (notRun) return EXIT_NOT_RUN;
+    return failed ? EXIT_NOT_DONE : EXIT_DONE;
+}
+
+} // namespace
+
+void add_build_command(CLI::App &app, HostOptions &opts) {
+    auto args = std::make_shared<BuildArgs>();
+    auto *sub = app.add_subcommand(
+        "build", "Compile a project's sources through vmgate and print the messages with "
+                 "the file and line they name");
+    sub->add_option("PROJECT", args->project,
+                    "The project: its options record (a missing "
+                    "file gives the defaults)")
+        ->required()
+        ->check(names_a_file());
+    sub->add_option("SOURCE", args->sources,
+                    "Sources to compile, relative to the project's directory (default: "
+                    "Sources of the settings)");
+    sub->add_option("-j,--jobs", args->jobs, "Run up to N sessions side by side (default 1)")
+        ->option_text("N")
+        ->check(CLI::Range(1u, 64u));
+    sub->add_flag("--keep-going", args->keepGoing, "Go on after a compile that failed");
+    sub->add_flag("--json", args->json, "One JSON object per line of output and per compile");
+    sub->add_flag("--progress", args->progress,
+                  "A progress line per compile on standard error, also when it is no terminal");
+    sub->add_option("--settings", args->settings,
+                    "The settings profile (default: PROJECT.ini beside the project)")
+        ->check(names_a_file())
+        ->option_text("FILE");
+    sub->add_option("--compiler", args->compiler, "The compiler (overrides Compiler)")
+        ->option_text("COMMAND");
+    sub->add_option("--session", args->session, "dos or posix (overrides Session)")
+        ->option_text("KIND");
+    sub->add_option("--drives", args->drives, "The DOS drive map (overrides Drives)")
+        ->option_text("MAP");
+    sub->footer(exit_status_help(CMD_BUILD));
+    sub->callback([&opts, args] { opts.exitCode = run_build(opts, *args); });
+}

@@ -1,0 +1,209 @@
+// workbench_test.cpp - quelt-workbench as a user meets it, driven by
+// scripts: a project whose settings profile rc2ini wrote, a compiler (a
+// shell script in a POSIX session) that prints messages the way a 16-bit
+// compiler does, and the window's answers: the string, the messages tagged,
+// the viewer on the file and line a message names, the status line.
+#include "program_run.h"
+#include "work_dir.h"
+
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The compiler: the last argument is the source. main.c has an error at
+// line 3 and a warning at line 1; util.c an error at line 2 and a message
+// naming a file that does not exist.
+const char *const kCompiler = R"(#!/bin/sh
+for a; do src=$a; done
+echo "compiling $src"
+case $src in
+*main.c) echo "$src(3): error C2065: 'x' : undefined"
+         echo "$src(1): warning C4001: nothing"; exit 2;;
+*util.c) echo "$src(2) : error C2143: syntax error : missing ';'"
+         echo "gone.c(4): error C1083: cannot open"; exit 2;;
+esac
+)";
+
+// A compiler that never ends: it says so, keeps its pid, and waits.
+const char *const kHanging = R"(#!/bin/sh
+echo $$ > hang.pid
+echo "started"
+exec sleep 1000
+)";
+
+class Workbench : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir.file("src/main.c", "int main(void)\n{\n  return x;\n}\n");
+        dir.file("src/util.c", "static int y;\nint z\n");
+        dir.file("cc.sh", kCompiler);
+        dir.file("hang.sh", kHanging);
+        chmod("cc.sh", 0755);
+        chmod("hang.sh", 0755);
+        dir.dir("tmp");
+        settings("./cc.sh");
+    }
+
+    void settings(const std::string &compiler) {
+        dir.file("settings.rc", "\"Build\" \"Sources\" \"src/main.c;src/util.c\"\n"
+                                "\"Build\" \"Compiler\" \"" +
+                                    compiler + "\"\n\"Build\" \"Session\" \"posix\"\n");
+        ASSERT_EQ(runShell(std::string("'") + RC2INI_BIN + "' hello.prj.ini settings.rc").status,
+                  0);
+    }
+
+    // Runs the workbench on hello.prj with the script text.
+    Ran session(const std::string &script, const std::string &prefix = "") {
+        dir.file("session.txt", script);
+        return runShell(prefix + " env TMP=$PWD/tmp '" + WORKBENCH_BIN +
+                        "' hello.prj --script session.txt");
+    }
+
+    WorkDir dir;
+};
+
+// Open, change an option and save it, build all, the messages tagged; Enter
+// on the second message shows its file at its line.
+const char *const kMainSession = R"(# the string of the first source, from the defaults
+expect 3000 3010 text /Ot /G2 src/main.c
+# Disable Optimization, saved with the project
+click 3000 3011
+click 257 356
+click 356 357
+click 356 1
+click 257 266
+click 257 1
+expect 3000 3010 text /Od /G2 src/main.c
+click 3000 3013
+wait 3000 3014 disabled
+expect 3000 3020 count 6
+expect 3000 3020 item 5 src/util.c(2) : error C2143: syntax error : missing ';'
+# the first message is shown when the build ends
+expect 3000 3030 text src/main.c:3
+expect 3000 3031 line 3
+select 3000 3020 3
+enter 3000 3020
+expect 3000 3030 text src/main.c:1
+expect 3000 3031 line 1
+click 3000 3017
+expect 3000 3030 text src/util.c:2
+expect 3000 3031 line 2
+expect 3000 3040 contains exit status 2; 2 errors, 1 warning
+click 3000 3017
+expect 3000 3040 contains no further message
+select 3000 3020 6
+expect 3000 3040 contains the file gone.c of message 6 cannot be found
+escape 3000
+)";
+
+TEST_F(Workbench, BuildsTagsMessagesAndShowsTheirFilesAtTheirLines) {
+    Ran r = session(kMainSession);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The option was stored with the project: the command line reads it.
+    Ran cmd = runShell(std::string("'") + QUELT_BIN + "' cmdline hello.prj src/main.c");
+    EXPECT_EQ(cmd.out, "/Od /G2 src/main.c\n") << cmd.err;
+}
+
+TEST_F(Workbench, AddsAndRemovesSourcesInTheSettingsProfile) {
+    Ran r = session("text 3000 3002 src/new.c\nclick 3000 3003\n"
+                    "expect 3000 3001 item 3 src/new.c\nexpect 3000 3001 selected 3\n"
+                    "expect 3000 3010 text /Ot /G2 src/new.c\n"
+                    "select 3000 3001 1\nclick 3000 3004\nexpect 3000 3001 count 2\n"
+                    "click 3000 3015\nexpect 3100 3101 text ./cc.sh\nexpect 3100 3104 checked\n"
+                    "text 3100 3105 C=.\nclick 3100 1\nescape 3000\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Ran ini = runShell(std::string("'") + fs::path(RC2INI_BIN).parent_path().string() +
+                       "/ini2rc' hello.prj.ini");
+    EXPECT_NE(ini.out.find("\"Build\" \"Sources\" \"src/util.c;src/new.c\""), std::string::npos)
+        << ini.out;
+    EXPECT_NE(ini.out.find("\"Build\" \"Drives\" \"C=.\""), std::string::npos) << ini.out;
+}
+
+// Stop during a compile that never ends: the compiler's process is gone and
+// nothing is left in TMP.
+TEST_F(Workbench, AStoppedBuildLeavesNothingBehind) {
+    settings("./hang.sh");
+    Ran r = session("click 3000 3012\nwait 3000 3020 contains started\nclick 3000 3014\n"
+                    "wait 3000 3014 disabled\nexpect 3000 3040 contains Build stopped\n"
+                    "expect 3000 3012 enabled\nescape 3000\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string pid = slurp("hang.pid");
+    ASSERT_FALSE(pid.empty());
+    EXPECT_NE(kill(std::stoi(pid), 0), 0) << "the compiler still runs";
+    EXPECT_TRUE(fs::is_empty("tmp"));
+}
+
+// Closing the window during a build ends the build the same way.
+TEST_F(Workbench, ClosingTheWindowEndsTheBuild) {
+    settings("./hang.sh");
+    Ran r = session("click 3000 3012\nwait 3000 3020 contains started\nescape 3000\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(kill(std::stoi(slurp("hang.pid")), 0), 0) << "the compiler still runs";
+    EXPECT_TRUE(fs::is_empty("tmp"));
+}
+
+struct Refusal {
+    const char *script; // null: no script
+    const char *prefix;
+    int status;
+    const char *err;
+};
+
+TEST_F(Workbench, RefusesWhatItCannotUse) {
+    dir.dir("adir");
+    const Refusal cases[] = {
+        {nullptr, "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM", 4,
+         "needs a display or --script"},
+        {"clik 3000 1\n", "", 3, "session.txt:1: unknown action 'clik'"},
+        {"expect 3000 3010 text nothing\n", "", 3, "has text \"/Ot /G2 src/main.c\""},
+        {"wait 3000 3014 enabled\n", "", 3, "no timer runs that could change it"},
+        {"click 3000 3013\n", "", 3, "the script ends while dialogs are still open: 3000"},
+    };
+    for (const Refusal &c : cases) {
+        Ran r;
+        if (c.script) {
+            r = session(c.script, c.prefix);
+        } else {
+            r = runShell(std::string(c.prefix) + " '" + WORKBENCH_BIN + "' hello.prj");
+        }
+        EXPECT_EQ(r.status, c.status) << (c.script ? c.script : "") << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    Ran dirProject = runShell(std::string("'") + WORKBENCH_BIN + "' adir --script session.txt");
+    EXPECT_EQ(dirProject.status, 3) << dirProject.err;
+}
+
+// The same session through the Qt presenter on a real X server: the window
+// and the options dialog painted, and the whole screen pictured.
+// HELP and F1 in the workbench's windows and in the options dialogs it
+// opens: each shows its own panel, the options' with their switches.
+TEST_F(Workbench, HelpShowsThePanelOfEveryWindow) {
+    Ran r = session("click 3000 280\nexpect help 101 text Quelt Workbench\n"
+                    "click 3000 3015\nhelp 3100 3101\nexpect help 101 text Build Settings\n"
+                    "click 3100 2\n"
+                    "click 3000 3011\nclick 257 263\nclick 700 280\n"
+                    "expect help 101 text Preprocessor Options\n"
+                    "expect help 100 contains Checked: /EP.\nclick 700 2\n"
+                    "help 257\nexpect help 100 contains it is /Ot /G2.\n"
+                    "click help 2\nclick 257 2\nescape 3000\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(Workbench, RunsUnderXvfbWithTheQtPresenter) {
+    if (!QUELT_QT || system("command -v xvfb-run >/dev/null") != 0)
+        GTEST_SKIP() << "needs the Qt presenter and xvfb-run";
+    std::string script = kMainSession;
+    script.insert(script.rfind("escape 3000"), "snapshot screen screen.png\n");
+    Ran r = session(script, "env -u QT_QPA_PLATFORM QUELT_UI=qt xvfb-run -a -s '-screen 0 "
+                            "1280x1024x24'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(fs::file_size("screen.png"), 10000u);
+}
+
+} // namespace

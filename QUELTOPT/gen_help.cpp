@@ -420,7 +420,7 @@ std::vector<std::string> SwitchLines(const Row &r) {
 // ---- Panels ----
 
 // Lines cut at word boundaries to width, later lines indented.
-std::vector<std::string> Wrap(const std::string &text, size_t indent, size_t width = 70) {
+std::vector<std::string> Wrap(const std::string &text, size_t indent, size_t width = 64) {
     std::vector<std::string> out;
     std::string line(indent, ' ');
     std::istringstream in(text);
@@ -488,6 +488,7 @@ std::string MainPanel(const DialogHelp &h) {
     for (const Control &c : t.controls)
         if (c.id == ID_SAVE_WITH_PROJECT)
             Add(lines, Wrap(c.text + ": OK also stores the options with the project.", 0));
+    lines.push_back("");
     Add(lines, Wrap("OK builds the command line from every option and closes the dialog; with "
                     "every option at its default it is " +
                         Join(Switches({})) +

@@ -94,8 +94,9 @@ void placeBeside(HWND help, HWND nearby) {
         x = d->rect.xLeft - cx - kGap >= 0 ? d->rect.xLeft - cx - kGap : d->rect.xRight + kGap;
         y = d->rect.yTop - cy;
     }
+    // Frames drawn around the window need a little room at the screen's edges.
     x = std::clamp<LONG>(x, 0, std::max<LONG>(0, screen.xRight - cx));
-    y = std::clamp<LONG>(y, 0, std::max<LONG>(0, screen.yTop - cy));
+    y = std::clamp<LONG>(y, kGap, std::max<LONG>(kGap, screen.yTop - cy));
     WinSetWindowPos(help, HWND_TOP, x, y, 0, 0, SWP_MOVE);
 }
 

@@ -3,7 +3,9 @@
  *
  * Fills the working state (from the record or from the defaults), then
  * either builds the record and the invocation string at once (bit 1 of
- * *Action) or runs the main options dialog, whose OK builds them. Results:
+ * *Action) or runs the main options dialog, whose OK builds them. Only the
+ * dialog reads the screen's rectangle: a build without dialog does not
+ * touch the display. Results:
  * 0 done, 1 the main dialog was not confirmed, 2 no space (full build only).
  *
  * Missing buffers are taken as buffers of no size: a null Parms or MaxParml
@@ -55,7 +57,9 @@ extern "C" int32_t GETCOMPILEOPTS(uint32_t hTorvex, uint8_t *Parms, uint32_t *Ma
     }
 #endif
 
-    WinQueryWindowRect(HWND_DESKTOP, &parent);
+    // The screen's rectangle places dialogs, so only a call that shows them reads it: a
+    // build without dialog never asks the window system about the display.
+    if (!(*Action & QUELT_ACTION_BUILD)) WinQueryWindowRect(HWND_DESKTOP, &parent);
     ClearDialogFlags();
     ivs = Parms;
     if (*Action & QUELT_ACTION_DEFAULTS)

@@ -106,7 +106,7 @@ struct Row {
     void (*set)(const char *text, int value);
 };
 
-#define QUELT_HELP_ROW(var, type, def, dialog, control, binding, field, byte, bit, width, kind,   \
+#define QUELT_HELP_ROW(var, type, def, dialog, control, binding, field, byte, bit, width, kind,    \
                        step, sw, meanings)                                                         \
     Row{#var,                                                                                      \
         #type,                                                                                     \
@@ -142,10 +142,10 @@ constexpr struct {
     quelt::Dialog dialog;
     unsigned id;
 } kTemplateOf[] = {
-    {quelt::Dialog::Opt, DLG_OPT},   {quelt::Dialog::Gen, DLG_GEN},
+    {quelt::Dialog::Opt, DLG_OPT},         {quelt::Dialog::Gen, DLG_GEN},
     {quelt::Dialog::GenCust, DLG_GENCUST}, {quelt::Dialog::Ctl, DLG_CTL},
-    {quelt::Dialog::Prep, DLG_PREP}, {quelt::Dialog::Outf, DLG_OUTF},
-    {quelt::Dialog::List, DLG_LIST}, {quelt::Dialog::Sctl, DLG_SCTL},
+    {quelt::Dialog::Prep, DLG_PREP},       {quelt::Dialog::Outf, DLG_OUTF},
+    {quelt::Dialog::List, DLG_LIST},       {quelt::Dialog::Sctl, DLG_SCTL},
 };
 
 unsigned TemplateOf(quelt::Dialog d) {

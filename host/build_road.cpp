@@ -8,6 +8,7 @@
 #include "build_road.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -196,7 +197,7 @@ struct BuildRoad::Impl {
             k.line = c.line;
             k.variable = c.variable;
             if (!c.error.empty()) {
-                finish(i, RoadEnd::Refused, 0, c.error);
+                finish(i, RoadEnd::Refused, 124, c.error);
                 continue;
             }
             if (!c.responseText.empty())
@@ -558,7 +559,15 @@ struct BuildRoad::Impl {
         }
     }
 
-    bool all_done() const { return stopped || cursor >= compiles.size(); }
+    bool running() const {
+        for (const Batch &b : batches)
+            if (b.running) return true;
+        return false;
+    }
+
+    // Every compile delivered and every vmgate reaped (its own clean-up
+    // done), or the build stopped.
+    bool all_done() const { return stopped || (cursor >= compiles.size() && !running()); }
 };
 
 BuildRoad::BuildRoad(RoadSettings settings, std::vector<RoadSource> sources)
@@ -602,7 +611,8 @@ std::vector<RoadEvent> BuildRoad::pump(int timeoutMs) {
     if (m.epfd >= 0 && !m.all_done() && m.due.empty()) {
         epoll_event evs[16];
         int n;
-        while ((n = epoll_wait(m.epfd, evs, 16, timeoutMs)) < 0 && errno == EINTR) {
+        while ((n = epoll_wait(m.epfd, evs, 16, m.running() ? timeoutMs : 0)) < 0 &&
+               errno == EINTR) {
         }
         m.read_batches();
         std::string why;

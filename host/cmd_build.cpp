@@ -9,18 +9,19 @@
 // the compiler sees it (its DOS spelling in a DOS session). The output goes
 // through the parser, the sources seeding its file-name list.
 #include "build_road.h"
+#include "build_settings.h"
 #include "commands.h"
 #include "dos_names.h"
 #include "exit_status.h"
 #include "invocation.h"
 #include "json_text.h"
 #include "library.h"
-#include "pmprofile.h"
 #include "pmwin.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <poll.h>
@@ -37,64 +38,6 @@ struct BuildArgs {
     unsigned jobs = 1;
     bool keepGoing = false, json = false, progress = false;
 };
-
-// The settings: application "Build" of the profile, keys as in kKeys.
-struct Settings {
-    std::string sources, compiler, session, drives, dosPath, switchesVariable, responseFiles;
-};
-
-constexpr const char *kApp = "Build";
-
-struct Key {
-    const char *name;
-    std::string Settings::*field;
-};
-
-constexpr Key kKeys[] = {
-    {"Sources", &Settings::sources},
-    {"Compiler", &Settings::compiler},
-    {"Session", &Settings::session},
-    {"Drives", &Settings::drives},
-    {"DosPath", &Settings::dosPath},
-    {"SwitchesVariable", &Settings::switchesVariable},
-    {"ResponseFiles", &Settings::responseFiles},
-};
-
-// Reads the profile; a profile that does not exist gives empty settings
-// unless it was named. False (with a message) when it cannot be read.
-bool read_settings(const std::string &path, bool named, Settings &out) {
-    if (access(path.c_str(), F_OK) != 0 && errno == ENOENT && !named) return true;
-    char why[256] = {};
-    HINI ini = PmOpenProfile(0, path.c_str(), PRF_OPEN_READONLY, why, sizeof why);
-    if (ini == NULLHANDLE) {
-        std::fprintf(stderr, "quelt build: cannot read the settings %s: %s\n", path.c_str(),
-                     why[0] ? why : std::strerror(errno));
-        return false;
-    }
-    for (const Key &k : kKeys) {
-        ULONG size = 0;
-        if (!PrfQueryProfileSize(ini, kApp, k.name, &size) || size == 0) continue;
-        std::vector<char> buf(size + 1, '\0');
-        PrfQueryProfileString(ini, kApp, k.name, "", buf.data(), static_cast<ULONG>(buf.size()));
-        out.*k.field = buf.data();
-    }
-    PrfCloseProfile(ini);
-    return true;
-}
-
-std::vector<std::string> split_sources(const std::string &list) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at <= list.size()) {
-        size_t semi = list.find(';', at);
-        std::string s = list.substr(at, semi == std::string::npos ? std::string::npos : semi - at);
-        size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
-        if (b != std::string::npos) out.push_back(s.substr(b, e - b + 1));
-        if (semi == std::string::npos) break;
-        at = semi + 1;
-    }
-    return out;
-}
 
 std::string dir_of(const std::string &path) {
     size_t slash = path.rfind('/');
@@ -196,24 +139,35 @@ int stop_signal_fd() {
 }
 
 int run_build(const HostOptions &opts, const BuildArgs &a) {
-    Settings st;
-    std::string settingsPath = a.settings.empty() ? a.project + ".ini" : a.settings;
-    if (!read_settings(settingsPath, !a.settings.empty(), st)) return EXIT_FILE;
+    BuildSettings st;
+    std::string settingsPath = a.settings.empty() ? default_settings_path(a.project) : a.settings;
+    std::string why;
+    if (!a.settings.empty() && access(settingsPath.c_str(), F_OK) != 0) why = std::strerror(errno);
+    if (why.empty() && !read_settings(settingsPath, st, why)) why = why.empty() ? "?" : why;
+    if (!why.empty()) {
+        std::fprintf(stderr, "quelt build: cannot read the settings %s: %s\n", settingsPath.c_str(),
+                     why.c_str());
+        return EXIT_FILE;
+    }
     if (!a.compiler.empty()) st.compiler = a.compiler;
     if (!a.session.empty()) st.session = a.session;
     if (!a.drives.empty()) st.drives = a.drives;
-    std::vector<std::string> sources = a.sources.empty() ? split_sources(st.sources) : a.sources;
+    // Drives and DosPath not set: the caller's, as vmgate would take them.
+    for (auto [field, variable] :
+         {std::pair{&st.drives, "VMGATE_DOS_DRIVES"}, std::pair{&st.dosPath, "VMGATE_DOS_PATH"}})
+        if (field->empty() && getenv(variable)) *field = getenv(variable);
+    std::vector<std::string> sources = a.sources.empty() ? st.sources : a.sources;
     if (st.compiler.empty()) {
         std::fprintf(stderr,
-                     "quelt build: no compiler: set Compiler in %s or give --compiler "
-                     "(see quelt build --help)\n",
+                     "quelt build: no compiler: set Compiler in %s or give --compiler (see "
+                     "quelt build --help)\n",
                      settingsPath.c_str());
         return EXIT_USAGE;
     }
     if (sources.empty()) {
         std::fprintf(stderr,
-                     "quelt build: no sources: set Sources in %s or name them after "
-                     "the project (see quelt build --help)\n",
+                     "quelt build: no sources: set Sources in %s or name them after the "
+                     "project (see quelt build --help)\n",
                      settingsPath.c_str());
         return EXIT_USAGE;
     }
@@ -368,7 +322,7 @@ void add_build_command(CLI::App &app, HostOptions &opts) {
         ->option_text("FILE");
     sub->add_option("--compiler", args->compiler, "The compiler (overrides Compiler)")
         ->option_text("COMMAND");
-    sub->add_option("--session", args->session, "dos or posix (overrides Session)")
+    sub->add_option("--session", args->session, "dos or posix (overrides Session; default posix)")
         ->option_text("KIND");
     sub->add_option("--drives", args->drives, "The DOS drive map (overrides Drives)")
         ->option_text("MAP");

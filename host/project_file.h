@@ -18,5 +18,4 @@ bool project_storable(const std::string &target, std::string &error);
 
 // Writes the record beside target and renames it over target; error names
 // the file and the reason when it cannot.
-bool store_project(const std::string &target, const uint8_t *data, size_t size,
-                   std::string &error);
+bool store_project(const std::string &target, const uint8_t *data, size_t size, std::string &error);

@@ -18,7 +18,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -35,11 +37,12 @@ void printHelp(FILE *to) {
         std::fprintf(to, "%s\n", line);
 }
 
-// Whole value (or name list) of an entry; false when it is missing.
+// Whole value (or name list) of an entry into out, whose room is kept for the next;
+// false when it is missing.
 bool query(HINI hini, PCSZ app, PCSZ key, std::string &out) {
     ULONG size = 0;
     if (!PrfQueryProfileSize(hini, app, key, &size)) return false;
-    out.assign(size, '\0');
+    out.resize(size);
     ULONG got = size;
     if (size && !PrfQueryProfileData(hini, app, key, out.data(), &got)) return false;
     out.resize(got);
@@ -47,21 +50,21 @@ bool query(HINI hini, PCSZ app, PCSZ key, std::string &out) {
 }
 
 // Splits a whole name list: every name followed by its NUL, then one more NUL. The list is
-// split by its size, not at the first empty name, since a name can be empty.
-std::vector<std::string> names(const std::string &list) {
-    std::vector<std::string> out;
+// split by its size, not at the first empty name, since a name can be empty. Each name
+// is followed by its NUL in list, so it can be handed on as a string.
+void names(const std::string &list, std::vector<std::string_view> &out) {
+    out.clear();
     size_t end = list.empty() ? 0 : list.size() - 1; // the list's own last NUL
     for (size_t pos = 0; pos < end;) {
         size_t stop = list.find('\0', pos);
         if (stop == std::string::npos || stop > end) stop = end;
-        out.emplace_back(list, pos, stop - pos);
+        out.emplace_back(list.data() + pos, stop - pos);
         pos = stop + 1;
     }
-    return out;
 }
 
 // A name or value as a message can show it: quotes and control characters escaped.
-std::string shown(const std::string &s) {
+std::string shown(std::string_view s) {
     std::string out;
     for (unsigned char c : s) {
         if (c < 0x20 || c == '"' || c == '\\' || c == 0x7F) {
@@ -76,30 +79,70 @@ std::string shown(const std::string &s) {
 }
 
 // Why text cannot stand between two quotes of one line, or null when it can.
-const char *uncarried(const std::string &s) {
-    if (s.find('"') != std::string::npos) return "holds a double quote";
-    if (s.find_first_of("\r\n") != std::string::npos) return "holds a line break";
-    return nullptr;
+const char *uncarried(std::string_view s) {
+    bool lineBreak = false;
+    for (char c : s) {
+        if (c == '"') return "holds a double quote";
+        lineBreak |= c == '\r' || c == '\n';
+    }
+    return lineBreak ? "holds a line break" : nullptr;
 }
 
 // Why a stored value cannot be written back as a string, or null when it can.
-const char *valueUncarried(const std::string &v) {
+const char *valueUncarried(std::string_view v) {
     if (v.empty() || v.back() != '\0') return "is not a NUL-terminated string";
     if (v.find('\0') != v.size() - 1) return "holds a NUL before its end";
     return uncarried(v.substr(0, v.size() - 1));
 }
 
-void leftOut(const std::string &app, const std::string &key, const char *what, const char *why) {
+// Standard output in large pieces: a line costs a copy, not a printf.
+class Listing {
+  public:
+    Listing() : buf_(new char[kSize]) {}
+    Listing(const Listing &) = delete;
+    Listing &operator=(const Listing &) = delete;
+    ~Listing() { flush(); }
+    // "APP" "KEY" "VALUE" and the line end.
+    void entry(std::string_view app, std::string_view key, std::string_view value) {
+        const std::string_view parts[] = {"\"", app, "\" \"", key, "\" \"", value, "\"\n"};
+        for (std::string_view p : parts)
+            put(p);
+    }
+    void flush() {
+        if (used_) std::fwrite(buf_.get(), 1, used_, stdout);
+        used_ = 0;
+    }
+
+  private:
+    static constexpr size_t kSize = size_t(1) << 16;
+    void put(std::string_view s) {
+        if (s.size() > kSize - used_) {
+            flush();
+            if (s.size() > kSize) {
+                std::fwrite(s.data(), 1, s.size(), stdout);
+                return;
+            }
+        }
+        std::memcpy(buf_.get() + used_, s.data(), s.size());
+        used_ += s.size();
+    }
+    std::unique_ptr<char[]> buf_;
+    size_t used_ = 0;
+};
+
+void leftOut(Listing &out, std::string_view app, std::string_view key, const char *what,
+             const char *why) {
+    out.flush();
     std::fflush(stdout);
     std::fprintf(stderr, "ini2rc: application \"%s\", key \"%s\": the %s %s; entry left out\n",
                  shown(app).c_str(), shown(key).c_str(), what, why);
 }
 
-// Prints one entry; false when it was left out.
-bool printEntry(HINI hini, const std::string &app, const std::string &key) {
-    std::string value;
-    if (!query(hini, app.c_str(), key.c_str(), value)) {
-        leftOut(app, key, "value", "cannot be read");
+// Prints one entry; false when it was left out. app and key are followed by their NUL.
+bool printEntry(Listing &out, HINI hini, std::string_view app, std::string_view key,
+                std::string &value) {
+    if (!query(hini, app.data(), key.data(), value)) {
+        leftOut(out, app, key, "value", "cannot be read");
         return false;
     }
     const char *why = nullptr;
@@ -112,10 +155,10 @@ bool printEntry(HINI hini, const std::string &app, const std::string &key) {
         }
     }
     if (why) {
-        leftOut(app, key, what, why);
+        leftOut(out, app, key, what, why);
         return false;
     }
-    std::printf("\"%s\" \"%s\" \"%s\"\n", app.c_str(), key.c_str(), value.c_str());
+    out.entry(app, key, std::string_view(value).substr(0, value.size() - 1));
     return true;
 }
 
@@ -156,14 +199,18 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     int status = 0;
-    std::string list;
+    std::string list, keys, value;
+    std::vector<std::string_view> apps, keyNames;
     query(hini, nullptr, nullptr, list);
-    for (const std::string &app : names(list)) {
-        std::string keys;
-        query(hini, app.c_str(), nullptr, keys);
-        for (const std::string &key : names(keys))
-            if (!printEntry(hini, app, key)) status = 1;
+    names(list, apps);
+    Listing out;
+    for (std::string_view app : apps) {
+        query(hini, app.data(), nullptr, keys);
+        names(keys, keyNames);
+        for (std::string_view key : keyNames)
+            if (!printEntry(out, hini, app, key, value)) status = 1;
     }
+    out.flush();
     PrfCloseProfile(hini);
     return finish(status);
 }

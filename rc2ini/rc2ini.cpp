@@ -34,7 +34,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <new>
 #include <sys/types.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -139,129 +144,250 @@ void checkArg(const CommandLine &cl) {
     exit_pgm(1);
 }
 
-// Positions of the first six double quotes of buffer; 1 when it has fewer.
-int get_quote(const char *buffer, size_t quote[6]) {
-    size_t i = 0;
-    size_t len = std::strlen(buffer);
-    for (size_t j = 0; j < len; ++j) {
-        if (buffer[j] != '"') continue;
-        quote[i++] = j;
-        if (i > 5) return 0;
+// Positions of the first six double quotes of the length bytes of buffer; 1 when it has
+// fewer.
+int get_quote(const char *buffer, size_t length, size_t quote[6]) {
+    const char *p = buffer, *end = buffer + length;
+    for (size_t i = 0; i < 6; ++i) {
+        p = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
+        if (!p) return 1;
+        quote[i] = size_t(p - buffer);
+        ++p;
     }
-    return 1;
+    return 0;
 }
 
+// Standard output of a conversion, collected in a large buffer and handed to stdout in
+// pieces: a line echoed costs a copy, not a call of the C library per line. On a
+// terminal every line is handed over as it ends, as stdout's own line buffering would.
+class Transcript {
+  public:
+    Transcript() : buf_(new char[kSize]), lineByLine_(isatty(STDOUT_FILENO) == 1) {}
+    Transcript(const Transcript &) = delete;
+    Transcript &operator=(const Transcript &) = delete;
+    ~Transcript() { flush(); }
+
+    void put(const char *p, size_t n) {
+        if (n > kSize - used_) {
+            flush();
+            if (n > kSize) {
+                std::fwrite(p, 1, n, stdout);
+                return;
+            }
+        }
+        std::memcpy(buf_.get() + used_, p, n);
+        used_ += n;
+    }
+    // What puts writes: the text and a line end.
+    void line(const char *p, size_t n) {
+        put(p, n);
+        put("\n", 1);
+        if (lineByLine_) flush();
+    }
+    void line(const char *s) { line(s, std::strlen(s)); }
+    // A message of kMessages, as printf writes it.
+    template <class... Args> void say(const char *format, Args... args) {
+        flush();
+        std::printf(format, args...);
+    }
+    void flush() {
+        if (used_) std::fwrite(buf_.get(), 1, used_, stdout);
+        used_ = 0;
+        if (lineByLine_) std::fflush(stdout);
+    }
+
+  private:
+    static constexpr size_t kSize = size_t(1) << 16;
+    std::unique_ptr<char[]> buf_;
+    size_t used_ = 0;
+    bool lineByLine_;
+};
+
+// The input's lines, read in large blocks; each line is handed out with its line end
+// (when it has one) whatever its length.
+class LineReader {
+  public:
+    explicit LineReader(int fd) : fd_(fd), buf_(kBlock) {}
+
+    // The next line in [*line, *line + *length); false at the end of the input or on a
+    // read error (error() then gives it).
+    bool next(char **line, size_t *length) {
+        for (;;) {
+            char *base = buf_.data();
+            if (char *nl =
+                    static_cast<char *>(std::memchr(base + scanned_, '\n', end_ - scanned_))) {
+                *line = base + start_;
+                *length = size_t(nl - *line) + 1;
+                start_ = scanned_ = size_t(nl - base) + 1;
+                return true;
+            }
+            scanned_ = end_;
+            if (eof_) {
+                if (start_ == end_) return false;
+                *line = base + start_;
+                *length = end_ - start_;
+                start_ = scanned_ = end_;
+                return true;
+            }
+            if (!fill()) return false;
+        }
+    }
+    int error() const { return err_; }
+
+  private:
+    static constexpr size_t kBlock = size_t(1) << 20;
+
+    // Reads more after the unfinished line, moved to the front; a line longer than the
+    // buffer grows it.
+    bool fill() {
+        if (start_ > 0) {
+            std::memmove(buf_.data(), buf_.data() + start_, end_ - start_);
+            end_ -= start_;
+            scanned_ -= start_;
+            start_ = 0;
+        }
+        if (end_ == buf_.size()) {
+            try {
+                buf_.resize(buf_.size() * 2);
+            } catch (const std::bad_alloc &) {
+                err_ = ENOMEM; // a line too long for memory
+                return false;
+            }
+        }
+        for (;;) {
+            ssize_t got = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                err_ = errno ? errno : EIO;
+                return false;
+            }
+            if (got == 0) eof_ = true;
+            end_ += size_t(got);
+            return true;
+        }
+    }
+
+    int fd_;
+    std::vector<char> buf_;
+    size_t start_ = 0, end_ = 0, scanned_ = 0;
+    bool eof_ = false;
+    int err_ = 0;
+};
+
 // Closes the profile; the reason for a failed write goes to standard error.
-bool close_profile(HINI hINI) {
+bool close_profile(HINI hINI, Transcript &out) {
     char why[512];
     if (PmCloseProfile(hINI, why, sizeof why)) return true;
+    out.flush();
     std::fflush(stdout);
     std::fprintf(stderr, "rc2ini: %s\n", why);
     return false;
 }
 
 // Copies field k of line into dest; false (with the message) when it cannot be stored.
-bool copy_field(const char *line, const size_t quote[6], int k, char *dest, unsigned long lineNo) {
+bool copy_field(const char *line, const size_t quote[6], int k, char *dest, size_t *length,
+                unsigned long lineNo, Transcript &out) {
     size_t start = quote[2 * k] + 1;
     size_t len = quote[2 * k + 1] - start;
     if (len + 1 > kFields[k].capacity) {
-        std::printf(kMessages[MsgFieldTooLong], lineNo, kFields[k].what,
-                    static_cast<unsigned long>(len),
-                    static_cast<unsigned long>(kFields[k].capacity - 1));
+        out.say(kMessages[MsgFieldTooLong], lineNo, kFields[k].what,
+                static_cast<unsigned long>(len),
+                static_cast<unsigned long>(kFields[k].capacity - 1));
         return false;
     }
     std::memcpy(dest, line + start, len + 1);
     dest[len] = '\0'; // over the copied closing quote
+    *length = len;
     return true;
+}
+
+// Ends the run from within a conversion: the transcript first, then the completion line.
+[[noreturn]] void stop(Transcript &out, int status) {
+    out.flush();
+    exit_pgm(status);
 }
 
 void write_out_file(const char *inFile, const char *outFile) {
     static FILE_STRUCT_S entry;
     size_t quote[6];
+    Transcript out;
 
-    std::printf(kMessages[MsgOpeningInput], inFile);
-    FILE *ptFile = std::fopen(inFile, "r");
-    if (!ptFile) {
+    out.say(kMessages[MsgOpeningInput], inFile);
+    int ptFile = ::open(inFile, O_RDONLY | O_CLOEXEC);
+    if (ptFile < 0) {
         int why = errno;
-        std::printf(kMessages[MsgCannotOpenInput], inFile);
+        out.say(kMessages[MsgCannotOpenInput], inFile);
         std::fflush(stdout);
         std::fprintf(stderr, "rc2ini: %s: %s\n", inFile, std::strerror(why));
-        exit_pgm(1);
+        stop(out, 1);
     }
 
-    std::printf(kMessages[MsgOpeningOutput], outFile);
+    out.say(kMessages[MsgOpeningOutput], outFile);
     char why[512];
     HINI hINI = PmOpenProfile(hab, outFile, PRF_OPEN_WRITE, why, sizeof why);
     if (hINI == NULLHANDLE) {
-        std::printf(kMessages[MsgCannotOpenOutput], outFile);
+        out.say(kMessages[MsgCannotOpenOutput], outFile);
         std::fflush(stdout);
         std::fprintf(stderr, "rc2ini: %s\n", why);
-        std::fclose(ptFile);
-        exit_pgm(1);
+        ::close(ptFile);
+        stop(out, 1);
     }
 
+    LineReader input(ptFile);
     char *line = nullptr;
-    size_t lineCap = 0;
+    size_t got = 0;
     unsigned long lineNo = 0;
     bool failed = false;
     bool writeFailed = false;
-    int readErr = 0;
-    while (!failed && !std::feof(ptFile) && !std::ferror(ptFile)) {
-        errno = 0;
-        ssize_t got = getline(&line, &lineCap, ptFile);
-        if (got < 0) {
-            // Not the end of the input: a read error, or a line too long for memory.
-            if (!std::feof(ptFile)) readErr = errno ? errno : EIO;
-            break;
-        }
+    while (input.next(&line, &got)) {
         ++lineNo;
-        if (const void *nul = std::memchr(line, '\0', size_t(got))) {
-            std::puts(line); // the echo ends at the NUL
-            auto column = static_cast<const char *>(nul) - line + 1;
-            std::printf(kMessages[MsgNulByte], lineNo, static_cast<unsigned long>(column));
+        if (const void *nul = std::memchr(line, '\0', got)) {
+            auto column = static_cast<const char *>(nul) - line;
+            out.line(line, size_t(column)); // the echo ends at the NUL
+            out.say(kMessages[MsgNulByte], lineNo, static_cast<unsigned long>(column + 1));
             failed = true;
             break;
         }
-        if (got >= 2 && line[got - 2] == '\r' && line[got - 1] == '\n') {
-            line[got - 2] = '\n';
-            line[got - 1] = '\0';
-        }
-        std::puts(line);
-        if (get_quote(line, quote) == 1) continue;
-        std::puts(kMessages[MsgProcessing]);
+        // A CR before the LF is part of the line end.
+        if (got >= 2 && line[got - 2] == '\r' && line[got - 1] == '\n') line[--got - 1] = '\n';
+        out.line(line, got);
+        if (get_quote(line, got, quote) == 1) continue;
+        out.line(kMessages[MsgProcessing]);
         char *fields[3] = {entry.pszApp, entry.pszKey, entry.pszData};
+        size_t lengths[3] = {};
         for (int k = 0; k < 3 && !failed; ++k)
-            failed = !copy_field(line, quote, k, fields[k], lineNo);
+            failed = !copy_field(line, quote, k, fields[k], &lengths[k], lineNo, out);
         if (failed) break;
-        for (const char *f : fields)
-            std::puts(f);
+        for (int k = 0; k < 3; ++k)
+            out.line(fields[k], lengths[k]);
         if (!PrfWriteProfileString(hINI, entry.pszApp, entry.pszKey, entry.pszData)) {
-            std::printf("%s", kMessages[MsgWriteError]);
+            out.say("%s", kMessages[MsgWriteError]);
             failed = writeFailed = true;
+            break;
         }
     }
-    std::free(line);
+    const int readErr = failed ? 0 : input.error();
     if (failed) {
         // What was written before the failure is kept, unless the close cannot write it.
-        std::fclose(ptFile);
-        if (!close_profile(hINI) && !writeFailed) std::printf("%s", kMessages[MsgWriteError]);
-        exit_pgm(1);
+        ::close(ptFile);
+        if (!close_profile(hINI, out) && !writeFailed) out.say("%s", kMessages[MsgWriteError]);
+        stop(out, 1);
     }
 
-    if (!close_profile(hINI)) {
-        std::printf("%s", kMessages[MsgWriteError]);
-        std::fclose(ptFile);
-        exit_pgm(1);
+    if (!close_profile(hINI, out)) {
+        out.say("%s", kMessages[MsgWriteError]);
+        ::close(ptFile);
+        stop(out, 1);
     }
-    if (readErr || std::ferror(ptFile)) {
-        std::printf(kMessages[MsgReadError], inFile);
+    if (readErr) {
+        out.say(kMessages[MsgReadError], inFile);
         std::fflush(stdout);
-        std::fprintf(stderr, "rc2ini: %s: %s\n", inFile, std::strerror(readErr ? readErr : EIO));
-        std::fclose(ptFile);
-        exit_pgm(1);
+        std::fprintf(stderr, "rc2ini: %s: %s\n", inFile, std::strerror(readErr));
+        ::close(ptFile);
+        stop(out, 1);
     }
-    std::fclose(ptFile);
-    std::printf("%s", kMessages[MsgCreated]);
+    ::close(ptFile);
+    out.say("%s", kMessages[MsgCreated]);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
  *                      becomes the next free drive from D: and goes on the
  *                      DOS PATH as that drive's root; anything else is a DOS
  *                      directory put on PATH as it stands. Z:\ comes last.
+ *   VMGATE_DOS_ENV     ';'-separated names of variables of vmgate's own
+ *                      environment that are set in the DOS session too
  */
 #include "dos_session.h"
 #include "dossession.h"
@@ -33,6 +35,8 @@ constexpr size_t DOS_LINE_MAX = DOS_TAIL_MAX - (3 + RELAY_NAME_LEN + 1);
 /* DOSBox's environment holds about 1 KiB: a longer PATH is cut short, or
    overwrites the rest of the environment. */
 constexpr size_t DOS_PATH_MAX = 1000;
+/* What PATH and the variables of VMGATE_DOS_ENV may take together. */
+constexpr size_t DOS_ENV_MAX = 1000;
 
 /* What remove_session_dir removes: set once the directory exists. Its
    descriptor is the directory made, whatever happens to the name. */
@@ -79,6 +83,47 @@ bool dos_path(DOSSETTINGS &dos, std::string &path) {
             "vmgate: VMGATE_DOS_PATH: the DOS PATH would be %zu characters long; DOSBox holds "
             "at most %zu\n",
             path.size(), DOS_PATH_MAX);
+    return false;
+}
+
+/* The variables VMGATE_DOS_ENV names, "NAME=VALUE" each; false (with a
+   message) for one that is not set or cannot stand in DOS's environment,
+   or when they and PATH would not fit DOSBox's environment. */
+bool dos_environment(const std::string &path, std::vector<std::string> &vars) {
+    const char *value = getenv("VMGATE_DOS_ENV");
+    std::string_view list = value ? value : "";
+    size_t used = 5 + path.size() + 1; /* PATH=...\0 */
+    while (!list.empty()) {
+        size_t semi = list.find(';');
+        std::string name(list.substr(0, semi));
+        list = semi == std::string_view::npos ? "" : list.substr(semi + 1);
+        if (name.empty()) continue;
+        const char *v = name.find_first_of("=%<>|\"\r\n ") == std::string::npos
+                            ? getenv(name.c_str())
+                            : nullptr;
+        if (!v) {
+            fprintf(stderr, "vmgate: VMGATE_DOS_ENV: %s is no variable of the environment\n",
+                    name.c_str());
+            return false;
+        }
+        if (std::string_view(v).find_first_of("%<>|\"\r\n") != std::string_view::npos) {
+            fprintf(stderr,
+                    "vmgate: VMGATE_DOS_ENV: the value of %s holds %% < > | \" or a line break, "
+                    "which DOS's environment cannot take\n",
+                    name.c_str());
+            return false;
+        }
+        std::string upper;
+        for (char c : name)
+            upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        vars.push_back(upper + "=" + v);
+        used += vars.back().size() + 1;
+    }
+    if (used <= DOS_ENV_MAX) return true;
+    fprintf(stderr,
+            "vmgate: VMGATE_DOS_ENV: PATH and the variables would take %zu bytes of the DOS "
+            "environment; DOSBox holds at most %zu\n",
+            used, DOS_ENV_MAX);
     return false;
 }
 
@@ -181,6 +226,13 @@ ULONG start_dos_session_list(const std::string &program,
     std::string path;
     if (!dos_path(dos, path)) return DOS_SETTINGS_REFUSED;
     dos.Path = path.c_str();
+    std::vector<std::string> vars;
+    if (!dos_environment(path, vars)) return DOS_SETTINGS_REFUSED;
+    std::vector<const char *> env;
+    for (const std::string &v : vars)
+        env.push_back(v.c_str());
+    env.push_back(nullptr);
+    dos.Environment = env.data();
 
     /* The session directory as it was made: its descriptor is what DOSBox
        mounts, so the drive is this directory whatever happens to its name. */

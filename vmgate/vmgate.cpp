@@ -48,6 +48,7 @@
 #include "tail.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -67,6 +68,7 @@
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -118,6 +120,8 @@ volatile sig_atomic_t relay_deleted = 0; /* the name is gone, the file still ope
 /* The eventfd on which vmexec learns how many bytes vmgate has written out
    (FLOW_FD_VARIABLE); -1 for a DOS session. */
 int flow_fd = -1;
+/* The session is a DOS session. */
+bool dos_flow = false;
 /* Read buffer, for a standard output the kernel cannot copy to directly. */
 unsigned char tmpbuf[CHUNK];
 int rc = 0;
@@ -438,6 +442,7 @@ int create_relay_file(const std::string &dir, int dirfd) {
         if (fd >= 0) {
             memcpy(tempfile, path.c_str(), path.size() + 1);
             handle = fd;
+            relay_deleted = 0;
         }
         restore_signals(&old);
         if (fd >= 0) {
@@ -483,8 +488,14 @@ bool wait_writable(int fd) {
     return true;
 }
 
-/* Tells vmexec that `n` more bytes of the relay file have been written out. */
-void credit(size_t n) {
+/* How far the relay file being relayed has been written out, for the DOS
+   session's flow check, which runs in a signal handler. */
+std::atomic<long long> written_out{0};
+
+/* The relay file has been written out up to `at`, `n` bytes more than
+   before: vmexec is told. */
+void credit(off_t at, size_t n) {
+    written_out.store(at);
     uint64_t v = n;
     if (flow_fd >= 0 && n > 0) {
         ssize_t ignored = write(flow_fd, &v, sizeof v);
@@ -519,7 +530,7 @@ bool copy_by_read(int fd, off_t *from, off_t end) {
             done += w;
         }
         *from += n;
-        credit(static_cast<size_t>(n));
+        credit(*from, static_cast<size_t>(n));
     }
     return true;
 }
@@ -531,7 +542,7 @@ bool copy_out(int fd, off_t *from, off_t end) {
         size_t want = static_cast<size_t>(std::min<off_t>(end - *from, CREDIT_STEP));
         ssize_t n = sendfile(1, fd, from, want);
         if (n > 0) {
-            credit(static_cast<size_t>(n));
+            credit(*from, static_cast<size_t>(n));
             continue;
         }
         if (n == 0) return true; /* the file is shorter than it was */
@@ -591,16 +602,46 @@ void free_relayed(int fd, RelayPos &pos) {
     pos.freed = upto;
 }
 
+/* The most zero bytes at the end of what a DOS session wrote so far that
+   are held back (see zeros_candidate). */
+constexpr size_t ZERO_HOLD = 64 * 1024;
+
+/* Where the zero bytes at the end of [sent, end) begin (looking at most
+   ZERO_HOLD bytes back), while a DOS session runs. DOSBox cuts a file at
+   the position its program has written to when the program writes 0
+   bytes (as DOS's built-in commands do at their end), before it has
+   written out the bytes it holds back for that file: for that moment the
+   relay file ends in zeros that stand for output still to come. They are
+   relayed once more output follows them or the session has ended. */
+off_t zeros_candidate(int fd, off_t sent, off_t end) {
+    const off_t limit = std::max<off_t>(sent, end - static_cast<off_t>(ZERO_HOLD));
+    unsigned char last[4096];
+    off_t at = end;
+    while (at > limit) {
+        off_t from = std::max<off_t>(limit, at - static_cast<off_t>(sizeof last));
+        ssize_t n = pread(fd, last, static_cast<size_t>(at - from), from);
+        if (n != at - from) return end;
+        while (n > 0 && last[n - 1] == 0)
+            --n;
+        if (n > 0) return from + n;
+        at = from;
+    }
+    return at;
+}
+
 /* Relays everything the relay file holds now beyond what was sent, except a
-   possible tail. False when standard output cannot be written. */
-bool ReadData(int fd, RelayPos &pos) {
+   possible tail (and, `complete` false in a DOS session, zeros that may be
+   output still to come). False when standard output cannot be written. */
+bool ReadData(int fd, RelayPos &pos, bool complete) {
     struct stat st;
     if (fstat(fd, &st) != 0 || st.st_size <= pos.sent) return true;
+    off_t end = tail_candidate(fd, pos.sent, st.st_size);
+    if (dos_flow && !complete) end = zeros_candidate(fd, pos.sent, end);
     sigset_t chld, old;
     sigemptyset(&chld);
     sigaddset(&chld, SIGCHLD);
     sigprocmask(SIG_UNBLOCK, &chld, &old);
-    bool written = send_out(fd, &pos.sent, tail_candidate(fd, pos.sent, st.st_size));
+    bool written = send_out(fd, &pos.sent, end);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     free_relayed(fd, pos);
     return written;
@@ -634,6 +675,7 @@ int exit_status(uint16_t word) {
    (see RELAY_FD_VARIABLE); vmgate keeps only its own. */
 ULONG start_session(const STARTDATA &sd) {
     if (flow_fd >= 0) close(flow_fd); /* the last line's, in list mode */
+    if (flow_fd >= 0) close(flow_fd); /* the last line's, in a list */
     flow_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     int passed = fcntl(handle, F_DUPFD, 3); /* without close-on-exec */
     int flow = flow_fd < 0 ? -1 : fcntl(flow_fd, F_DUPFD, 3);
@@ -741,6 +783,64 @@ void next_list_relay(RelayPos &pos) {
     relay_deleted = !relay_name_intact(); /* gone with the session directory */
     restore_signals(&old);
     pos = RelayPos();
+    written_out.store(0);
+}
+
+/* A DOS session cannot be held back through a pipe: while the relay files
+   hold more than RELAY_AHEAD_MAX bytes that are not written out yet, the
+   DOS machine is stopped (DosPauseDosSession), until they hold half as
+   much. The check runs at every pass and every FLOW_TICK_MS (SIGALRM), so
+   that it also runs while vmgate waits for a slow reader to take its
+   output; the tick only ever stops the machine, the pass resumes it. */
+constexpr int FLOW_TICK_MS = 10;
+volatile sig_atomic_t dos_paused = 0;
+
+/* The bytes of the relay files not written out yet: the rest of the one
+   being relayed and, for a list, the whole of those behind it. Async-signal
+   safe. */
+long long dos_backlog() {
+    struct stat st;
+    long long backlog =
+        handle >= 0 && fstat(handle, &st) == 0 ? st.st_size - written_out.load() : 0;
+    for (size_t k = static_cast<size_t>(list_index + 1); list_index >= 0 && k < list_relays.size();
+         ++k)
+        if (fstat(list_relays[k].fd, &st) == 0) backlog += st.st_size;
+    return backlog;
+}
+
+void pause_dos(bool pause) {
+    if (sess_id && DosPauseDosSession(sess_id, pause) == NO_ERROR) dos_paused = pause;
+}
+
+extern "C" void flow_tick(int) {
+    int saved = errno;
+    if (dos_flow && !dos_paused && dos_backlog() > RELAY_AHEAD_MAX) pause_dos(true);
+    errno = saved;
+}
+
+/* The pass's flow check; the tick is held off meanwhile. */
+void dos_flow_pass() {
+    if (!dos_flow) return;
+    sigset_t alrm, old;
+    sigemptyset(&alrm);
+    sigaddset(&alrm, SIGALRM);
+    sigprocmask(SIG_BLOCK, &alrm, &old);
+    long long backlog = dos_backlog();
+    if (!dos_paused && backlog > RELAY_AHEAD_MAX) pause_dos(true);
+    if (dos_paused && backlog <= RELAY_AHEAD_MAX / 2) pause_dos(false);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+/* Starts (or, `on` false, ends) the ticks of the DOS session's flow check. */
+void dos_flow_ticks(bool on) {
+    if (!dos_flow) return;
+    struct sigaction tick = {};
+    tick.sa_handler = flow_tick;
+    tick.sa_flags = SA_RESTART;
+    if (on) sigaction(SIGALRM, &tick, nullptr);
+    struct itimerval every = {};
+    if (on) every.it_interval.tv_usec = every.it_value.tv_usec = FLOW_TICK_MS * 1000;
+    setitimer(ITIMER_REAL, &every, nullptr);
 }
 
 bool list_has_next() {
@@ -752,17 +852,17 @@ bool list_has_next() {
    exit status for a failure. */
 int end_ended_runs(RelayPos &pos, bool session_done) {
     while (list_has_next() && (session_done || dos_run_ended(static_cast<unsigned>(list_index)))) {
-        if (!ReadData(handle, pos)) return EXIT_STDOUT;
+        if (!ReadData(handle, pos, true)) return EXIT_STDOUT;
         if (int failed = relay_end(pos)) return failed;
         next_list_relay(pos);
-        if (!ReadData(handle, pos)) return EXIT_STDOUT;
+        if (!ReadData(handle, pos, session_done)) return EXIT_STDOUT;
     }
     return 0;
 }
 
 /* Runs passes until the session has ended and the relay file is drained;
    returns the exit status. */
-int relay(bool watched) {
+int relay_passes(bool watched) {
     STATUSDATA statusData = {STATUSDATA_LENGTH, SET_SESSION_UNCHANGED, SET_SESSION_UNCHANGED};
     RelayPos pos;
     int wait_ms = 1;
@@ -792,7 +892,7 @@ int relay(bool watched) {
             restore_signals(&old);
         }
         off_t before = pos.sent;
-        bool written = ReadData(handle, pos);
+        bool written = ReadData(handle, pos, Done);
         int failed = written ? end_ended_runs(pos, Done) : EXIT_STDOUT;
         if (failed == EXIT_STDOUT) {
             if (errno != EPIPE)
@@ -800,6 +900,7 @@ int relay(bool watched) {
             return EXIT_STDOUT;
         }
         if (failed) return failed;
+        dos_flow_pass();
         wait_ms = next_wait(wait_ms, pos.sent != before, watched);
         if (!Done && !child_event) wait_for_change(wait_ms);
         child_event = 0;
@@ -807,6 +908,13 @@ int relay(bool watched) {
 
     /* What is left is the tail, or output after all when it is none. */
     return relay_end(pos);
+}
+
+int relay(bool watched) {
+    dos_flow_ticks(true);
+    int status = relay_passes(watched);
+    dos_flow_ticks(false);
+    return status;
 }
 
 /* The lines of the VMGATE_LIST file; false (with a message) when it cannot
@@ -940,6 +1048,7 @@ int main(int argc, char **argv) {
     }
     bool watched = watch_directory(relay_dir);
 
+    dos_flow = dos;
     if (dos && list && *list) return finish(run_dos_list(program, relay_dir, watched, lines));
     if (dos) {
         if (int failed = make_relay(relay_dir, true)) return finish(failed);

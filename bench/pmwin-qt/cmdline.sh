@@ -7,6 +7,9 @@
 #                   screen query start the Qt presenter (what every call with
 #                   a display paid before the presenter started on need)
 #   headless        QUELT_UI=headless, for reference
+# A build-only call reads no screen now, so the three rows time the same
+# work; bench/host/windowless.sh compares the calls that show no window with
+# and without DISPLAY, interleaved.
 #   bench/pmwin-qt/cmdline.sh BUILD_DIR [RUNS]
 set -euo pipefail
 quelt=$(cd "${1:?build directory}" && pwd)/bin/quelt

@@ -39,5 +39,4 @@
 #define WB_SET_DOSPATH 3106
 #define WB_SET_FILE 3107
 
-
 #endif

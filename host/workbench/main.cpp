@@ -1,12 +1,12 @@
 // main.cpp - quelt-workbench [PROJECT]: the graphical workbench of the kit.
 // It loads the compile-options library as quelt does, reads the project's
 // record and build settings, and runs its main window until it is closed.
+#include "build_settings.h"
 #include "commands.h"
 #include "invocation.h"
 #include "library.h"
 #include "project_file.h"
 #include "quelt_version.h"
-#include "settings.h"
 #include "workbench.h"
 
 #include "pmwin.h"
@@ -46,8 +46,9 @@ const char *const kFooter =
     "  5  the library cannot be loaded or lacks GETCOMPILEOPTS";
 
 // CLI11 ends the text with a line break of its own.
-const char *const kVersion = QUELT_VERSION_TEXT("quelt-workbench") "The Quelt compiler kit " QUELT_VERSION
-    ": libqueltopt, vmgate, vmexec, rc2ini and ini2rc of the same version";
+const char *const kVersion = QUELT_VERSION_TEXT(
+    "quelt-workbench") "The Quelt compiler kit " QUELT_VERSION
+                       ": libqueltopt, vmgate, vmexec, rc2ini and ini2rc of the same version";
 
 struct Args {
     std::string project = "untitled.prj";

@@ -9,9 +9,9 @@
 // in the file-name list, the tag's line number) is what the viewer shows.
 #include "workbench.h"
 
+#include "dos_names.h"
 #include "ids.h"
 #include "invocation.h"
-#include "dos_names.h"
 #include "project_file.h"
 
 #include <algorithm>
@@ -19,8 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +50,7 @@ void setText(ULONG id, const std::string &text) {
 std::string itemText(HWND list, LONG i) {
     LONG n = send(list, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(i));
     if (n < 0) return {};
+    n = std::min<LONG>(n, 0xFFFE); // the buffer's size travels in 16 bits
     std::string text(static_cast<size_t>(n) + 1, '\0');
     send(list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, n + 1), MPFROMP(text.data()));
     text.resize(static_cast<size_t>(n));
@@ -113,8 +112,8 @@ std::string buildState() {
     Workbench &wb = *wbOf;
     if (wb.statuses.empty()) return "Ready";
     if (building()) {
-        size_t at = static_cast<size_t>(
-            std::find(wb.statuses.begin(), wb.statuses.end(), -1) - wb.statuses.begin());
+        size_t at = static_cast<size_t>(std::find(wb.statuses.begin(), wb.statuses.end(), -1) -
+                                        wb.statuses.begin());
         if (at >= wb.compiles.size()) at = wb.compiles.size() - 1;
         return "Building " + std::to_string(at + 1) + "/" + std::to_string(wb.compiles.size()) +
                ": " + wb.compiles[at];
@@ -260,15 +259,14 @@ void fillSettings(HWND dlg, const BuildSettings &s) {
     struct Field {
         ULONG id;
         const std::string *text;
-    } fields[] = {{WB_SET_COMPILER, &s.compiler},
-                  {WB_SET_DRIVES, &s.drives},
-                  {WB_SET_DOSPATH, &s.dosPath}};
+    } fields[] = {
+        {WB_SET_COMPILER, &s.compiler}, {WB_SET_DRIVES, &s.drives}, {WB_SET_DOSPATH, &s.dosPath}};
     for (const Field &f : fields) {
         HWND h = WinWindowFromID(dlg, f.id);
         send(h, EM_SETTEXTLIMIT, MPFROMSHORT(1023));
         WinSetWindowText(h, f.text->c_str());
     }
-    send(WinWindowFromID(dlg, s.session == "posix" ? WB_SET_POSIX : WB_SET_DOS), BM_SETCHECK,
+    send(WinWindowFromID(dlg, s.session == "dos" ? WB_SET_DOS : WB_SET_POSIX), BM_SETCHECK,
          MPFROMSHORT(1));
     std::string file = "Stored in " + wbOf->settingsPath;
     WinSetWindowText(WinWindowFromID(dlg, WB_SET_FILE), file.c_str());
@@ -290,7 +288,7 @@ MRESULT settingsProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
         s.compiler = fieldText(dlg, WB_SET_COMPILER);
         s.drives = fieldText(dlg, WB_SET_DRIVES);
         s.dosPath = fieldText(dlg, WB_SET_DOSPATH);
-        s.session = send(WinWindowFromID(dlg, WB_SET_POSIX), BM_QUERYCHECK) ? "posix" : "dos";
+        s.session = send(WinWindowFromID(dlg, WB_SET_DOS), BM_QUERYCHECK) ? "dos" : "posix";
         std::string error;
         if (!write_settings(wbOf->settingsPath, s, error)) {
             WinMessageBox(HWND_DESKTOP, dlg, ("The settings cannot be written: " + error).c_str(),
@@ -326,8 +324,8 @@ SHORT parseWith(LONG i, USHORT *file) {
     if (was != i) select(list, i);
     USHORT start = 0, end = 0, current = 0;
     ULONG action = 0;
-    SHORT rc = wbOf->lib.parseError(list, &start, &end, wbOf->fileNames, &current, nullptr,
-                                    &action);
+    SHORT rc =
+        wbOf->lib.parseError(list, &start, &end, wbOf->fileNames, &current, nullptr, &action);
     if (was != i) select(list, was);
     if (file) *file = current;
     return rc;
@@ -350,7 +348,7 @@ quelt::RoadSettings roadSettings() {
     quelt::RoadSettings rs;
     rs.vmgate = wb.vmgate;
     rs.directory = ".";
-    rs.dos = wb.settings.session != "posix";
+    rs.dos = wb.settings.session == "dos";
     rs.dosDrives = wb.settings.drives;
     rs.dosPath = wb.settings.dosPath;
     rs.compiler = wb.settings.compiler;
@@ -363,8 +361,10 @@ quelt::RoadSettings roadSettings() {
 
 void startBuild(bool all) {
     Workbench &wb = *wbOf;
-    if (wb.settings.compiler.empty())
-        return say("no compiler is set: name it in Settings");
+    if (wb.settings.compiler.empty()) return say("no compiler is set: name it in Settings");
+    const std::string &session = wb.settings.session;
+    if (!session.empty() && session != "dos" && session != "posix")
+        return say("the settings' Session is " + session + "; it can be dos or posix");
     std::vector<std::string> sources;
     if (all)
         sources = wb.settings.sources;
@@ -524,7 +524,8 @@ std::string namedFile(const std::string &line) {
     size_t close = line.find(')', open);
     if (close == std::string::npos || line.find(':', close) == std::string::npos) return {};
     for (size_t i = open + 1; i < close; ++i)
-        if (!std::isdigit(static_cast<unsigned char>(line[i])) && !std::isspace(static_cast<unsigned char>(line[i])))
+        if (!std::isdigit(static_cast<unsigned char>(line[i])) &&
+            !std::isspace(static_cast<unsigned char>(line[i])))
             return {};
     return line.substr(0, open);
 }
@@ -553,8 +554,8 @@ void showMessage(LONG i) {
 void stepMessage(bool forward) {
     HWND list = control(WB_MESSAGES);
     LONG n = send(list, LM_QUERYITEMCOUNT), at = send(list, LM_QUERYSELECTION);
-    for (LONG i = at == LIT_NONE ? (forward ? 0 : n - 1) : at + (forward ? 1 : -1);
-         i >= 0 && i < n; i += forward ? 1 : -1)
+    for (LONG i = at == LIT_NONE ? (forward ? 0 : n - 1) : at + (forward ? 1 : -1); i >= 0 && i < n;
+         i += forward ? 1 : -1)
         if (tagged(ULONG(send(list, LM_QUERYITEMHANDLE, MPFROMSHORT(i))))) return showMessage(i);
     say(forward ? "no further message" : "no earlier message");
 }
@@ -605,17 +606,28 @@ void initWindow(HWND hwnd) {
 
 void command(USHORT id) {
     switch (id) {
-    case WB_ADD: return addSource();
-    case WB_REMOVE: return removeSource();
-    case WB_OPTIONS: return options();
-    case WB_BUILD: return startBuild(false);
-    case WB_BUILD_ALL: return startBuild(true);
-    case WB_STOP: return stopBuild();
-    case WB_SETTINGS: return settingsDialog();
-    case WB_PREVIOUS: return stepMessage(false);
-    case WB_NEXT: return stepMessage(true);
-    case WB_EDIT: return openEditor();
-    default: break;
+    case WB_ADD:
+        return addSource();
+    case WB_REMOVE:
+        return removeSource();
+    case WB_OPTIONS:
+        return options();
+    case WB_BUILD:
+        return startBuild(false);
+    case WB_BUILD_ALL:
+        return startBuild(true);
+    case WB_STOP:
+        return stopBuild();
+    case WB_SETTINGS:
+        return settingsDialog();
+    case WB_PREVIOUS:
+        return stepMessage(false);
+    case WB_NEXT:
+        return stepMessage(true);
+    case WB_EDIT:
+        return openEditor();
+    default:
+        break;
     }
 }
 
@@ -648,7 +660,8 @@ MRESULT workbenchProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 ULONG run_workbench(Workbench &wb) {
     wbOf = &wb;
-    ULONG result = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, workbenchProc, wb.module, WB_MAIN, nullptr);
+    ULONG result =
+        WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, workbenchProc, wb.module, WB_MAIN, nullptr);
     // A window closed during a build ends it: nothing is left running.
     if (wb.road) wb.road->stop();
     wb.road.reset();

@@ -4,9 +4,9 @@
 // tagged by the library's parser, and a viewer on the file a message names.
 #pragma once
 
-#include "library.h"
 #include "build_road.h"
-#include "settings.h"
+#include "build_settings.h"
+#include "library.h"
 
 #include "pmwin.h"
 
@@ -17,26 +17,26 @@
 
 struct Workbench {
     Library lib;
-    HMODULE module = 0;         // the workbench's own resources
-    std::string project;        // as named (the window's title)
-    std::string target;         // the file the record is stored in (links followed)
-    std::string settingsPath;   // the build settings profile
-    std::string directory;      // the project's directory: builds run there
-    std::string vmgate;         // the relay program beside the workbench
+    HMODULE module = 0;       // the workbench's own resources
+    std::string project;      // as named (the window's title)
+    std::string target;       // the file the record is stored in (links followed)
+    std::string settingsPath; // the build settings profile
+    std::string directory;    // the project's directory: builds run there
+    std::string vmgate;       // the relay program beside the workbench
     BuildSettings settings;
     std::vector<uint8_t> record; // the stored record (empty: a new project)
 
     // Set while the window runs.
     HWND hwnd = 0;
-    HWND fileNames = 0; // the parser's file-name list, seeded with the sources
+    HWND fileNames = 0;                     // the parser's file-name list, seeded with the sources
     std::unique_ptr<quelt::BuildRoad> road; // the last build
     std::vector<std::string> compiles;      // its sources, as the project names them
     std::vector<int> statuses;              // per compile; -1 not ended
     std::vector<std::string> refusals;      // why compiles did not run
     bool stopped = false;                   // the last build was stopped
-    size_t dropped = 0;        // output lines past the list's limit
-    std::string note;          // what the status line says about the last action
-    std::string viewerFile;    // the file the viewer shows
+    size_t dropped = 0;                     // output lines past the list's limit
+    std::string note;                       // what the status line says about the last action
+    std::string viewerFile;                 // the file the viewer shows
     unsigned viewerLine = 0;
 };
 

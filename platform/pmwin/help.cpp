@@ -31,8 +31,8 @@ END
 static_assert(PMHELP_WINDOW == 60000 && PMHELP_TITLE == 101 && PMHELP_TEXT == 100 &&
               PMHELP_CLOSE == DID_CANCEL);
 
-constexpr LONG kGap = 4;      // pixels between the help window and the dialog
-constexpr int kMaxHops = 64;  // owner chains longer than this are taken as loops
+constexpr LONG kGap = 4;     // pixels between the help window and the dialog
+constexpr int kMaxHops = 64; // owner chains longer than this are taken as loops
 constexpr const char *kNoHelp = "There is no help for this window.";
 
 // The instance associated with HWND_DESKTOP.
@@ -146,8 +146,7 @@ bool showPanel(Window &inst, HMODULE mod, ULONG id, HWND nearby) {
     WinSetWindowText(h.window, h.title.c_str());
     WinSetWindowText(WinWindowFromID(h.window, PMHELP_TITLE),
                      panel ? panel->title.c_str() : "Help");
-    WinSetWindowText(WinWindowFromID(h.window, PMHELP_TEXT),
-                     panel ? panel->text.c_str() : kNoHelp);
+    WinSetWindowText(WinWindowFromID(h.window, PMHELP_TEXT), panel ? panel->text.c_str() : kNoHelp);
     return panel != nullptr;
 }
 

@@ -248,17 +248,17 @@ typedef struct _HELPINIT {
     PCSZ pszHelpWindowTitle;     /* the help window's title (NULL: "Help") */
 } HELPINIT;
 
-#define HMERR_BAD_INIT 1u     /* no HELPINIT, or its cb is too small */
-#define HMERR_NO_TABLE 2u     /* the module has no such help table */
-#define HMERR_NO_PANEL 3u     /* the module has no such help panel */
+#define HMERR_BAD_INIT 1u /* no HELPINIT, or its cb is too small */
+#define HMERR_NO_TABLE 2u /* the module has no such help table */
+#define HMERR_NO_PANEL 3u /* the module has no such help panel */
 /* To a help instance: shows panel mp1 (of the table's module; with module
  * 0, of the newest dialog's) in the help window; returns 0 once shown, else
  * HMERR_NO_PANEL (the window then says there is no help). */
 #define HM_DISPLAY_HELP 0x0222u
-#define PMHELP_WINDOW 60000u  /* template id of the help window */
-#define PMHELP_TITLE 101u     /* its controls: the panel's title, */
-#define PMHELP_TEXT 100u      /* the panel's text (a read-only editor), */
-#define PMHELP_CLOSE 2u       /* and Close (Escape closes it too) */
+#define PMHELP_WINDOW 60000u /* template id of the help window */
+#define PMHELP_TITLE 101u    /* its controls: the panel's title, */
+#define PMHELP_TEXT 100u     /* the panel's text (a read-only editor), */
+#define PMHELP_CLOSE 2u      /* and Close (Escape closes it too) */
 
 /* A help instance (a handle of its own), or 0 with phinit->ulReturnCode set. */
 PMAPI HWND WinCreateHelpInstance(HAB hab, HELPINIT *phinit);

@@ -11,23 +11,33 @@
 #include "core.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace pmwin {
 namespace {
 
 enum class Verb { Click, Text, Escape, Help, Expect, Snapshot, Select, Enter, Wait };
-enum class Property { Checked, Unchecked, Enabled, Disabled, Text, Contains, Line, Selected, Count,
-                      Item };
+enum class Property {
+    Checked,
+    Unchecked,
+    Enabled,
+    Disabled,
+    Text,
+    Contains,
+    Line,
+    Selected,
+    Count,
+    Item
+};
 
 // How long a wait line waits for its property before the script fails.
 constexpr std::chrono::seconds kWaitLimit{120};
@@ -162,8 +172,8 @@ bool parseProperty(std::string_view verb, std::string_view rest, Step &st, std::
     if (p->number) {
         auto n = number(word(rest));
         if (!n)
-            return error = std::string(verb) + ": expected a number after '" + std::string(prop) +
-                           "'",
+            return error =
+                       std::string(verb) + ": expected a number after '" + std::string(prop) + "'",
                    false;
         st.number = *n;
     }
@@ -293,8 +303,8 @@ std::string quoted(const std::string &t) {
 
 /* The 1-based line of an editor's selection start. */
 ULONG editorLine(const WindowState &s) {
-    const size_t at = static_cast<size_t>(std::clamp<LONG>(std::min(s.selAnchor, s.selCursor), 0,
-                                                           static_cast<LONG>(s.text.size())));
+    const size_t at = static_cast<size_t>(
+        std::clamp<LONG>(std::min(s.selAnchor, s.selCursor), 0, static_cast<LONG>(s.text.size())));
     return static_cast<ULONG>(std::count(s.text.begin(), s.text.begin() + at, '\n')) + 1;
 }
 
@@ -328,8 +338,9 @@ std::string expectation(HWND ctl, const Step &st) {
     case Property::Contains:
         if (list ? listContains(ctl, st.text) : s.text.find(st.text) != std::string::npos)
             return {};
-        return who + (list ? " has no item containing " : " has text " + quoted(s.text) +
-                                                               ", which does not contain ") +
+        return who +
+               (list ? " has no item containing "
+                     : " has text " + quoted(s.text) + ", which does not contain ") +
                quoted(st.text);
     case Property::Line: {
         if (s.control != ControlKind::Editor) return who + " is not an editor";
@@ -342,8 +353,9 @@ std::string expectation(HWND ctl, const Step &st) {
         if (!list) return who + " is not a list";
         const ULONG sel = static_cast<ULONG>(listSelection(ctl) + 1); // LIT_NONE: 0
         if (sel == st.number) return {};
-        return who + (sel ? " has item " + std::to_string(sel) + " selected"
-                          : std::string(" has no item selected")) +
+        return who +
+               (sel ? " has item " + std::to_string(sel) + " selected"
+                    : std::string(" has no item selected")) +
                ", expected " +
                (st.number ? "item " + std::to_string(st.number) : std::string("none"));
     }
@@ -361,8 +373,8 @@ std::string expectation(HWND ctl, const Step &st) {
                    std::to_string(st.number);
         const std::string item = listItemText(ctl, st.number - 1);
         if (item == st.text) return {};
-        return who + " has item " + std::to_string(st.number) + " " + quoted(item) +
-               ", expected " + quoted(st.text);
+        return who + " has item " + std::to_string(st.number) + " " + quoted(item) + ", expected " +
+               quoted(st.text);
     }
     }
     return {};
@@ -376,8 +388,8 @@ std::string waitFor(HWND dlg, const Step &st) {
     for (;;) {
         if (isDismissed(dlg)) return "dialog " + std::to_string(st.dlg) + " closed while waiting";
         HWND ctl = WinWindowFromID(dlg, st.ctl);
-        if (!ctl) return "dialog " + std::to_string(st.dlg) + " has no control " +
-                         std::to_string(st.ctl);
+        if (!ctl)
+            return "dialog " + std::to_string(st.dlg) + " has no control " + std::to_string(st.ctl);
         std::string why = expectation(ctl, st);
         if (why.empty()) return {};
         const LONG next = nextTimerDue();

@@ -1,14 +1,17 @@
 // xdisplay.cpp - a look at the X display through libxcb, loaded at run time.
 //
-// Why a look of its own and not Qt's: GETCOMPILEOPTS reads the screen's
-// rectangle on every call, a build-only call too, and with a display there
-// only Qt could otherwise answer. Measured with bench/pmwin-qt/cmdline.sh
-// (`quelt cmdline --defaults a.c`, medians of 20 fresh processes):
+// Why a look of its own and not Qt's: a program may ask for the screen's
+// rectangle before it opens any window (GETCOMPILEOPTS does, just before its
+// dialog), and with a display there only Qt could otherwise answer. Measured
+// with bench/pmwin-qt/cmdline.sh when every GETCOMPILEOPTS read it, a
+// build-only call too (`quelt cmdline --defaults a.c`, medians of 20 fresh
+// processes):
 //
 //   display, answered by this look          4.1 ms
 //   display, answered by starting Qt       39.6 ms
 //   no display (headless)                   2.9 ms
 //
+// A build-only call now reads no screen at all (bench/host/windowless.sh).
 // And Qt gives up on the whole process when it cannot reach the display it
 // is told to use; this look tells beforehand, silently.
 //

@@ -129,6 +129,31 @@ bool writeAll(int fd, const uint8_t *p, size_t n) {
     return true;
 }
 
+// Writes a new file and has the system start putting what is written on disk as it
+// goes, so that the fsync before the rename waits for the last piece only, not for all
+// of a large profile.
+class DiskWriter {
+  public:
+    explicit DiskWriter(int fd) : fd_(fd) {}
+    bool write(const uint8_t *p, size_t n) {
+        if (!writeAll(fd_, p, n)) return false;
+        written_ += n;
+#ifdef SYNC_FILE_RANGE_WRITE
+        constexpr off_t kPiece = off_t(4) << 20;
+        if (written_ - started_ >= kPiece) {
+            // Only a request: where it is refused the fsync does all the work.
+            ::sync_file_range(fd_, started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
+            started_ = written_;
+        }
+#endif
+        return true;
+    }
+
+  private:
+    int fd_;
+    off_t written_ = 0, started_ = 0;
+};
+
 // What the name holds before anything is locked or created: "" for a regular file or
 // nothing, else why it can hold no profile.
 std::string checkName(const std::string &path) {
@@ -160,7 +185,8 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
-bool readFile(int fd, OpenProfile &p, std::string &bytes, std::string &err) {
+// Reads the whole file into bytes; size receives the bytes read.
+bool readFile(int fd, OpenProfile &p, prf::Block &bytes, size_t &size, std::string &err) {
     const std::string &path = p.path;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -178,10 +204,11 @@ bool readFile(int fd, OpenProfile &p, std::string &bytes, std::string &err) {
     p.mode = st.st_mode & 07777;
     p.uid = st.st_uid;
     p.gid = st.st_gid;
-    bytes.resize(size_t(st.st_size));
+    const size_t want = size_t(st.st_size);
+    bytes = prf::Block(want);
     size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t r = ::pread(fd, bytes.data() + got, bytes.size() - got, off_t(got));
+    while (got < want) {
+        ssize_t r = ::pread(fd, bytes.data() + got, want - got, off_t(got));
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) {
             err = sysError("cannot read " + path, errno);
@@ -190,7 +217,7 @@ bool readFile(int fd, OpenProfile &p, std::string &bytes, std::string &err) {
         if (r == 0) break; // shrank while being read: what is there is checked below
         got += size_t(r);
     }
-    bytes.resize(got);
+    size = got;
     return true;
 }
 
@@ -218,7 +245,7 @@ void keepOwner(int fd, const OpenProfile &p) {
         return; // not permitted: the new file is the writer's own
 }
 
-std::string writeProfileFile(const OpenProfile &p) {
+std::string writeProfileFile(OpenProfile &p) {
     std::string tmp = prf::tempTemplateOf(p.path);
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return sysError("cannot create a new file beside " + p.path, errno);
@@ -227,8 +254,9 @@ std::string writeProfileFile(const OpenProfile &p) {
     keepOwner(fd, p); // before the mode: a change of owner clears set-id bits
     if (::fchmod(fd, p.mode) != 0) err = sysError("cannot set permissions of " + tmp, errno);
     if (err.empty()) {
+        DiskWriter out(fd);
         err = prf::encodeProfile(p.data, [&](const uint8_t *b, size_t n) {
-            if (writeAll(fd, b, n)) return true;
+            if (out.write(b, n)) return true;
             sinkErr = errno;
             return false;
         });
@@ -259,40 +287,46 @@ BOOL write(HINI hini, PCSZ app, PCSZ key, const void *data, size_t size, bool re
         p->data.eraseApp(app);
     } else if (remove) {
         p->data.eraseKey(app, key);
-    } else if (!p->data.put(app, key, std::string_view(static_cast<const char *>(data), size))) {
-        return FALSE;
+    } else {
+        try {
+            if (!p->data.put(app, key, std::string_view(static_cast<const char *>(data), size)))
+                return FALSE;
+        } catch (const std::bad_alloc &) {
+            return FALSE; // no memory for the entry: the profile stays as it was
+        }
     }
     p->dirty = true;
     return TRUE;
 }
 
 // Names of applications, or of one application's keys, each with its NUL, then one more NUL.
-bool nameList(const OpenProfile &p, PCSZ app, std::string &out) {
+bool nameList(OpenProfile &p, PCSZ app, std::string &out) {
     out.clear();
+    prf::Profile &d = p.data;
     if (!app) {
-        for (const prf::App &a : p.data.apps())
-            if (a.live) out.append(a.name).push_back('\0');
+        for (const prf::AppRecord &a : d.apps())
+            if (a.live) out.append(a.name, a.nameLength).push_back('\0');
     } else {
-        const prf::App *a = p.data.findApp(app);
-        if (!a) return false;
-        for (const prf::Key &k : a->keys)
-            if (k.live) out.append(k.name).push_back('\0');
+        uint32_t a = d.findApp(app);
+        if (a == prf::kNone) return false;
+        auto [first, last] = d.keysOf(a);
+        for (const uint32_t *k = first; k != last; ++k)
+            if (d.keys()[*k].live()) out.append(d.keys()[*k].nameView()).push_back('\0');
     }
     out.push_back('\0');
     return true;
 }
 
 // Points at the bytes a query returns: a stored value or a name list.
-bool queryBytes(const OpenProfile &p, PCSZ app, PCSZ key, std::string &list,
-                std::string_view &bytes) {
+bool queryBytes(OpenProfile &p, PCSZ app, PCSZ key, std::string &list, std::string_view &bytes) {
     if (!app || !key) {
         if (!nameList(p, app, list)) return false;
         bytes = list;
         return true;
     }
-    const prf::Key *k = p.data.findKey(app, key);
+    const prf::KeyRecord *k = p.data.findKey(app, key);
     if (!k) return false;
-    bytes = k->value;
+    bytes = k->valueView();
     return true;
 }
 
@@ -342,11 +376,15 @@ std::string load(OpenProfile &p) {
         return {};
     }
     if (fd < 0) return err;
-    std::string bytes;
-    bool ok = readFile(fd, p, bytes, err);
+    prf::Block bytes;
+    size_t size = 0;
+    bool ok = readFile(fd, p, bytes, size, err);
     ::close(fd);
     if (!ok) return err;
-    err = prf::decodeProfile(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), p.data);
+    // The names and values read stay in the bytes of the file, which the profile keeps.
+    const uint8_t *data = reinterpret_cast<const uint8_t *>(bytes.data());
+    p.data.arena().adopt(std::move(bytes));
+    err = prf::decodeProfile(data, size, p.data);
     if (!err.empty()) err = p.path + ": damaged profile: " + err;
     return err;
 }

@@ -7,13 +7,20 @@
  *   key         24 bytes: next, 0, name length x2, name, value length x2, value
  * Lengths count the NUL of names and of string values. Writers put each
  * application record first, then its name, then per key: record, name, value.
+ *
+ * Why records in arrays and one flat index, not a map per application: with
+ * 1,000,000 entries (bench/profile) the time went to finding keys in node
+ * maps, waiting on memory; a slot of the flat index holds the key's hash, so
+ * a new key costs one look at one slot, and the reader indexes all keys of a
+ * file in one pass that fetches slots ahead of their use.
  */
 #include "profile_data.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <unordered_set>
+#include <cstring>
+#include <new>
 
 namespace prf {
 namespace {
@@ -22,6 +29,7 @@ constexpr size_t kHeaderSize = 20;
 constexpr size_t kAppRecordSize = 20;
 constexpr size_t kKeyRecordSize = 24;
 constexpr uint32_t kSignature = 0xFFFFFFFFu;
+const char kNoBytes[1] = {0};
 
 uint32_t le32(const uint8_t *p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -45,51 +53,435 @@ std::string hex(uint64_t v) {
     return buf;
 }
 
+// Eight bytes a step: a name costs a few multiplications. Never 0, which stands for a
+// hash not made yet (so is a key's, below).
+uint64_t hashBytes(std::string_view s) {
+    const char *p = s.data();
+    size_t n = s.size();
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 29;
+    return h ? h : 1;
+}
+
+uint32_t appSlotHash(uint64_t nameHash) {
+    return uint32_t(nameHash >> 32);
+}
+
+// A key is found by its application's name and its own.
+uint32_t keyHash(uint64_t appHash, std::string_view key) {
+    uint64_t h = hashBytes(key) ^ (appHash * 0x9E3779B97F4A7C15ull);
+    h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ull;
+    return uint32_t(h >> 32) | 1;
+}
+
+// Room for n more elements, growing as push_back would.
+template <class V> void roomFor(V &v, size_t n) {
+    if (v.capacity() - v.size() < n)
+        v.reserve(std::max({size_t(16), v.capacity() * 2, v.size() + n}));
+}
+
+} // namespace
+
+// ---- Arena ----
+
+const char *Arena::add(const char *p, size_t n) {
+    if (n == 0) return kNoBytes;
+    if (n > room_) {
+        constexpr size_t kBlock = 2 * kLargePage;
+        blocks_.emplace_back(std::max(kBlock, n));
+        free_ = blocks_.back().data();
+        room_ = blocks_.back().size();
+    }
+    char *copy = free_;
+    std::memcpy(copy, p, n);
+    free_ += n;
+    room_ -= n;
+    return copy;
+}
+
+void Arena::reserve(size_t n) {
+    if (n <= room_) return;
+    blocks_.emplace_back(n);
+    free_ = blocks_.back().data();
+    room_ = n;
+}
+
+void Arena::adopt(Block block) {
+    // Kept in front of the block being filled, which stays the one filled.
+    blocks_.insert(blocks_.begin(), std::move(block));
+}
+
+void Arena::clear() {
+    blocks_.clear();
+    free_ = nullptr;
+    room_ = 0;
+}
+
+// ---- FlatIndex ----
+
+void FlatIndex::reserve(size_t more) {
+    size_t want = (used_ + more) * 2;
+    if (want <= size_) return;
+    size_t size = std::max<size_t>(16, size_);
+    while (size < want)
+        size *= 2;
+    LargeVector<uint64_t> fresh(size);
+    const size_t mask = size - 1;
+    for (uint64_t s : slots_) {
+        if (s == 0) continue;
+        size_t i = uint32_t(s >> 32) & mask;
+        while (fresh[i] != 0)
+            i = (i + 1) & mask;
+        fresh[i] = s;
+    }
+    slots_.swap(fresh);
+    size_ = size;
+}
+
+// Linear probing without tombstones: the entries after the hole that would
+// no longer be reached move back into it.
+void FlatIndex::erase(size_t hole) {
+    const size_t mask = size_ - 1;
+    slots_[hole] = 0;
+    --used_;
+    for (size_t i = (hole + 1) & mask; slots_[i] != 0; i = (i + 1) & mask) {
+        size_t home = uint32_t(slots_[i] >> 32) & mask;
+        // Whether home lies cyclically in (hole, i]: then the entry stays.
+        bool reachable = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
+        if (reachable) continue;
+        slots_[hole] = slots_[i];
+        slots_[i] = 0;
+        hole = i;
+    }
+}
+
+void FlatIndex::clear() {
+    slots_.clear();
+    slots_.shrink_to_fit();
+    size_ = used_ = 0;
+}
+
+// ---- Profile ----
+
+bool nameStorable(std::string_view name) {
+    return name.size() + 1 < 1024 && name.find('\0') == std::string_view::npos;
+}
+bool valueStorable(size_t bytes) {
+    return bytes <= 0xFFFF;
+}
+
+// hash: the name's, or 0 to have it made when needed.
+uint32_t Profile::lookupApp(std::string_view app, uint64_t hash) {
+    if (lastApp_ != kNone && apps_[lastApp_].live &&
+        std::string_view(apps_[lastApp_].name, apps_[lastApp_].nameLength) == app)
+        return lastApp_;
+    if (appIndex_.empty()) return kNone;
+    if (hash == 0) hash = hashBytes(app);
+    size_t s = appIndex_.slot(appSlotHash(hash), [&](uint32_t a) {
+        return std::string_view(apps_[a].name, apps_[a].nameLength) == app;
+    });
+    if (!appIndex_.filled(s)) return kNone;
+    return lastApp_ = appIndex_.at(s);
+}
+
+uint32_t Profile::findApp(std::string_view app) {
+    settle();
+    return lookupApp(app, 0);
+}
+
+uint32_t Profile::appendApp(const char *name, uint16_t length) {
+    std::string_view view(name, length);
+    const uint64_t hash = hashBytes(view);
+    appIndex_.reserve(1);
+    size_t s = appIndex_.slot(appSlotHash(hash), [&](uint32_t a) {
+        return std::string_view(apps_[a].name, apps_[a].nameLength) == view;
+    });
+    if (appIndex_.filled(s)) return kNone;
+    uint32_t a = uint32_t(apps_.size());
+    apps_.push_back(AppRecord{name, hash, length, true, 0});
+    appIndex_.fill(s, appSlotHash(hash), a);
+    liveBytes_ += length;
+    keysOfValid_ = false;
+    return a;
+}
+
+// The key's number, or kNone with *slot where it would go (the index has room for one
+// more). hash: the key's, or 0 to have it made when needed.
+uint32_t Profile::findKeyNumber(uint32_t app, std::string_view key, uint32_t hash, size_t &slot) {
+    auto same = [&](uint32_t k) {
+        const KeyRecord &r = keys_[k];
+        return r.app == app && r.nameView() == key;
+    };
+    // A reader going through the keys in order asks for the last one again or the next.
+    if (lastKey_ != kNone) {
+        if (same(lastKey_)) return lastKey_;
+        if (lastKey_ + 1 < keys_.size() && same(lastKey_ + 1)) return ++lastKey_;
+    }
+    if (hash == 0) hash = keyHash(apps_[app].hash, key);
+    slot = keyIndex_.slot(hash, same);
+    if (!keyIndex_.filled(slot)) return kNone;
+    return lastKey_ = keyIndex_.at(slot);
+}
+
+const KeyRecord *Profile::findKey(std::string_view app, std::string_view key) {
+    uint32_t a = findApp(app);
+    if (a == kNone || keyIndex_.empty()) return nullptr;
+    size_t slot = 0;
+    uint32_t k = findKeyNumber(a, key, 0, slot);
+    return k == kNone ? nullptr : &keys_[k];
+}
+
+// Everything that can run out of memory comes first, the room for the whole batch
+// included, so that a write without memory changes nothing and a batch is stored
+// without asking for any.
+bool Profile::put(std::string_view app, std::string_view key, std::string_view value) {
+    if (!nameStorable(app) || !nameStorable(key) || !valueStorable(value.size())) return false;
+    const size_t batch = pendingCount_ + 1;
+    appIndex_.reserve(batch);
+    keyIndex_.reserve(batch);
+    roomFor(apps_, batch);
+    keys_.reserve(batch);
+    Pending w;
+    w.appHash = hashBytes(app);
+    // An application there now is there when the batch is stored: deleting settles first.
+    w.appNumber = lookupApp(app, w.appHash);
+    if (w.appNumber == kNone) // new, or made by an earlier write of this batch
+        w.app = std::string_view(arena_.add(app.data(), app.size()), app.size());
+    w.key = std::string_view(arena_.add(key.data(), key.size()), key.size());
+    w.value = std::string_view(arena_.add(value.data(), value.size()), value.size());
+    w.keyHash = keyHash(w.appHash, key);
+    keyIndex_.prefetch(w.keyHash);
+    pending_[pendingCount_++] = w;
+    if (pendingCount_ == kBatch) settle();
+    return true;
+}
+
+void Profile::settle() {
+    if (pendingCount_ == 0) return;
+    for (size_t i = 0; i < pendingCount_; ++i)
+        store(pending_[i]);
+    pendingCount_ = 0;
+    compactIfWasteful();
+}
+
+// Stores one write; the room for it was made when it was taken.
+void Profile::store(const Pending &w) {
+    uint32_t a = w.appNumber;
+    if (a == kNone) {
+        a = lookupApp(w.app, w.appHash);
+        if (a == kNone)
+            a = lastApp_ = appendApp(w.app.data(), uint16_t(w.app.size()));
+        else
+            deadBytes_ += w.app.size(); // an earlier write of the batch made the application
+    }
+    size_t slot = 0;
+    uint32_t k = findKeyNumber(a, w.key, w.keyHash, slot);
+    if (k != kNone) {
+        KeyRecord &r = keys_[k];
+        deadBytes_ += r.valueLength + w.key.size(); // the old value, the key's copy
+        liveBytes_ = liveBytes_ - r.valueLength + w.value.size();
+        r.value = w.value.data();
+        r.valueLength = uint16_t(w.value.size());
+        return;
+    }
+    k = uint32_t(keys_.size());
+    appendKey(a, w.key.data(), uint16_t(w.key.size()), w.value.data(), uint16_t(w.value.size()));
+    keyIndex_.fill(slot, w.keyHash, k);
+    liveBytes_ += w.key.size() + w.value.size();
+    lastKey_ = k;
+}
+
+void Profile::killKey(uint32_t k) {
+    KeyRecord &r = keys_[k];
+    uint32_t a = r.app;
+    size_t slot =
+        keyIndex_.slot(keyHash(apps_[a].hash, r.nameView()), [k](uint32_t x) { return x == k; });
+    if (keyIndex_.filled(slot)) keyIndex_.erase(slot);
+    size_t bytes = size_t(r.nameLength) + r.valueLength;
+    deadBytes_ += bytes;
+    liveBytes_ -= bytes;
+    r.app = kNone;
+    --apps_[a].liveKeys;
+}
+
+void Profile::killApp(uint32_t a) {
+    AppRecord &r = apps_[a];
+    size_t slot = appIndex_.slot(appSlotHash(r.hash), [a](uint32_t x) { return x == a; });
+    if (appIndex_.filled(slot)) appIndex_.erase(slot);
+    auto [first, last] = keysOf(a);
+    for (const uint32_t *k = first; k != last && r.liveKeys > 0; ++k)
+        if (keys_[*k].app == a) killKey(*k);
+    r.live = false;
+    deadBytes_ += r.nameLength;
+    liveBytes_ -= r.nameLength;
+}
+
+void Profile::eraseKey(std::string_view app, std::string_view key) {
+    uint32_t a = findApp(app);
+    if (a == kNone || keyIndex_.empty()) return;
+    size_t slot = 0;
+    uint32_t k = findKeyNumber(a, key, 0, slot);
+    if (k == kNone) return;
+    killKey(k);
+    lastKey_ = kNone;
+    // An application without keys is not kept, as on the system.
+    if (apps_[a].liveKeys == 0) killApp(a);
+    compactIfWasteful();
+}
+
+void Profile::eraseApp(std::string_view app) {
+    uint32_t a = findApp(app);
+    if (a == kNone) return;
+    killApp(a);
+    lastKey_ = lastApp_ = kNone;
+    compactIfWasteful();
+}
+
+// Copies the live bytes into a fresh arena once most of the old one is dead, so that
+// replacing and deleting entries cannot grow it without end. The fresh arena is one block
+// of the exact size, taken before anything moves: without memory nothing changes.
+void Profile::compactIfWasteful() {
+    constexpr size_t kSlack = 1 << 20;
+    if (deadBytes_ <= kSlack || deadBytes_ <= liveBytes_) return;
+    size_t live = 0;
+    for (const AppRecord &r : apps_)
+        if (r.live) live += r.nameLength;
+    for (size_t k = 0; k < keys_.size(); ++k)
+        if (keys_[k].live()) live += size_t(keys_[k].nameLength) + keys_[k].valueLength;
+    Arena fresh;
+    try {
+        fresh.reserve(live);
+    } catch (const std::bad_alloc &) {
+        return;
+    }
+    for (AppRecord &r : apps_)
+        if (r.live) r.name = fresh.add(r.name, r.nameLength);
+    for (size_t k = 0; k < keys_.size(); ++k)
+        if (KeyRecord &r = keys_[k]; r.live()) {
+            r.name = fresh.add(r.name, r.nameLength);
+            r.value = fresh.add(r.value, r.valueLength);
+        }
+    arena_ = std::move(fresh);
+    liveBytes_ = live;
+    deadBytes_ = 0;
+}
+
+void Profile::buildKeysOf() {
+    keysOfStart_.assign(apps_.size() + 1, 0);
+    for (size_t k = 0; k < keys_.size(); ++k)
+        if (keys_[k].live()) ++keysOfStart_[keys_[k].app + 1];
+    for (size_t a = 0; a < apps_.size(); ++a)
+        keysOfStart_[a + 1] += keysOfStart_[a];
+    keysOf_.resize(keysOfStart_.back());
+    LargeVector<uint32_t> next(keysOfStart_.begin(), keysOfStart_.end() - 1);
+    for (uint32_t k = 0; k < keys_.size(); ++k)
+        if (keys_[k].live()) keysOf_[next[keys_[k].app]++] = k;
+    keysOfValid_ = true;
+}
+
+// Deleting keys leaves the grouping usable (a dead key has no application);
+// only new keys and applications call for a new one.
+std::pair<const uint32_t *, const uint32_t *> Profile::keysOf(uint32_t app) {
+    settle();
+    if (!keysOfValid_) buildKeysOf();
+    const uint32_t *base = keysOf_.data();
+    return {base + keysOfStart_[app], base + keysOfStart_[app + 1]};
+}
+
+uint32_t Profile::indexKeys() {
+    keyIndex_.clear();
+    keyIndex_.reserve(keys_.size());
+    const size_t n = keys_.size();
+    // Each key's slot is fetched this many keys before it is looked at.
+    constexpr size_t kAhead = 16;
+    std::array<uint32_t, kAhead> hashes{};
+    auto hashOf = [&](size_t k) { return keyHash(apps_[keys_[k].app].hash, keys_[k].nameView()); };
+    for (size_t k = 0; k < std::min(n, kAhead); ++k) {
+        hashes[k] = hashOf(k);
+        keyIndex_.prefetch(hashes[k]);
+    }
+    for (size_t k = 0; k < n; ++k) {
+        uint32_t hash = hashes[k % kAhead];
+        if (k + kAhead < n) {
+            hashes[k % kAhead] = hashOf(k + kAhead);
+            keyIndex_.prefetch(hashes[k % kAhead]);
+        }
+        const KeyRecord &r = keys_[k];
+        size_t slot = keyIndex_.slot(hash, [&](uint32_t x) {
+            return keys_[x].app == r.app && keys_[x].nameView() == r.nameView();
+        });
+        if (keyIndex_.filled(slot)) return uint32_t(k);
+        keyIndex_.fill(slot, hash, uint32_t(k));
+        liveBytes_ += size_t(r.nameLength) + r.valueLength;
+    }
+    return kNone;
+}
+
+// ---- Reading ----
+
+namespace {
+
 // Bounds-checked view of the file being read; every access goes through need().
 class Reader {
   public:
-    Reader(const uint8_t *data, size_t size) : data_(data), size_(size) {}
+    Reader(const uint8_t *data, size_t size) : data_(data), size_(size), seen_(size / 64 + 1) {}
 
     // Offsets below the header would let a record overlay it.
     bool need(uint64_t off, uint64_t len) const {
         return off >= kHeaderSize && off <= size_ && len <= size_ - off;
     }
     const uint8_t *at(uint64_t off) const { return data_ + off; }
-    size_t size() const { return size_; }
+    // False when a record at off was read before (the links loop). off is in the file.
+    bool firstVisit(uint32_t off) {
+        uint64_t bit = uint64_t(1) << (off % 64);
+        if (seen_[off / 64] & bit) return false;
+        seen_[off / 64] |= bit;
+        return true;
+    }
 
   private:
     const uint8_t *data_;
     size_t size_;
+    std::vector<uint64_t> seen_; // one bit per byte of the file: a record starts there
 };
 
 // Reads a name; on damage returns what is wrong with it, to follow the
 // name's description (which is only put together when there is damage).
 std::string readName(const Reader &r, uint32_t off, uint16_t len, uint16_t len2,
-                     std::string &name) {
+                     std::string_view &name) {
     if (len != len2)
         return " has two different lengths (" + std::to_string(len) + " and " +
                std::to_string(len2) + ")";
     if (len == 0) return " has length 0 (no room for its NUL)";
     if (!r.need(off, len))
         return " at " + hex(off) + " (" + std::to_string(len) + " bytes) lies outside the file";
-    const uint8_t *p = r.at(off);
+    const char *p = reinterpret_cast<const char *>(r.at(off));
     if (p[len - 1] != 0) return " at " + hex(off) + " is not ended by a NUL";
-    name.assign(reinterpret_cast<const char *>(p), len - 1);
-    if (name.find('\0') != std::string::npos)
+    name = std::string_view(p, len - 1u);
+    if (name.find('\0') != std::string_view::npos)
         return " at " + hex(off) + " holds a NUL before its end";
     return {};
 }
 
-std::string readKeys(const Reader &r, uint32_t first, App &app,
-                     std::unordered_set<uint32_t> &visited) {
+std::string readKeys(Reader &r, uint32_t first, uint32_t app, std::string_view appName,
+                     Profile &out) {
     for (uint32_t off = first; off != 0;) {
         auto where = [&] {
-            return "key record at " + hex(off) + " of application \"" + app.name + "\"";
+            return "key record at " + hex(off) + " of application \"" + std::string(appName) + "\"";
         };
         if (!r.need(off, kKeyRecordSize)) return where() + " lies outside the file";
-        if (!visited.insert(off).second) return "links loop: " + where() + " is reached twice";
+        if (!r.firstVisit(off)) return "links loop: " + where() + " is reached twice";
         const uint8_t *k = r.at(off);
-        std::string name;
+        std::string_view name;
         std::string err = readName(r, le32(k + 12), le16(k + 8), le16(k + 10), name);
         if (!err.empty()) return "name of " + where() + err;
         uint16_t vlen = le16(k + 16);
@@ -100,89 +492,14 @@ std::string readKeys(const Reader &r, uint32_t first, App &app,
         if (vlen != 0 && !r.need(voff, vlen))
             return "value of " + where() + " at " + hex(voff) + " (" + std::to_string(vlen) +
                    " bytes) lies outside the file";
-        if (app.index.count(name))
-            return "key \"" + name + "\" appears twice in application \"" + app.name + "\"";
-        std::string value;
-        if (vlen != 0) value.assign(reinterpret_cast<const char *>(r.at(voff)), vlen);
-        Profile::appendKey(app, std::move(name), std::move(value));
+        const char *value = vlen ? reinterpret_cast<const char *>(r.at(voff)) : kNoBytes;
+        out.appendKey(app, name.data(), uint16_t(name.size()), value, vlen);
         off = le32(k);
     }
     return {};
 }
 
 } // namespace
-
-bool nameStorable(std::string_view name) {
-    return name.size() + 1 < 1024 && name.find('\0') == std::string_view::npos;
-}
-bool valueStorable(size_t bytes) {
-    return bytes <= 0xFFFF;
-}
-
-App *Profile::findAppMutable(std::string_view app) {
-    auto it = index_.find(app);
-    return it == index_.end() ? nullptr : &apps_[it->second];
-}
-
-const App *Profile::findApp(std::string_view app) const {
-    auto it = index_.find(app);
-    return it == index_.end() ? nullptr : &apps_[it->second];
-}
-
-const Key *Profile::findKey(std::string_view app, std::string_view key) const {
-    const App *a = findApp(app);
-    if (!a) return nullptr;
-    auto it = a->index.find(key);
-    return it == a->index.end() ? nullptr : &a->keys[it->second];
-}
-
-App *Profile::appendApp(std::string name) {
-    index_.emplace(name, apps_.size());
-    apps_.push_back(App{std::move(name), {}, {}, true});
-    return &apps_.back();
-}
-
-void Profile::appendKey(App &app, std::string name, std::string value) {
-    app.index.emplace(name, app.keys.size());
-    app.keys.push_back(Key{std::move(name), std::move(value), true});
-}
-
-bool Profile::put(std::string_view app, std::string_view key, std::string_view value) {
-    if (!nameStorable(app) || !nameStorable(key) || !valueStorable(value.size())) return false;
-    App *a = findAppMutable(app);
-    if (!a) a = appendApp(std::string(app));
-    auto it = a->index.find(key);
-    if (it != a->index.end())
-        a->keys[it->second].value.assign(value);
-    else
-        appendKey(*a, std::string(key), std::string(value));
-    return true;
-}
-
-void Profile::eraseKey(std::string_view app, std::string_view key) {
-    App *a = findAppMutable(app);
-    if (!a) return;
-    auto it = a->index.find(key);
-    if (it == a->index.end()) return;
-    Key &k = a->keys[it->second];
-    k.live = false;
-    k.name.clear();
-    k.value.clear();
-    a->index.erase(it);
-    // An application without keys is not kept, as on the system.
-    if (a->index.empty()) eraseApp(app);
-}
-
-void Profile::eraseApp(std::string_view app) {
-    auto it = index_.find(app);
-    if (it == index_.end()) return;
-    App &a = apps_[it->second];
-    a.live = false;
-    a.keys.clear();
-    a.index.clear();
-    index_.erase(it);
-    a.name.clear();
-}
 
 std::string decodeProfile(const uint8_t *data, size_t size, Profile &out) {
     if (size == 0) return {};
@@ -197,70 +514,102 @@ std::string decodeProfile(const uint8_t *data, size_t size, Profile &out) {
     uint32_t first = le32(data + 4);
     // Writers disagree on an empty profile's first offset: 0, or the header's own size.
     if (first == kHeaderSize && size == kHeaderSize) return {};
-    std::unordered_set<uint32_t> visited;
-    for (uint32_t off = first; off != 0;) {
+    std::string err;
+    for (uint32_t off = first; off != 0 && err.empty();) {
         auto where = [&] { return "application record at " + hex(off); };
-        if (!r.need(off, kAppRecordSize)) return where() + " lies outside the file";
-        if (!visited.insert(off).second) return "links loop: " + where() + " is reached twice";
+        if (!r.need(off, kAppRecordSize)) {
+            err = where() + " lies outside the file";
+            break;
+        }
+        if (!r.firstVisit(off)) {
+            err = "links loop: " + where() + " is reached twice";
+            break;
+        }
         const uint8_t *a = r.at(off);
-        std::string name;
-        std::string err = readName(r, le32(a + 16), le16(a + 12), le16(a + 14), name);
-        if (!err.empty()) return "name of " + where() + err;
-        if (out.findApp(name)) return "application \"" + name + "\" appears twice";
-        App *app = out.appendApp(std::move(name));
-        err = readKeys(r, le32(a + 4), *app, visited);
-        if (!err.empty()) return err;
+        std::string_view name;
+        err = readName(r, le32(a + 16), le16(a + 12), le16(a + 14), name);
+        if (!err.empty()) {
+            err = "name of " + where() + err;
+            break;
+        }
+        uint32_t app = out.appendApp(name.data(), uint16_t(name.size()));
+        if (app == kNone) {
+            err = "application \"" + std::string(name) + "\" appears twice";
+            break;
+        }
+        err = readKeys(r, le32(a + 4), app, name, out);
         off = le32(a);
     }
-    return {};
+    // Keys are checked for repeats all at once, after the links: a repeat comes before
+    // whatever stopped the reading, since every key read was read before that.
+    uint32_t twice = out.indexKeys();
+    if (twice != kNone) {
+        const KeyRecord &k = out.keys()[twice];
+        const AppRecord &a = out.apps()[k.app];
+        return "key \"" + std::string(k.nameView()) + "\" appears twice in application \"" +
+               std::string(a.name, a.nameLength) + "\"";
+    }
+    return err;
 }
+
+// ---- Writing ----
 
 namespace {
 
 // Collects output into chunks so that the sink sees few, large writes.
 class ChunkWriter {
   public:
-    explicit ChunkWriter(const Sink &sink) : sink_(sink) { buf_.reserve(kChunk); }
+    explicit ChunkWriter(const Sink &sink) : sink_(sink), buf_(new uint8_t[kChunk]) {}
     void bytes(const void *p, size_t n) {
         const uint8_t *b = static_cast<const uint8_t *>(p);
         while (n && ok_) {
-            size_t take = std::min(n, kChunk - buf_.size());
-            buf_.insert(buf_.end(), b, b + take);
+            size_t take = std::min(n, kChunk - used_);
+            std::memcpy(buf_.get() + used_, b, take);
+            used_ += take;
             b += take;
             n -= take;
-            if (buf_.size() == kChunk) flush();
+            if (used_ == kChunk) flush();
         }
     }
-    void name(const std::string &s) { bytes(s.c_str(), s.size() + 1); }
+    // A name and its NUL.
+    void name(const char *s, size_t n) {
+        bytes(s, n);
+        bytes(kNoBytes, 1);
+    }
     bool finish() {
         flush();
         return ok_;
     }
 
   private:
-    static constexpr size_t kChunk = 1 << 16;
+    static constexpr size_t kChunk = 1 << 20;
     void flush() {
-        if (ok_ && !buf_.empty()) ok_ = sink_(buf_.data(), buf_.size());
-        buf_.clear();
+        if (ok_ && used_) ok_ = sink_(buf_.get(), used_);
+        used_ = 0;
     }
     const Sink &sink_;
-    std::vector<uint8_t> buf_;
+    std::unique_ptr<uint8_t[]> buf_;
+    size_t used_ = 0;
     bool ok_ = true;
 };
 
-uint64_t appBytes(const App &a) {
-    uint64_t n = kAppRecordSize + a.name.size() + 1;
-    for (const Key &k : a.keys)
-        if (k.live) n += kKeyRecordSize + k.name.size() + 1 + k.value.size();
-    return n;
-}
-
 } // namespace
 
-std::string encodeProfile(const Profile &profile, const Sink &sink) {
+std::string encodeProfile(Profile &profile, const Sink &sink) {
+    const auto &apps = profile.apps();
+    const auto &keys = profile.keys();
+    LargeVector<uint64_t> appBytes(apps.size(), 0);
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (const KeyRecord &k = keys[i]; k.live())
+            appBytes[k.app] += kKeyRecordSize + k.nameLength + 1u + k.valueLength;
     uint64_t total = kHeaderSize;
-    for (const App &a : profile.apps())
-        if (a.live) total += appBytes(a);
+    size_t lastLive = apps.size();
+    for (size_t a = 0; a < apps.size(); ++a)
+        if (apps[a].live) {
+            appBytes[a] += kAppRecordSize + apps[a].nameLength + 1u;
+            total += appBytes[a];
+            lastLive = a;
+        }
     if (total > 0xFFFFFFFFu)
         return "profile too large for the file format (" + std::to_string(total) + " bytes)";
 
@@ -272,49 +621,52 @@ std::string encodeProfile(const Profile &profile, const Sink &sink) {
     w.bytes(rec.data(), kHeaderSize);
 
     // The next application follows this one's last value; the last one links to 0.
-    const auto &apps = profile.apps();
-    size_t lastLive = apps.size();
-    for (size_t i = apps.size(); i-- > 0;)
-        if (apps[i].live) {
-            lastLive = i;
-            break;
-        }
     uint64_t off = kHeaderSize;
-    for (size_t i = 0; i < apps.size(); ++i) {
-        const App &a = apps[i];
-        if (!a.live) continue;
-        uint64_t next = i == lastLive ? 0 : off + appBytes(a);
+    for (uint32_t a = 0; a < apps.size(); ++a) {
+        const AppRecord &app = apps[a];
+        if (!app.live) continue;
+        uint64_t next = a == lastLive ? 0 : off + appBytes[a];
         uint64_t nameOff = off + kAppRecordSize;
-        uint64_t keyOff = nameOff + a.name.size() + 1;
-        bool hasKeys = !a.index.empty();
+        uint64_t keyOff = nameOff + app.nameLength + 1;
         rec.fill(0);
         put32(rec.data(), uint32_t(next));
-        put32(rec.data() + 4, hasKeys ? uint32_t(keyOff) : 0);
-        put16(rec.data() + 12, uint16_t(a.name.size() + 1));
-        put16(rec.data() + 14, uint16_t(a.name.size() + 1));
+        put32(rec.data() + 4, app.liveKeys > 0 ? uint32_t(keyOff) : 0);
+        put16(rec.data() + 12, uint16_t(app.nameLength + 1));
+        put16(rec.data() + 14, uint16_t(app.nameLength + 1));
         put32(rec.data() + 16, uint32_t(nameOff));
         w.bytes(rec.data(), kAppRecordSize);
-        w.name(a.name);
+        w.name(app.name, app.nameLength);
 
-        size_t keysLeft = a.index.size();
-        for (const Key &k : a.keys) {
-            if (!k.live) continue;
+        auto [first, last] = profile.keysOf(a);
+        size_t keysLeft = app.liveKeys;
+        // Keys of an application written in one go may lie anywhere in memory: their
+        // records and bytes are fetched a few keys ahead.
+        constexpr ptrdiff_t kAhead = 8;
+        for (const uint32_t *it = first; it != last; ++it) {
+            if (last - it > 2 * kAhead) __builtin_prefetch(&keys[it[2 * kAhead]]);
+            if (last - it > kAhead) {
+                const KeyRecord &soon = keys[it[kAhead]];
+                __builtin_prefetch(soon.name);
+                __builtin_prefetch(soon.value);
+            }
+            const KeyRecord &k = keys[*it];
+            if (!k.live()) continue;
             --keysLeft;
             uint64_t knameOff = keyOff + kKeyRecordSize;
-            uint64_t valOff = knameOff + k.name.size() + 1;
-            uint64_t knext = keysLeft == 0 ? 0 : valOff + k.value.size();
+            uint64_t valOff = knameOff + k.nameLength + 1;
+            uint64_t knext = keysLeft == 0 ? 0 : valOff + k.valueLength;
             rec.fill(0);
             put32(rec.data(), uint32_t(knext));
-            put16(rec.data() + 8, uint16_t(k.name.size() + 1));
-            put16(rec.data() + 10, uint16_t(k.name.size() + 1));
+            put16(rec.data() + 8, uint16_t(k.nameLength + 1));
+            put16(rec.data() + 10, uint16_t(k.nameLength + 1));
             put32(rec.data() + 12, uint32_t(knameOff));
-            put16(rec.data() + 16, uint16_t(k.value.size()));
-            put16(rec.data() + 18, uint16_t(k.value.size()));
+            put16(rec.data() + 16, k.valueLength);
+            put16(rec.data() + 18, k.valueLength);
             put32(rec.data() + 20, uint32_t(valOff));
             w.bytes(rec.data(), kKeyRecordSize);
-            w.name(k.name);
-            w.bytes(k.value.data(), k.value.size());
-            keyOff = valOff + k.value.size();
+            w.name(k.name, k.nameLength);
+            w.bytes(k.value, k.valueLength);
+            keyOff = valOff + k.valueLength;
         }
         off = keyOff;
     }

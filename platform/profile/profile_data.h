@@ -2,9 +2,12 @@
  * profile_data.h - the contents of one profile in memory, and its file layout.
  *
  * Profile keeps applications and keys in their list order (the order of the
- * file, new ones at the end) with a hash index per level, so that a write or
- * a lookup costs the same however large the profile is. Deleted entries leave
- * a hole in the order that the next encode skips.
+ * file, new ones at the end). Names and values live in an arena of large
+ * blocks (the bytes of the file read stay where they were read), each
+ * application and key is a small record in one array, and one flat index of
+ * (application, key name) finds a key, so that a write or a lookup costs the
+ * same however large the profile is and allocates nothing per entry. Deleted
+ * entries stay in the arrays as dead records that the next encode skips.
  *
  * decodeProfile reads the OS/2 binary layout by following its links only and
  * checks every offset and length before it touches a byte; it returns an empty
@@ -14,57 +17,195 @@
 #ifndef PROFILE_DATA_H
 #define PROFILE_DATA_H
 
+#include "large_pages.h"
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace prf {
 
-// Looks names up without building a string for each lookup.
-struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept {
-        return std::hash<std::string_view>{}(s);
+constexpr uint32_t kNone = UINT32_MAX;
+
+template <class T> using LargeVector = std::vector<T, LargePageAllocator<T>>;
+
+// An array that grows by whole chunks, never moving or copying what it holds, so
+// that a million records cost their own memory once (for trivially copyable T).
+template <class T> class ChunkedVector {
+  public:
+    size_t size() const { return size_; }
+    T &operator[](size_t i) { return at(i); }
+    const T &operator[](size_t i) const { return const_cast<ChunkedVector *>(this)->at(i); }
+    // Room for n more elements: push_back cannot fail until they are there.
+    void reserve(size_t more) {
+        while (chunks_.size() * kChunk < size_ + more) {
+            if (chunks_.size() == chunks_.capacity()) chunks_.reserve(chunks_.size() * 2 + 8);
+            chunks_.emplace_back(kChunk * sizeof(T));
+        }
     }
-};
-using NameIndex = std::unordered_map<std::string, size_t, NameHash, std::equal_to<>>;
+    void push_back(const T &v) {
+        reserve(1);
+        ++size_;
+        at(size_ - 1) = v;
+    }
 
-struct Key {
-    std::string name;
-    std::string value; // the stored bytes; a string value ends with its NUL
-    bool live = true;
+  private:
+    static constexpr size_t kShift = 17;
+    static constexpr size_t kChunk = size_t(1) << kShift;
+    T &at(size_t i) { return reinterpret_cast<T *>(chunks_[i >> kShift].data())[i & (kChunk - 1)]; }
+    std::vector<Block> chunks_;
+    size_t size_ = 0;
 };
 
-struct App {
-    std::string name;
-    std::vector<Key> keys;
-    NameIndex index; // live keys only
-    bool live = true;
+// Bytes that never move once stored: blocks that are only ever appended to.
+class Arena {
+  public:
+    // A copy of [p, p + n); throws std::bad_alloc without memory.
+    const char *add(const char *p, size_t n);
+    // Room for n bytes in one block: adds that fit it cannot fail.
+    void reserve(size_t n);
+    // Takes a block filled elsewhere (the bytes of a file).
+    void adopt(Block block);
+    void clear();
+
+  private:
+    std::vector<Block> blocks_;
+    char *free_ = nullptr;
+    size_t room_ = 0;
+};
+
+// An open-addressing table of record numbers: each slot holds a 32-bit hash
+// above the number + 1 (0 is an empty slot), at most half the slots full.
+// The records themselves say whether a slot's number is the one looked for.
+class FlatIndex {
+  public:
+    // Room for n more entries without growing.
+    void reserve(size_t more);
+    // The slot holding a number for which eq(number) holds, or the empty
+    // slot where it would go (reserve first when it is to be filled).
+    template <class Eq> size_t slot(uint32_t hash, Eq &&eq) const {
+        const size_t mask = size_ - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            uint64_t s = slots_[i];
+            if (s == 0) return i;
+            if (uint32_t(s >> 32) == hash && eq(uint32_t(s) - 1)) return i;
+        }
+    }
+    bool empty() const { return size_ == 0; }
+    bool filled(size_t i) const { return slots_[i] != 0; }
+    uint32_t at(size_t i) const { return uint32_t(slots_[i]) - 1; }
+    void fill(size_t i, uint32_t hash, uint32_t number) {
+        slots_[i] = uint64_t(hash) << 32 | (uint64_t(number) + 1);
+        ++used_;
+    }
+    void erase(size_t i);
+    // Starts fetching the memory of hash's first slot.
+    void prefetch(uint32_t hash) const {
+        if (size_) __builtin_prefetch(&slots_[hash & (size_ - 1)]);
+    }
+    void clear();
+
+  private:
+    LargeVector<uint64_t> slots_;
+    size_t size_ = 0; // slots_.size()
+    size_t used_ = 0;
+};
+
+struct AppRecord {
+    const char *name;
+    uint64_t hash;       // of the name
+    uint16_t nameLength; // without the NUL
+    bool live;
+    uint32_t liveKeys;
+};
+
+struct KeyRecord {
+    const char *name;
+    const char *value; // the stored bytes; a string value ends with its NUL
+    uint32_t app;      // kNone once deleted
+    uint16_t nameLength;
+    uint16_t valueLength;
+    bool live() const { return app != kNone; }
+    std::string_view nameView() const { return {name, nameLength}; }
+    std::string_view valueView() const { return {value, valueLength}; }
 };
 
 class Profile {
   public:
-    // Returns false when application or key names are not storable.
+    // Returns false when application or key names are not storable, or there is no
+    // memory for the entry (the profile is then as it was).
     bool put(std::string_view app, std::string_view key, std::string_view value);
     void eraseKey(std::string_view app, std::string_view key);
     void eraseApp(std::string_view app);
 
-    const App *findApp(std::string_view app) const;
-    const Key *findKey(std::string_view app, std::string_view key) const;
-    const std::vector<App> &apps() const { return apps_; }
+    // Application number, or kNone.
+    uint32_t findApp(std::string_view app);
+    const KeyRecord *findKey(std::string_view app, std::string_view key);
+    const LargeVector<AppRecord> &apps() {
+        settle();
+        return apps_;
+    }
+    const ChunkedVector<KeyRecord> &keys() {
+        settle();
+        return keys_;
+    }
+    // The numbers of application app's keys in list order; some may be dead.
+    std::pair<const uint32_t *, const uint32_t *> keysOf(uint32_t app);
 
-    // Appends for the reader, which checks duplicates itself.
-    App *appendApp(std::string name);
-    static void appendKey(App &app, std::string name, std::string value);
+    // For the reader: records whose bytes are already kept by the arena.
+    Arena &arena() { return arena_; }
+    // The new application's number; kNone when it is there already.
+    uint32_t appendApp(const char *name, uint16_t length);
+    void appendKey(uint32_t app, const char *name, uint16_t length, const char *value,
+                   uint16_t valueLength) {
+        keys_.push_back(KeyRecord{name, value, app, length, valueLength});
+        ++apps_[app].liveKeys;
+        keysOfValid_ = false;
+    }
+    // Indexes the keys the reader appended: the number of the first key that
+    // repeats one before it in its application, or kNone.
+    uint32_t indexKeys();
 
   private:
-    App *findAppMutable(std::string_view app);
-    std::vector<App> apps_;
-    NameIndex index_; // live applications only
+    // A write not yet in the records. Writes are taken in small batches: each
+    // write starts fetching its key's slot of the index, and the batch is put
+    // in the records once the slots are there (or before anything reads).
+    struct Pending {
+        uint32_t appNumber;               // kNone: not there when written, its name in app
+        std::string_view app, key, value; // copies in the arena
+        uint64_t appHash;
+        uint32_t keyHash;
+    };
+    static constexpr size_t kBatch = 32;
+    void settle();
+    uint32_t lookupApp(std::string_view app, uint64_t hash);
+    void store(const Pending &w);
+    uint32_t findKeyNumber(uint32_t app, std::string_view key, uint32_t hash, size_t &slot);
+    void killKey(uint32_t k);
+    void killApp(uint32_t a);
+    void compactIfWasteful();
+    void buildKeysOf();
+
+    Arena arena_;
+    LargeVector<AppRecord> apps_;
+    ChunkedVector<KeyRecord> keys_;
+    FlatIndex appIndex_; // live applications
+    FlatIndex keyIndex_; // live keys, by application and key name
+    std::array<Pending, kBatch> pending_;
+    size_t pendingCount_ = 0;
+    size_t liveBytes_ = 0, deadBytes_ = 0;
+    // The last key found and the last application found or written: a
+    // reader that goes through the keys in order finds each next to the last.
+    uint32_t lastKey_ = kNone;
+    uint32_t lastApp_ = kNone;
+    // keysOf: every key number grouped by application (a counting sort),
+    // made when asked for after keys were added.
+    LargeVector<uint32_t> keysOf_, keysOfStart_;
+    bool keysOfValid_ = false;
 };
 
 // A name is storable when it is shorter than 1024 bytes with its NUL and holds no NUL. The
@@ -72,11 +213,12 @@ class Profile {
 bool nameStorable(std::string_view name);
 bool valueStorable(size_t bytes);
 
+// Reads the profile in data (which out's arena must own, or outlive out).
 std::string decodeProfile(const uint8_t *data, size_t size, Profile &out);
 
 using Sink = std::function<bool(const uint8_t *data, size_t size)>;
 // Returns an empty string, or why the profile cannot be written (too large, sink failed).
-std::string encodeProfile(const Profile &profile, const Sink &sink);
+std::string encodeProfile(Profile &profile, const Sink &sink);
 
 } // namespace prf
 

@@ -199,6 +199,8 @@ std::string autoexec(const DOSSETTINGS &dos, const std::string &program) {
     char drive = static_cast<char>(dos.SessionDrive - 'A' + 'a');
     lines += "mount " + std::string(1, drive) + " " + fd_path(dos.SessionDir) + " >nul\n";
     if (dos.Path && *dos.Path) lines += "set PATH=" + std::string(dos.Path) + "\n";
+    for (const char *const *v = dos.Environment; v && *v; ++v)
+        lines += "set " + std::string(*v) + "\n";
     lines += dos.Drives['C' - 'A'] >= 0 ? "c:\n" : std::string(1, drive) + ":\n";
     lines += runs(dos, program, 1 + more_inputs(dos));
     lines += "exit\n";
@@ -209,6 +211,8 @@ bool valid_settings(const DOSSETTINGS *dos) {
     if (!dos || dos->SessionDir < 0 || dos->SessionDrive < 'A' || dos->SessionDrive > 'Y')
         return false;
     if (dos->Drives[dos->SessionDrive - 'A'] >= 0 || dos->Drives['Z' - 'A'] >= 0) return false;
+    for (const char *const *v = dos->Environment; v && *v; ++v)
+        if (!valid_path(*v) || !strchr(*v, '=') || **v == '=') return false;
     return valid_path(dos->Path);
 }
 
@@ -374,6 +378,39 @@ extern "C" int DosRemoveSessionDir(int dir, const char *path) {
                 S_ISDIR(named.st_mode) && named.st_dev == held.st_dev &&
                 named.st_ino == held.st_ino;
     int result = !same ? ENOENT : rmdir(path) == 0 ? 0 : errno;
+    errno = saved;
+    return result;
+}
+
+extern "C" ULONG DosPauseDosSession(ULONG idSession, int pause) {
+    if (idSession == 0 || idSession > 0x7FFFFFFFu) return ERROR_SMG_SESSION_NOT_FOUND;
+    /* DOSBox is the guard's one child: /proc/ID/task/ID/children. While the
+       guard has not reaped it, its process id cannot go to another. */
+    char path[64] = "/proc/";
+    size_t len = 6;
+    char digits[12];
+    int d = 0;
+    for (ULONG v = idSession; v; v /= 10)
+        digits[d++] = static_cast<char>('0' + v % 10);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = d; i > 0;)
+            path[len++] = digits[--i];
+        const char *part = round == 0 ? "/task/" : "/children";
+        while (*part)
+            path[len++] = *part++;
+    }
+    path[len] = 0;
+    int saved = errno;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    char buf[64];
+    ssize_t n = fd < 0 ? -1 : read(fd, buf, sizeof buf - 1);
+    if (fd >= 0) close(fd);
+    long child = 0;
+    for (ssize_t i = 0; i < n && buf[i] >= '0' && buf[i] <= '9'; ++i)
+        child = child * 10 + (buf[i] - '0');
+    ULONG result = child > 0 && kill(static_cast<pid_t>(child), pause ? SIGSTOP : SIGCONT) == 0
+                       ? NO_ERROR
+                       : ERROR_SMG_SESSION_NOT_FOUND;
     errno = saved;
     return result;
 }

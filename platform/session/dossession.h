@@ -29,6 +29,9 @@
  *   at most DOS_MORE_INPUTS of them). Each tail file is deleted as soon as its
  *   run has ended (START.TAI too), so the caller learns that a run is over,
  *   and that every file it wrote has been closed, when its tail file is gone.
+ * - Environment, when not null, is a null-terminated list of "NAME=VALUE"
+ *   strings set in the session's environment before the program runs; like
+ *   Path they must not hold '%', '<', '>', '|', '"' or a line break.
  * - Path is the DOS PATH (drives and directories, ';' between them); it must
  *   not hold '%', '<', '>', '|', '"' or a line break.
  * - Emulator names DOSBox: a path, or a name looked up on PATH; NULL means
@@ -63,6 +66,7 @@ typedef struct DOSSETTINGS {
     int Drives[DOS_DRIVES];
     const char *Path;
     const char *const *MoreInputs;
+    const char *const *Environment;
 } DOSSETTINGS;
 
 /* The name of the tail file of run `k` (0: START.TAI, else STARTnnn.TAI);
@@ -71,6 +75,14 @@ void DosTailFileName(unsigned k, char name[13]);
 
 ULONG DosStartDosSession(const STARTDATA *psd, const DOSSETTINGS *dos, ULONG *pidSession,
                          PID *ppid);
+
+/* Stops (`pause` non-zero) or resumes the DOS machine of session
+   `idSession`, so that it writes nothing while it is stopped: DOSBox gets
+   SIGSTOP or SIGCONT; the session's guard, its leader, goes on running, so
+   a session whose creator is killed meanwhile still ends. NO_ERROR, or
+   ERROR_SMG_SESSION_NOT_FOUND when the session runs no DOS machine (any
+   more). Async-signal-safe. */
+ULONG DosPauseDosSession(ULONG idSession, int pause);
 
 /* Removes everything in the directory open on `dir`, subdirectories with
    what they hold, through descriptors and never following a symbolic link

@@ -177,6 +177,60 @@ TEST_F(Dos, LargeOutputIsRelayedWhole) {
     EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes";
 }
 
+/* Text of `n` bytes in lines of 32 characters, none of them 0x1A. */
+std::string text_of(size_t n) {
+    std::string t;
+    for (size_t line = 0; t.size() < n; ++line) {
+        char buf[40];
+        snprintf(buf, sizeof buf, "line %08zu of the big file\r\n", line);
+        t += buf;
+    }
+    t.resize(n);
+    return t;
+}
+
+/* DOS's own commands write 0 bytes at their end, which makes DOSBox cut
+   the relay file at the end of the output before it writes the last part
+   of it: zeros stand there for a moment, and are not relayed for it. */
+TEST_F(Dos, TheLastPartOfABuiltInCommandsOutputIsRelayed) {
+    const std::string text = text_of(300001);
+    write_file(work / "MID.TXT", text);
+    for (int run = 0; run < 3; ++run) {
+        Result r = gate({"type", "MID.TXT"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        ASSERT_TRUE(r.out == text)
+            << "run " << run << ": " << r.out.size() << " bytes, the last "
+            << r.out.substr(r.out.size() - std::min<size_t>(8, r.out.size()));
+    }
+}
+
+/* A reader that takes nothing stops the DOS machine once the relay file is
+   a few MiB ahead of it; once it reads, every byte comes. */
+TEST_F(Dos, AStalledReaderStopsTheDosMachineAndLosesNothing) {
+    const std::string text = text_of(12 << 20);
+    write_file(work / "BIG.TXT", text);
+    Child c = spawn({VMGATE, "type BIG.TXT"}, env, work);
+    std::this_thread::sleep_for(std::chrono::seconds(3)); /* DOSBox types 12 MiB in about 1 s */
+    off_t size = -1;
+    for (const auto &dir : fs::directory_iterator(tmp))
+        for (const auto &f : fs::directory_iterator(dir.path()))
+            if (f.path().extension() == ".CTN") size = static_cast<off_t>(fs::file_size(f.path()));
+    EXPECT_GE(size, 0) << "no relay file: the session has ended";
+    EXPECT_LE(size, 6 << 20) << "the relay file ran ahead of the reader";
+    std::string out;
+    char buf[65536];
+    for (ssize_t n; (n = read(c.out, buf, sizeof buf)) != 0;)
+        if (n > 0)
+            out.append(buf, static_cast<size_t>(n));
+        else if (errno != EINTR)
+            break;
+    close(c.out);
+    c.out = open("/dev/null", O_RDONLY);
+    Result r = collect(c);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(out == text) << out.size() << " bytes";
+}
+
 TEST_F(Dos, WritesOfNothingLeaveTheOutputAlone) {
     /* DOSBox would cut the relay file behind the bytes it still holds back,
        so that zeros stood in their place while vmgate relays. */

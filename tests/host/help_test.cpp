@@ -21,8 +21,8 @@ struct DialogHelp {
     const char *close; // script lines back to the main dialog
     const char *title; // the panel's title
     std::vector<std::string> switches;
-    bool fullOnly = false;  // the last switch is the full build's only
-    bool noButton = false;  // the dialog has no HELP button, only F1
+    bool fullOnly = false; // the last switch is the full build's only
+    bool noButton = false; // the dialog has no HELP button, only F1
 };
 
 const DialogHelp kDialogs[] = {

@@ -1,8 +1,8 @@
 // qt_deferred_test.cpp - the automatic presenter starts Qt only when a
 // window needs it. A call that only builds the invocation string, with a
-// display there, must not load Qt; the screen rectangle it reads must be the
-// one Qt reports once it has started, because the main dialog and its
-// sub-dialogs are placed from it.
+// display there, must not load Qt; the screen rectangle read before any
+// window must be the one Qt reports once it has started, because the main
+// dialog and its sub-dialogs are placed from it.
 //
 // Each case runs in a child process of its own (the choice of presenter is
 // made once per process), with the environment set there, and whatever the
@@ -116,12 +116,14 @@ std::string buildOnly() {
     return "rc " + std::to_string(rc) + " string '" + out + "'";
 }
 
-// What the library read in step 3, what Qt reports once a window made it
-// start, and whether Qt was loaded before and after.
+// A build-only call (which reads no screen), then the screen rectangle as a
+// call with dialog reads it before its dialog starts the presenter, what Qt
+// reports once a window made it start, and whether Qt was loaded before and
+// after.
 std::string earlyAndLate() {
     std::string built = buildOnly();
     std::ostringstream said;
-    said << built << " | placement " << size(parent) << " qt " << qtLoaded();
+    said << built << " | placement " << desktop() << " qt " << qtLoaded();
     HWND frame = PmCreateFrameWindow("Workbench", "a.prj");
     said << " | " << pmwin::presenter().name() << " " << desktop() << " qt " << qtLoaded();
     PmDestroyWindow(frame);

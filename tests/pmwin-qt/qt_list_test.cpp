@@ -23,6 +23,7 @@ DLGTEMPLATE 80
 DIALOG "List", 0, 0, 160, 100, FCF_TITLEBAR
 BEGIN
     CONTROL 1, PUSHBUTTON, "OK", 8, 7, 35, 13
+    CONTROL 83, PUSHBUTTON, "Other", 50, 7, 35, 13
     CONTROL 81, LISTBOX, "", 5, 30, 70, 60, WS_TABSTOP
     CONTROL 82, MLE, "", 80, 30, 70, 60, MLS_READONLY
 END
@@ -31,6 +32,7 @@ END
 std::vector<std::string> notes;
 
 MRESULT proc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_COMMAND) notes.push_back("command " + std::to_string(SHORT1FROMMP(mp1)));
     if (msg == WM_CONTROL && SHORT1FROMMP(mp1) == 81) {
         HWND list = WinWindowFromID(dlg, 81);
         notes.push_back((SHORT2FROMMP(mp1) == LN_ENTER ? "enter " : "select ") +
@@ -86,6 +88,13 @@ TEST(QtListBox, ShowsTheCoresItemsAndTurnsClicksIntoItsActions) {
             EXPECT_EQ(pmwin::listSelection(list), 1);
             QTest::mouseDClick(w->viewport(), Qt::LeftButton, {},
                                w->visualItemRect(w->item(1)).center());
+            // Enter on the list is the list's, and in a dialog without a
+            // default button no push button takes Enter elsewhere either.
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Return);
+            QWidget *viewer = control(dlg, 82);
+            viewer->setFocus();
+            QTest::keyClick(viewer, Qt::Key_Return);
             WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(0), MPFROMLONG(TRUE));
             EXPECT_EQ(w->currentRow(), 0);
             WinDismissDlg(dlg, 1);
@@ -99,6 +108,9 @@ TEST(QtListBox, ShowsTheCoresItemsAndTurnsClicksIntoItsActions) {
     EXPECT_EQ(notes.front(), "select 1");
     EXPECT_NE(std::find(notes.begin(), notes.end(), "enter 1"), notes.end());
     EXPECT_EQ(std::count(notes.begin(), notes.end(), "select 0"), 0);
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), "enter 1"), 2);
+    for (const std::string &n : notes)
+        EXPECT_NE(n.rfind("command", 0), 0u) << "a push button took Enter: " << n;
     pmwin::setPresenter(nullptr);
 }
 

@@ -100,8 +100,9 @@ struct Help : ::testing::Test {
 // beside the dialogs until it is closed (Close or Escape) or its instance
 // is destroyed.
 TEST_F(Help, EachRequestShowsItsPanel) {
-    const std::string dialog = "expect help 101 text Twenty's panel\n"
-                               "expect help 100 text Box checked gives /X.\\n\\nOther gives nothing.\n";
+    const std::string dialog =
+        "expect help 101 text Twenty's panel\n"
+        "expect help 100 text Box checked gives /X.\\n\\nOther gives nothing.\n";
     const struct {
         const char *name;
         std::string script;
@@ -142,9 +143,9 @@ TEST_F(Help, RequestsFindTheirInstance) {
     EXPECT_EQ(Run("click 20 280\nexpect help 101 text Twenty's panel\nclick 20 1", other),
               "h:2: dialog 60000 is not open");
     ASSERT_TRUE(WinAssociateHelpInstance(help, HWND_DESKTOP));
-    EXPECT_EQ(Run("click 20 280\nexpect help 101 text Twenty's panel\nclick help 2\nclick 20 1",
-                  other),
-              "");
+    EXPECT_EQ(
+        Run("click 20 280\nexpect help 101 text Twenty's panel\nclick help 2\nclick 20 1", other),
+        "");
     ASSERT_TRUE(WinAssociateHelpInstance(0, HWND_DESKTOP));
     ASSERT_TRUE(WinAssociateHelpInstance(0, frame));
     EXPECT_EQ(Run("click 20 280\nexpect help 101 text Twenty's panel\nclick 20 1"),

@@ -2,8 +2,9 @@
 // with dlopen as the workbench loads them and driven by scripts: what OK
 // and CANCEL do to the caller's buffers and *Action, the option buttons
 // locked while their dialog is open, OK while an option dialog is still
-// open, placement 5 pixels from the screen's corner, and the basic build's
-// template without control 613 and its CANCEL.
+// open, placement 5 pixels from the screen's corner, the basic build's
+// template without control 613 and its CANCEL, and a build without dialog
+// that asks nothing about the screen.
 #include "pmwin.h"
 #include "presenter.h"
 #include "queltopt.h"
@@ -23,14 +24,25 @@ PFN_GETCOMPILEOPTS load(const char *path) {
     return h ? reinterpret_cast<PFN_GETCOMPILEOPTS>(dlsym(h, "GETCOMPILEOPTS")) : nullptr;
 }
 
-// Records where the main dialog was put.
+// Records where the main dialog was put, and counts the questions about the
+// screen (with a display, each one means a look at it).
 struct Spy : pmwin::Presenter {
     pmwin::Presenter &h = pmwin::headlessPresenter();
     RECTL mainRect{};
+    int screenQuestions = 0;
     const char *name() const override { return "spy"; }
-    pmwin::Size screenSize() override { return h.screenSize(); }
-    LONG titleBarHeight() override { return h.titleBarHeight(); }
-    pmwin::Size dialogSize(const pmwin::DialogTemplate &t) override { return h.dialogSize(t); }
+    pmwin::Size screenSize() override {
+        ++screenQuestions;
+        return h.screenSize();
+    }
+    LONG titleBarHeight() override {
+        ++screenQuestions;
+        return h.titleBarHeight();
+    }
+    pmwin::Size dialogSize(const pmwin::DialogTemplate &t) override {
+        ++screenQuestions;
+        return h.dialogSize(t);
+    }
     void dialogCreated(HWND, HWND, const pmwin::DialogTemplate &,
                        const std::vector<HWND> &) override {}
     void frameCreated(HWND, const std::string &, HWND) override {}
@@ -82,6 +94,19 @@ struct MainDialog : ::testing::TestWithParam<bool> { // true: basic build
     }
     bool basic() const { return GetParam(); }
 };
+
+// A build without dialog shows nothing, so it has no reason to look at the
+// display: with one there, that look would be most of the call's time.
+TEST_P(MainDialog, ABuildWithoutDialogAsksNothingAboutTheScreen) {
+    Call c;
+    c.action = QUELT_ACTION_DEFAULTS | QUELT_ACTION_BUILD;
+    spy.screenQuestions = 0;
+    c.rc = get(frame, c.record.data(), &c.len, c.pgm, c.out, sizeof c.out, 0, nullptr,
+               const_cast<char *>("main.c"), &c.action);
+    EXPECT_EQ(c.rc, QUELT_DONE);
+    EXPECT_STREQ(c.out, basic() ? "/Ot /G2  main.c" : "/Ot /G2 main.c");
+    EXPECT_EQ(spy.screenQuestions, 0);
+}
 
 TEST_P(MainDialog, CancelLeavesTheCallersBuffersAlone) {
     Call c =

@@ -75,8 +75,9 @@ Outcome run(const char *script) {
 }
 
 TEST(Timers, FireUntilStoppedAndAScriptWaitsForThem) {
-    Outcome r = run("click 70 74\nwait 70 73 text 3\nexpect 70 71 count 5\nexpect 70 71 item 5 tick\n"
-                "click 70 1\n");
+    Outcome r =
+        run("click 70 74\nwait 70 73 text 3\nexpect 70 71 count 5\nexpect 70 71 item 5 tick\n"
+            "click 70 1\n");
     EXPECT_EQ(r.result, 1u) << r.error;
     EXPECT_EQ(seen, (std::vector<std::string>{"timer 2", "timer 2", "timer 2"}));
     // Stopped: nothing further is due, and a wait fails at once.
@@ -99,7 +100,7 @@ TEST(Timers, OfADestroyedWindowAreDropped) {
 
 TEST(ListBoxes, SelectAndEnterNotifyTheProcedure) {
     Outcome r = run("select 70 71 2\nexpect 70 71 selected 2\nenter 70 71\nselect 70 71 1\n"
-                "expect 70 71 contains seco\nclick 70 1\n");
+                    "expect 70 71 contains seco\nclick 70 1\n");
     EXPECT_EQ(r.result, 1u) << r.error;
     EXPECT_EQ(seen, (std::vector<std::string>{"select 1", "enter 1", "select 0"}));
 }
@@ -169,9 +170,9 @@ TEST(ListBoxes, TellThePresenterWhetherAppendingIsEnough) {
     WinSendMsg(w.list, LM_DELETEALL, 0, 0);
     using P = std::pair<ULONG, ULONG>;
     const std::vector<P> want = {
-        {pmwin::CHG_ITEMS, 0},          {pmwin::CHG_ITEMS, 0},
-        {pmwin::CHG_ITEMS, 1},          {pmwin::CHG_SELECTION, 1},
-        {pmwin::CHG_ITEMS, 2},          {pmwin::CHG_ITEMS | pmwin::CHG_SELECTION, 3},
+        {pmwin::CHG_ITEMS, 0}, {pmwin::CHG_ITEMS, 0},
+        {pmwin::CHG_ITEMS, 1}, {pmwin::CHG_SELECTION, 1},
+        {pmwin::CHG_ITEMS, 2}, {pmwin::CHG_ITEMS | pmwin::CHG_SELECTION, 3},
     };
     EXPECT_EQ(w.changes, want);
     PmDestroyWindow(w.list);

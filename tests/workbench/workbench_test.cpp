@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -146,6 +147,37 @@ TEST_F(Workbench, ClosingTheWindowEndsTheBuild) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(kill(std::stoi(slurp("hang.pid")), 0), 0) << "the compiler still runs";
     EXPECT_TRUE(fs::is_empty("tmp"));
+}
+
+// Open in Editor: $VISUAL, else $EDITOR, with +LINE and the file, from the
+// project's directory; neither set, the status line says so.
+TEST_F(Workbench, OpensTheViewersFileInTheUsersEditor) {
+    dir.file("ed.sh", "#!/bin/sh\necho \"$*\" > edited.tmp && mv edited.tmp edited\n");
+    chmod("ed.sh", 0755);
+    const std::string show = "click 3000 3012\nwait 3000 3014 disabled\nclick 3000 3017\n"
+                             "expect 3000 3030 text src/main.c:1\nclick 3000 3018\n";
+    struct Case {
+        const char *env;
+        const char *edited; // what the editor got; null: not started
+        const char *status;
+    } cases[] = {
+        {"VISUAL=./ed.sh EDITOR=false", "+1 src/main.c", "opened src/main.c at line 1 in ./ed.sh"},
+        {"EDITOR=./ed.sh", "+1 src/main.c", "in ./ed.sh"},
+        {"", nullptr, "set VISUAL or EDITOR"},
+    };
+    for (const Case &c : cases) {
+        fs::remove("edited");
+        Ran r = session(show + "expect 3000 3040 contains " + c.status + "\nescape 3000\n",
+                        std::string("env -u VISUAL -u EDITOR ") + c.env);
+        EXPECT_EQ(r.status, 0) << c.env << r.err;
+        if (!c.edited) {
+            EXPECT_FALSE(fs::exists("edited"));
+            continue;
+        }
+        for (int i = 0; i < 200 && !fs::exists("edited"); ++i)
+            usleep(10000);
+        EXPECT_EQ(slurp("edited"), std::string(c.edited) + "\n") << c.env;
+    }
 }
 
 struct Refusal {

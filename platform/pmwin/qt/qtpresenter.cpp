@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -248,10 +249,23 @@ QWidget *makeEditor(const ControlTemplate &t, HWND h, QWidget *parent) {
     return e;
 }
 
+// A list box keeps Enter: it is the list's LN_ENTER, never a press of the
+// dialog's default push button as well.
+class ListBoxWidget final : public QListWidget {
+  public:
+    using QListWidget::QListWidget;
+
+  protected:
+    void keyPressEvent(QKeyEvent *event) override {
+        QListWidget::keyPressEvent(event);
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) event->accept();
+    }
+};
+
 // A person's selection and Enter (or double click) become the core's
 // actions; the core reports the selection back.
 QWidget *makeListBox(const ControlTemplate &, HWND h, QWidget *parent) {
-    auto *l = new QListWidget(parent);
+    auto *l = new ListBoxWidget(parent);
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->setUniformItemSizes(true);
     l->setAutoScroll(false); // scrolled by mirrorList, to the selection the core keeps
@@ -347,6 +361,9 @@ class QtPresenter final : public pmwin::Presenter {
         win->setWindowTitle(fromCore(t.title));
         win->setWindowFlags(frameFlags(t.style));
         win->setFixedSize(du_.width(t.cx), du_.height(t.cy));
+        win->noDefault = std::none_of(t.controls.begin(), t.controls.end(), [](const auto &c) {
+            return c.kind == ControlKind::PushButton && (c.style & BS_DEFAULT);
+        });
         win->onEscape = [win, dlg] {
             const InputIn in(win);
             pmwin::escape(dlg);

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -93,6 +94,15 @@ void DialogWindow::enable(QWidget *w, bool enabled) {
     if (displaced_->isEnabled()) displaced_->setFocus(Qt::OtherFocusReason);
     displaced_ = nullptr;
     displacedTo_ = nullptr;
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent *event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && noDefault && !qobject_cast<QPushButton *>(focusWidget())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool DialogWindow::focusNextPrevChild(bool next) {

@@ -94,6 +94,10 @@ class DialogWindow : public QDialog {
 
     void reject() override;
 
+    // The template names no default button (BS_DEFAULT): Enter outside a
+    // push button presses none (Qt would take the first one).
+    bool noDefault = false;
+
     // Enables or disables the whole window or one of its controls, and
     // gives focus back to the control that had it once that control or the
     // window is enabled again, unless focus was moved meanwhile. (Qt moves

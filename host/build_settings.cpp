@@ -1,5 +1,5 @@
-// settings.cpp - the build settings profile, through the profile manager.
-#include "settings.h"
+// build_settings.cpp - the build settings profile, through the profile manager.
+#include "build_settings.h"
 
 #include "pmprofile.h"
 

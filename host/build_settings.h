@@ -1,4 +1,4 @@
-// settings.h - a project's build settings in its OS/2 profile (application
+// build_settings.h - a project's build settings in its OS/2 profile (application
 // "Build"; docs/build.md): read and written with the kit's profile manager.
 #pragma once
 
@@ -8,7 +8,7 @@
 struct BuildSettings {
     std::vector<std::string> sources; // relative to the project's directory
     std::string compiler;
-    std::string session = "dos"; // dos or posix
+    std::string session; // dos or posix; empty as posix, as quelt build takes it
     std::string drives;
     std::string dosPath;
     std::string switchesVariable; // long DOS lines (docs/build.md)

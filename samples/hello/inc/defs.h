@@ -1,0 +1,2 @@
+#define GREETING "hello"
+#warning GREETING is not final

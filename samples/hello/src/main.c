@@ -1,0 +1,3 @@
+#include "defs.h"
+int main(void);
+#error main() is not written yet

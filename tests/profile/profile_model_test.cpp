@@ -1,0 +1,126 @@
+// A long random run of writes, replacements and deletions against a plain
+// model (applications and keys in list order), through the profile calls:
+// after every few steps and after a close and reopen, every list and value
+// the profile gives must be the model's. Many keys per application, few
+// applications, and names that repeat make lookups collide, deletions move
+// index entries back, values outgrow the profile's store and writes taken
+// in batches meet reads and deletions in between.
+#include "pmprofile.h"
+#include "profile_test_util.h"
+
+#include <random>
+#include <utility>
+
+namespace {
+
+using namespace prftest;
+
+struct Model {
+    // Applications in list order, each with its keys in list order.
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> apps;
+
+    auto findApp(const std::string &a) {
+        return std::find_if(apps.begin(), apps.end(), [&](auto &x) { return x.first == a; });
+    }
+    void put(const std::string &a, const std::string &k, const std::string &v) {
+        auto app = findApp(a);
+        if (app == apps.end()) app = apps.insert(apps.end(), {a, {}});
+        auto &keys = app->second;
+        auto key = std::find_if(keys.begin(), keys.end(), [&](auto &x) { return x.first == k; });
+        if (key == keys.end())
+            keys.emplace_back(k, v);
+        else
+            key->second = v;
+    }
+    void eraseKey(const std::string &a, const std::string &k) {
+        auto app = findApp(a);
+        if (app == apps.end()) return;
+        auto &keys = app->second;
+        std::erase_if(keys, [&](auto &x) { return x.first == k; });
+        if (keys.empty()) apps.erase(app);
+    }
+    void eraseApp(const std::string &a) {
+        auto app = findApp(a);
+        if (app != apps.end()) apps.erase(app);
+    }
+};
+
+std::string list(HINI h, const char *app) {
+    ULONG size = 0;
+    if (!PrfQueryProfileSize(h, app, nullptr, &size)) return "<none>";
+    std::string out(size, '\0');
+    ULONG got = size;
+    EXPECT_TRUE(PrfQueryProfileData(h, app, nullptr, out.data(), &got));
+    out.resize(got);
+    return out;
+}
+
+std::string value(HINI h, const std::string &app, const std::string &key) {
+    ULONG size = 0;
+    if (!PrfQueryProfileSize(h, app.c_str(), key.c_str(), &size)) return "<none>";
+    std::string out(size, '\0');
+    ULONG got = size;
+    EXPECT_TRUE(PrfQueryProfileData(h, app.c_str(), key.c_str(), out.data(), &got));
+    return out.substr(0, got);
+}
+
+void expectSame(HINI h, const Model &m, const std::string &when) {
+    std::string apps;
+    for (auto &[a, keys] : m.apps)
+        apps += a + '\0';
+    ASSERT_EQ(list(h, nullptr), apps + '\0') << when;
+    for (auto &[a, keys] : m.apps) {
+        std::string names;
+        for (auto &[k, v] : keys) {
+            names += k + '\0';
+            ASSERT_EQ(value(h, a, k), v + '\0') << when << ": " << a << " / " << k;
+        }
+        ASSERT_EQ(list(h, a.c_str()), names + '\0') << when << ": " << a;
+    }
+}
+
+TEST(ProfileModel, AgreesWithAPlainModelThroughWritesDeletionsAndAReopen) {
+    TempDir dir;
+    const std::string ini = dir / "model.ini";
+    std::mt19937 rng(7);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    Model m;
+    HINI h = PrfOpenProfile(0, ini.c_str());
+    ASSERT_NE(h, NULLHANDLE);
+    for (int step = 0; step < 60000; ++step) {
+        std::string app = "App" + std::to_string(pick(6));
+        std::string key = "Key" + std::to_string(pick(3000));
+        int op = pick(100);
+        if (op < 70) {
+            // Values of every size up to a few hundred bytes, so replacements outgrow the store.
+            std::string v(size_t(pick(400)), char('a' + pick(26)));
+            ASSERT_TRUE(PrfWriteProfileString(h, app.c_str(), key.c_str(), v.c_str()));
+            m.put(app, key, v);
+        } else if (op < 97) {
+            ASSERT_TRUE(PrfWriteProfileString(h, app.c_str(), key.c_str(), nullptr));
+            m.eraseKey(app, key);
+        } else if (op < 98) {
+            ASSERT_TRUE(PrfWriteProfileString(h, app.c_str(), nullptr, nullptr));
+            m.eraseApp(app);
+        } else {
+            ASSERT_EQ(value(h, app, key),
+                      [&] {
+                          auto a = m.findApp(app);
+                          if (a == m.apps.end()) return std::string("<none>");
+                          for (auto &[k, v] : a->second)
+                              if (k == key) return v + '\0';
+                          return std::string("<none>");
+                      }())
+                << "step " << step;
+        }
+        if (step % 15000 == 14999) expectSame(h, m, "step " + std::to_string(step));
+    }
+    expectSame(h, m, "before the close");
+    ASSERT_TRUE(PrfCloseProfile(h));
+    h = PmOpenProfile(0, ini.c_str(), PRF_OPEN_READONLY, nullptr, 0);
+    ASSERT_NE(h, NULLHANDLE);
+    expectSame(h, m, "after the reopen");
+    PrfCloseProfile(h);
+}
+
+} // namespace

@@ -1,12 +1,12 @@
 // main.cpp - quelt-workbench [PROJECT]: the graphical workbench of the kit.
 // It loads the compile-options library as quelt does, reads the project's
 // record and build settings, and runs its main window until it is closed.
-#include "build_settings.h"
 #include "commands.h"
 #include "invocation.h"
 #include "library.h"
 #include "project_file.h"
 #include "quelt_version.h"
+#include "build_settings.h"
 #include "workbench.h"
 
 #include "pmwin.h"

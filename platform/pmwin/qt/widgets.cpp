@@ -97,6 +97,8 @@ void DialogWindow::enable(QWidget *w, bool enabled) {
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent *event) {
+    // F1 where no control has the focus (a control's F1 is eventFilter's).
+    if (event->key() == Qt::Key_F1 && !event->modifiers() && onHelp) return onHelp(nullptr);
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && noDefault && !qobject_cast<QPushButton *>(focusWidget())) {
         event->accept();
@@ -108,11 +110,6 @@ void DialogWindow::keyPressEvent(QKeyEvent *event) {
 bool DialogWindow::focusNextPrevChild(bool next) {
     if (onTab && onTab(next)) return true;
     return QDialog::focusNextPrevChild(next);
-}
-
-void DialogWindow::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_F1 && !event->modifiers() && onHelp) return onHelp(nullptr);
-    QDialog::keyPressEvent(event);
 }
 
 bool DialogWindow::eventFilter(QObject *watched, QEvent *event) {

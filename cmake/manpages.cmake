@@ -6,6 +6,7 @@
 #                                             with man/TARGET.h2m for NAME and the rest
 #   quelt_manpage_written(NAME SECTION COMPONENT)  man/NAME.SECTION.in, versions and paths filled in
 #   quelt_manpage_dialogs(COMPONENT)          quelt-dialogs(7) from the resource scripts
+#                                             (the library's, and the workbench's when it is built)
 # Pages need the programs to run at build time: a sanitizer build makes none.
 set(QUELT_MAN_BUILD ${CMAKE_BINARY_DIR}/man)
 option(QUELT_MANPAGES "Make and install the manual pages" ON)
@@ -78,13 +79,20 @@ function(quelt_manpage_dialogs component)
     return()
   endif()
   set(page ${QUELT_MAN_BUILD}/quelt-dialogs.7)
+  set(workbench "")
+  set(workbench_target "")
+  if(TARGET quelt-workbench)
+    get_target_property(wb_dir quelt-workbench BINARY_DIR)
+    set(workbench -DWORKBENCH=${wb_dir}/workbench.rc)
+    set(workbench_target quelt-workbench)
+  endif()
   add_custom_command(OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QUELT_MAN_BUILD}
     COMMAND ${CMAKE_COMMAND} -DFULL=${CMAKE_BINARY_DIR}/QUELTOPT/full.rc
-            -DBASIC=${CMAKE_BINARY_DIR}/QUELTOPT/basic.rc -DOUT=${page}
+            -DBASIC=${CMAKE_BINARY_DIR}/QUELTOPT/basic.rc ${workbench} -DOUT=${page}
             -DVERSION=${PROJECT_VERSION} -DDATE=${QUELT_RELEASE_DATE}
             -P ${PROJECT_SOURCE_DIR}/cmake/dialogs_page.cmake
-    DEPENDS queltopt queltopt-basic ${PROJECT_SOURCE_DIR}/cmake/dialogs_page.cmake
+    DEPENDS queltopt queltopt-basic ${workbench_target} ${PROJECT_SOURCE_DIR}/cmake/dialogs_page.cmake
     COMMENT "Manual page of the dialogs' control ids" VERBATIM)
   quelt_manpage_install(${page} 7 ${component})
 endfunction()

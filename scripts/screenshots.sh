@@ -57,13 +57,16 @@ workbench dialog env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24"
 
 # A session on a 1280x1024 X server with a window manager drawing the
 # frames (icewm, which follows the frame hints: no sizing border and no
-# maximize button on a dialog of fixed size), without its task bar:
+# maximize button on a dialog of fixed size) and its task bar at the foot
+# of the screen, which the dialogs stay clear of (clock and workspace
+# buttons off, so that the picture is the same at every run):
 #   wm_session NAME SCRIPT
 wm_session() {
     local name=$1 script=$2
     echo "== $name"
     mkdir -p "$scratch/$name" "$scratch/icewm"
-    echo "ShowTaskBar=0" >"$scratch/icewm/preferences"
+    printf 'TaskBarShowClock=0\nTaskBarShowWorkspaces=0\nTaskBarShowCPUStatus=0\nTaskBarShowNetStatus=0\nTaskBarShowMEMStatus=0\n' \
+        >"$scratch/icewm/preferences"
     cat >"$scratch/$name.sh" <<EOF
 #!/bin/sh
 ICEWM_PRIVCFG="$scratch/icewm" icewm >/dev/null 2>&1 &

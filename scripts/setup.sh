@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
           qt6-base-dev xvfb xauth fonts-dejavu-core python3 file hyperfine
-          dosbox nasm icewm make pkg-config dpkg-dev
+          dosbox nasm icewm x11-utils make pkg-config dpkg-dev
           bcc bin86 elks-libc lintian abigail-tools help2man)
 missing=()
 for p in "${packages[@]}"; do

@@ -16,6 +16,9 @@ echo "== normal build"
 "$root/scripts/build.sh" "$root/build"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
+echo "== the libraries against the ABI of this version (abi/)"
+"$root/scripts/abi-check.sh"
+
 echo "== the installed kit and the Debian packages"
 "$root/scripts/package-check.sh" "$root/build"
 

@@ -15,6 +15,7 @@
 #include "dos_session.h"
 #include "dossession.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -22,6 +23,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -213,6 +216,87 @@ bool dos_run_ended(unsigned k) {
            errno == ENOENT;
 }
 
+namespace {
+
+/* What tells why a session ended before its program ran: DOSBox's own
+   messages, kept in memory instead of /dev/null, and which of its files in
+   the session directory were read (inotify), VMEXEC.COM by DOSBox loading
+   it, the tail file by VMEXEC.COM running. */
+int dosbox_log = -1;
+int start_watch = -1;
+std::string program_file;
+bool program_read = false, tail_read = false;
+
+void watch_start(const std::string &program) {
+    for (int *fd : {&dosbox_log, &start_watch})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+    size_t slash = program.rfind('/');
+    program_file = program.substr(slash == std::string::npos ? 0 : slash + 1);
+    for (char &c : program_file)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    program_read = tail_read = false;
+    dosbox_log = memfd_create("dosbox-messages", MFD_CLOEXEC);
+    start_watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (start_watch >= 0 && inotify_add_watch(start_watch, session_dir, IN_ACCESS) < 0) {
+        close(start_watch);
+        start_watch = -1;
+    }
+}
+
+/* The last lines DOSBox wrote that are not its usual greeting, "; " between
+   them. */
+std::string last_messages(int fd) {
+    char buf[4096];
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) return "";
+    off_t from = std::max<off_t>(0, st.st_size - static_cast<off_t>(sizeof buf));
+    ssize_t n = pread(fd, buf, sizeof buf, from);
+    std::vector<std::string> lines;
+    std::string line;
+    for (ssize_t i = 0; i < n; ++i) {
+        char c = buf[i];
+        if (c != '\n' && c != '\r') {
+            if (static_cast<unsigned char>(c) >= ' ') line += c;
+            continue;
+        }
+        static const char *const usual[] = {"DOSBox version", "Copyright",       "---",
+                                            "CONFIG:",        "Your fullscreen", "Please edit",
+                                            "MIXER:",         "MIDI:",           "SHELL:"};
+        bool plain = !line.empty();
+        for (const char *u : usual)
+            if (line.rfind(u, 0) == 0) plain = false;
+        if (plain) lines.push_back(line);
+        line.clear();
+    }
+    if (!line.empty()) lines.push_back(line);
+    std::string said;
+    for (size_t k = lines.size() > 3 ? lines.size() - 3 : 0; k < lines.size(); ++k)
+        said += (said.empty() ? "" : "; ") + lines[k];
+    return said;
+}
+
+} // namespace
+
+DosStartReport dos_start_report() {
+    alignas(inotify_event) char buf[4096];
+    ssize_t n;
+    char tail[13];
+    DosTailFileName(0, tail);
+    while (start_watch >= 0 && (n = read(start_watch, buf, sizeof buf)) > 0)
+        for (ssize_t at = 0; at < n;) {
+            const inotify_event *e = reinterpret_cast<const inotify_event *>(buf + at);
+            at += static_cast<ssize_t>(sizeof *e + e->len);
+            if (e->mask & IN_Q_OVERFLOW) program_read = tail_read = true;
+            if (e->len == 0) continue;
+            program_read = program_read || program_file == e->name;
+            tail_read = tail_read || strcmp(tail, e->name) == 0;
+        }
+    return {program_read, tail_read, last_messages(dosbox_log)};
+}
+
 ULONG start_dos_session_list(const std::string &program,
                              const std::vector<std::string> &relay_names,
                              const std::vector<std::string> &cmdlines, ULONG *sess_id, PID *pid) {
@@ -251,6 +335,8 @@ ULONG start_dos_session_list(const std::string &program,
         more.push_back(tails[k].c_str());
     more.push_back(nullptr);
     dos.MoreInputs = more.data();
+    watch_start(program);
+    dos.LogFd = dosbox_log;
     const STARTDATA sd = vmexec_start_data(program.c_str(), tails.empty() ? "" : tails[0].c_str());
     return DosStartDosSession(&sd, &dos, sess_id, pid);
 }

@@ -50,6 +50,16 @@ ULONG start_dos_session_list(const std::string &program,
                              const std::vector<std::string> &relay_names,
                              const std::vector<std::string> &cmdlines, ULONG *sess_id, PID *pid);
 
+/* What is known of the last DOS session's start once it has ended: whether
+   DOSBox read VMEXEC.COM (to run it) and VMEXEC.COM its tail file (so it
+   ran), and DOSBox's last messages other than its usual greeting. */
+struct DosStartReport {
+    bool program_read;
+    bool tail_read;
+    std::string said;
+};
+DosStartReport dos_start_report();
+
 /* True once run `k` of the session has ended (its tail file is gone). */
 bool dos_run_ended(unsigned k);
 

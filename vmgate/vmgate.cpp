@@ -68,6 +68,7 @@
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -122,6 +123,12 @@ volatile sig_atomic_t relay_deleted = 0; /* the name is gone, the file still ope
 int flow_fd = -1;
 /* The session is a DOS session. */
 bool dos_flow = false;
+/* How the DOS session's leader (the guard, which ends as DOSBox ended)
+   ended: its wait status, -1 while unknown. */
+int dos_end_status = -1;
+/* A DOS session that ends before VMEXEC.COM ran may be started once more. */
+bool dos_retry_left = false;
+constexpr int RETRY_START = -1; /* relay_end: start the DOS session once more */
 /* Read buffer, for a standard output the kernel cannot copy to directly. */
 unsigned char tmpbuf[CHUNK];
 int rc = 0;
@@ -442,7 +449,7 @@ int create_relay_file(const std::string &dir, int dirfd) {
         if (fd >= 0) {
             memcpy(tempfile, path.c_str(), path.size() + 1);
             handle = fd;
-            relay_deleted = 0;
+            relay_deleted = 0; /* a new name, after the one a run before deleted */
         }
         restore_signals(&old);
         if (fd >= 0) {
@@ -708,6 +715,8 @@ const char *start_error_text(ULONG err) {
         return "the command line is too long";
     case ERROR_DOS_NO_EMULATOR:
         return "DOSBox cannot be found (VMGATE_DOSBOX, else dosbox on PATH)";
+    case ERROR_DISK_FULL:
+        return "no space left for the session's files in the relay file's directory";
     default:
         return "cannot be run";
     }
@@ -725,6 +734,38 @@ int finish(int code) {
     tempfile[0] = 0;
     remove_session_dir();
     return code;
+}
+
+/* What ended a DOS session without an end marker, as ": ..." for the
+   message: how DOSBox ended and what it said, and a full file system of the
+   relay file (DOS could not write it then). */
+std::string dos_end_cause() {
+    std::string cause;
+    int code = WIFEXITED(dos_end_status) ? WEXITSTATUS(dos_end_status) : -1;
+    if (code >= 0 && code <= 128) cause = "DOSBox exited with status " + std::to_string(code);
+    if (code > 128) cause = "DOSBox was ended by signal " + std::to_string(code - 128);
+    if (dos_end_status < 0) cause = "DOSBox's end is unknown";
+    DosStartReport r = dos_start_report();
+    if (!r.said.empty()) cause += "; it said: " + r.said;
+    struct statvfs fs;
+    if (handle >= 0 && fstatvfs(handle, &fs) == 0 &&
+        static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < (1u << 20))
+        cause += "; the relay file's file system has " +
+                 std::to_string(static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize / 1024) +
+                 " KiB free: DOS may have found it full";
+    return ": " + cause;
+}
+
+/* True when the DOS session ended before VMEXEC.COM ran (it never read its
+   command tail), so that nothing of the command line ran; `why` then says
+   so, with what DOSBox did. */
+bool dos_never_ran(std::string &why) {
+    DosStartReport r = dos_start_report();
+    if (r.tail_read) return false;
+    why = std::string("the DOS session ended before VMEXEC.COM ran (DOSBox ") +
+          (r.program_read ? "loaded it, but it never read its command tail" : "never loaded it") +
+          ")" + dos_end_cause();
+    return true;
 }
 
 /* The end of one relay file, once everything before its tail is relayed:
@@ -747,12 +788,24 @@ int relay_end(RelayPos &pos) {
             fprintf(stderr, "vmgate: status word %ld (0x%04lX), exit status %d\n", word, word,
                     status);
     } else {
+        if (dos_flow && list_index < 0 && size == 0) {
+            std::string why;
+            if (dos_never_ran(why) && dos_retry_left) {
+                fprintf(stderr, "vmgate: %s; the session is started once more\n", why.c_str());
+                return RETRY_START;
+            }
+            if (!why.empty()) {
+                fprintf(stderr, "vmgate: %s\n", why.c_str());
+                return EXIT_NO_MARKER;
+            }
+        }
         if (!send_out(handle, &pos.sent, size)) return EXIT_STDOUT;
+        std::string cause = dos_flow ? dos_end_cause() : "";
         if (list_index < 0)
-            fputs("vmgate: the session ended without an end marker\n", stderr);
+            fprintf(stderr, "vmgate: the session ended without an end marker%s\n", cause.c_str());
         else
-            fprintf(stderr, "vmgate: line %ld of the list ended without an end marker\n",
-                    list_index + 1);
+            fprintf(stderr, "vmgate: line %ld of the list ended without an end marker%s\n",
+                    list_index + 1, cause.c_str());
         status = EXIT_NO_MARKER;
     }
     if (list_index < 0) return status;
@@ -870,6 +923,8 @@ int relay_passes(bool watched) {
     while (!Done) {
         Done = DosSetSession(sess_id, &statusData) != NO_ERROR;
         if (Done) {
+            if (dos_flow && DosQuerySessionEnd(sess_id, &dos_end_status) != NO_ERROR)
+                dos_end_status = -1;
             /* Whatever the command left running must not write behind the
                tail, nor outlive vmgate. */
             sigset_t old;
@@ -981,6 +1036,22 @@ int run_posix(const std::string &program, const std::string &dir, bool watched,
     return relay(watched);
 }
 
+/* One DOS session for `cmdline`: its exit status, vmgate's own for a
+   failure, or RETRY_START. */
+int run_dos(const std::string &program, const std::string &dir, bool watched,
+            const std::string &cmdline) {
+    if (int failed = make_relay(dir, true)) return failed;
+    sigset_t old;
+    block_stop_signals(&old);
+    ULONG started = start_dos_session(program, strrchr(tempfile, '/') + 1, cmdline, &sess_id, &pid);
+    restore_signals(&old);
+    if (started != NO_ERROR) {
+        say_not_started(started, true, program);
+        return EXIT_NO_SESSION;
+    }
+    return relay(watched);
+}
+
 /* Every line of the list in one DOS session. */
 int run_dos_list(const std::string &program, const std::string &dir, bool watched,
                  const std::vector<std::string> &lines) {
@@ -1051,17 +1122,22 @@ int main(int argc, char **argv) {
     dos_flow = dos;
     if (dos && list && *list) return finish(run_dos_list(program, relay_dir, watched, lines));
     if (dos) {
-        if (int failed = make_relay(relay_dir, true)) return finish(failed);
-        sigset_t old;
-        block_stop_signals(&old);
-        ULONG started =
-            start_dos_session(program, strrchr(tempfile, '/') + 1, cmdline, &sess_id, &pid);
-        restore_signals(&old);
-        if (started != NO_ERROR) {
-            say_not_started(started, true, program);
-            return finish(EXIT_NO_SESSION);
+        dos_retry_left = true;
+        int status = run_dos(program, relay_dir, watched, cmdline);
+        if (status != RETRY_START) return finish(status);
+        /* Nothing ran: the second start gets a new session directory. */
+        finish(0);
+        dos_retry_left = false;
+        block_stop_signals(&held);
+        relay_dir = make_session_dir(dir);
+        made = errno;
+        restore_signals(&held);
+        if (relay_dir.empty()) {
+            fprintf(stderr, "vmgate: cannot create a relay file in %s: %s\n", dir.c_str(),
+                    strerror(made));
+            return finish(EXIT_NO_RELAY);
         }
-        return finish(relay(watched));
+        return finish(run_dos(program, relay_dir, watch_directory(relay_dir), cmdline));
     }
     if (!(list && *list)) return finish(run_posix(program, relay_dir, watched, cmdline));
     for (size_t k = 0; k < lines.size(); ++k) {

@@ -115,8 +115,11 @@ std::string buildState() {
         size_t at = static_cast<size_t>(std::find(wb.statuses.begin(), wb.statuses.end(), -1) -
                                         wb.statuses.begin());
         if (at >= wb.compiles.size()) at = wb.compiles.size() - 1;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::steady_clock::now() - wb.began)
+                                 .count();
         return "Building " + std::to_string(at + 1) + "/" + std::to_string(wb.compiles.size()) +
-               ": " + wb.compiles[at];
+               ": " + wb.compiles[at] + ", " + std::to_string(seconds) + " s";
     }
     int status = 0;
     size_t ended = 0;
@@ -351,6 +354,10 @@ quelt::RoadSettings roadSettings() {
     rs.dos = wb.settings.session == "dos";
     rs.dosDrives = wb.settings.drives;
     rs.dosPath = wb.settings.dosPath;
+    // Drives and DosPath not set: the caller's, as vmgate would take them.
+    for (auto [field, variable] :
+         {std::pair{&rs.dosDrives, "VMGATE_DOS_DRIVES"}, std::pair{&rs.dosPath, "VMGATE_DOS_PATH"}})
+        if (field->empty() && std::getenv(variable)) *field = std::getenv(variable);
     rs.compiler = wb.settings.compiler;
     rs.switchesVariable = wb.settings.switchesVariable;
     rs.responseFiles = wb.settings.responseFiles == "yes" || wb.settings.responseFiles == "1";
@@ -392,6 +399,7 @@ void startBuild(bool all) {
     wb.statuses.assign(sources.size(), -1);
     wb.refusals.clear();
     wb.stopped = false;
+    wb.began = std::chrono::steady_clock::now();
     wb.road = std::make_unique<quelt::BuildRoad>(rs, road);
     std::string error;
     if (!wb.road->start(error)) {

@@ -10,6 +10,7 @@
 
 #include "pmwin.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,9 +35,10 @@ struct Workbench {
     std::vector<int> statuses;              // per compile; -1 not ended
     std::vector<std::string> refusals;      // why compiles did not run
     bool stopped = false;                   // the last build was stopped
-    size_t dropped = 0;                     // output lines past the list's limit
-    std::string note;                       // what the status line says about the last action
-    std::string viewerFile;                 // the file the viewer shows
+    std::chrono::steady_clock::time_point began; // when it started
+    size_t dropped = 0;                          // output lines past the list's limit
+    std::string note;                            // what the status line says about the last action
+    std::string viewerFile;                      // the file the viewer shows
     unsigned viewerLine = 0;
 };
 

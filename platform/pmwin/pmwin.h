@@ -206,7 +206,9 @@ PMAPI BOOL WinEnableWindow(HWND hwnd, BOOL fEnable);
 PMAPI BOOL WinIsWindowEnabled(HWND hwnd);
 /* TRUE while the window is shown (WS_VISIBLE, SWP_SHOW). */
 PMAPI BOOL WinIsWindowVisible(HWND hwnd);
-/* The window's rectangle in its own coordinates (HWND_DESKTOP: the screen). */
+/* The window's rectangle in its own coordinates. HWND_DESKTOP: the part of
+ * the screen a window manager leaves free (taskbars and panels left out), its
+ * lower-left corner in xLeft, yBottom, its upper-right in xRight, yTop. */
 PMAPI BOOL WinQueryWindowRect(HWND hwnd, RECTL *prcl);
 /* Moves, sizes, shows or hides a window as the SWP_ flags say. */
 PMAPI BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy,

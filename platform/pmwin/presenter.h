@@ -121,6 +121,9 @@ struct WindowState {
     LONG selAnchor = 0, selCursor = 0; // editors
     RECTL rect{};                      // frames/dialogs: screen pixels
     ULONG templateId = 0;              // dialogs
+    // What text's bytes are in (codepage.h): its dialog's code page; 0 for
+    // frames and their client lines, whose texts are the host's UTF-8.
+    USHORT codepage = 0;
 };
 
 /* Bits of changed(): what of a window's state changed. */
@@ -142,6 +145,13 @@ class Presenter {
 
     /* Metrics, in pixels. dialogSize is the whole frame of a template. */
     virtual Size screenSize() = 0;
+    /* The part of the screen a window manager leaves free (its taskbars
+     * and panels left out), in screen pixels from the lower-left corner:
+     * what the desktop rectangle is, and where dialogs are kept. */
+    virtual RECTL workArea() {
+        const Size s = screenSize();
+        return RECTL{0, 0, s.cx, s.cy};
+    }
     virtual LONG titleBarHeight() = 0;
     virtual Size dialogSize(const DialogTemplate &tmpl) = 0;
 

@@ -137,6 +137,13 @@ class Deferred final : public Presenter {
         }
         return chosen().screenSize();
     }
+    RECTL workArea() override {
+        if (!started_) {
+            if (!probed_) early_ = earlyScreen(), probed_ = true;
+            if (early_ && earlyArea()) return *earlyArea();
+        }
+        return chosen().workArea();
+    }
     LONG titleBarHeight() override { return chosen().titleBarHeight(); }
     Size dialogSize(const DialogTemplate &t) override { return chosen().dialogSize(t); }
     void dialogCreated(HWND dlg, HWND owner, const DialogTemplate &t,
@@ -194,6 +201,7 @@ class Deferred final : public Presenter {
         if (choice_ == Choice::Headless || !qtPluginPresent()) return std::nullopt;
         return xScreenAsQtSeesIt();
     }
+    static std::optional<RECTL> earlyArea() { return xWorkAreaAsQtSeesIt(); }
 
     Choice choice_;
     mutable Presenter *started_ = nullptr;

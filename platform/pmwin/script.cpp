@@ -8,6 +8,7 @@
 // presenter uses. The first failure is sticky: it dismisses every open
 // dialog (each WinDlgBox returns DID_ERROR), and later runs fail at once
 // until the script is ended or another is loaded.
+#include "codepage.h"
 #include "core.h"
 
 #include <algorithm>
@@ -251,6 +252,14 @@ bool refuse(Script s, size_t line, const std::string &error) {
     return false;
 }
 
+/* Scripts are UTF-8 text: a text that is not is refused when it loads. */
+bool isUtf8(const Step &st, std::string &error) {
+    std::string ignored;
+    if (textFromUtf8(st.text, kHostText, ignored, &error)) return true;
+    error = "the text has " + error;
+    return false;
+}
+
 bool load(const std::string &name, std::string_view text) {
     current().reset();
     loadError().clear();
@@ -275,7 +284,8 @@ bool load(const std::string &name, std::string_view text) {
         Step st;
         st.line = lineNo;
         std::string error;
-        if (!parseLine(l, st, error)) return refuse(std::move(s), lineNo, error);
+        if (!parseLine(l, st, error) || !isUtf8(st, error))
+            return refuse(std::move(s), lineNo, error);
         s.steps.push_back(std::move(st));
     }
     s.lastLine = lineNo;
@@ -318,6 +328,12 @@ std::string expectation(HWND ctl, const Step &st) {
     WindowState s = state(ctl);
     const bool list = s.kind == WindowKind::Control && s.control == ControlKind::ListBox;
     std::string who = "control " + std::to_string(st.ctl) + " of dialog " + std::to_string(st.dlg);
+    // The script's UTF-8 in the bytes of the control's code page, and back.
+    std::string want, why;
+    if (!textFromUtf8(st.text, s.codepage, want, &why)) return "the text has " + why;
+    const auto shown = [&s](const std::string &bytes) {
+        return quoted(textToUtf8(bytes, s.codepage));
+    };
     switch (st.prop) {
     case Property::Checked:
     case Property::Unchecked: {
@@ -333,14 +349,13 @@ std::string expectation(HWND ctl, const Step &st) {
                (want ? "enabled" : "disabled");
     }
     case Property::Text:
-        if (s.text == st.text) return {};
-        return who + " has text " + quoted(s.text) + ", expected " + quoted(st.text);
+        if (s.text == want) return {};
+        return who + " has text " + shown(s.text) + ", expected " + quoted(st.text);
     case Property::Contains:
-        if (list ? listContains(ctl, st.text) : s.text.find(st.text) != std::string::npos)
-            return {};
+        if (list ? listContains(ctl, want) : s.text.find(want) != std::string::npos) return {};
         return who +
                (list ? " has no item containing "
-                     : " has text " + quoted(s.text) + ", which does not contain ") +
+                     : " has text " + shown(s.text) + ", which does not contain ") +
                quoted(st.text);
     case Property::Line: {
         if (s.control != ControlKind::Editor) return who + " is not an editor";
@@ -372,8 +387,8 @@ std::string expectation(HWND ctl, const Step &st) {
             return who + " has " + std::to_string(n) + " items, no item " +
                    std::to_string(st.number);
         const std::string item = listItemText(ctl, st.number - 1);
-        if (item == st.text) return {};
-        return who + " has item " + std::to_string(st.number) + " " + quoted(item) + ", expected " +
+        if (item == want) return {};
+        return who + " has item " + std::to_string(st.number) + " " + shown(item) + ", expected " +
                quoted(st.text);
     }
     }
@@ -421,8 +436,13 @@ std::string perform(const Step &st) {
     switch (st.verb) {
     case Verb::Click:
         return click(ctl);
-    case Verb::Text:
-        return type(ctl, st.text);
+    case Verb::Text: {
+        // Typed as a person types: a character the dialog's code page
+        // cannot hold is refused, never stored as something else.
+        std::string bytes, why;
+        if (!textFromUtf8(st.text, state(ctl).codepage, bytes, &why)) return "the text has " + why;
+        return type(ctl, bytes);
+    }
     case Verb::Expect:
         return expectation(ctl, st);
     case Verb::Select:

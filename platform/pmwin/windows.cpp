@@ -4,6 +4,7 @@
 // A click's effect comes from one table indexed by the control's kind
 // (kKinds below); presenters and scripts reach it only through click(),
 // type(), escape() and selectText().
+#include "codepage.h"
 #include "core.h"
 #include "resources.h"
 
@@ -232,6 +233,16 @@ HWND createChild(Window &parent, WindowKind kind, ULONG id) {
     return c.hwnd;
 }
 
+/* A dialog stays within the free area of the screen: it is moved inside
+ * every edge it would cross; one larger than the area keeps its upper-left
+ * corner (title bar and system menu) inside. */
+void keepInside(RECTL &r, const RECTL &area) {
+    const LONG cx = r.xRight - r.xLeft, cy = r.yTop - r.yBottom;
+    const LONG x = std::max(std::min(r.xLeft, area.xRight - cx), area.xLeft);
+    const LONG y = std::min(std::max(r.yBottom, area.yBottom), area.yTop - cy);
+    r = RECTL{x, y, x + cx, y + cy};
+}
+
 } // namespace
 
 // ---- Window table ----
@@ -354,6 +365,8 @@ WindowState state(HWND hwnd) {
     s.selCursor = w->selCursor;
     s.rect = w->rect;
     s.templateId = w->tmpl ? w->tmpl->id : 0;
+    const Window *dlg = w->kind == WindowKind::Dialog ? w : findWindow(w->parent);
+    if (dlg && dlg->tmpl) s.codepage = dialogCodePage(dlg->tmpl->codepage);
     return s;
 }
 
@@ -562,6 +575,7 @@ HWND createDialog(HWND hwndOwner, PFNWP proc, HMODULE hmod, ULONG idDlg, void *p
     dlg.rect = RECTL{tmpl.x * unit.cx / 4, tmpl.y * unit.cy / 8, 0, 0};
     dlg.rect.xRight = dlg.rect.xLeft + px.cx;
     dlg.rect.yTop = dlg.rect.yBottom + px.cy;
+    keepInside(dlg.rect, p.workArea());
     dlg.titleBar = createChild(dlg, WindowKind::TitleBar, FID_TITLEBAR);
     std::vector<HWND> controls;
     for (const ControlTemplate &c : tmpl.controls) {
@@ -721,9 +735,11 @@ BOOL WinQueryWindowRect(HWND hwnd, RECTL *r) {
     if (!r) return FALSE;
     *r = RECTL{0, 0, 0, 0};
     Presenter &p = presenter();
+    // The desktop: the part of the screen a window manager leaves free, so
+    // that its lower-left corner is the lowest and leftmost a window can
+    // be seen at (the whole screen where nothing is reserved).
     if (hwnd == HWND_DESKTOP) {
-        Size s = p.screenSize();
-        *r = RECTL{0, 0, s.cx, s.cy};
+        *r = p.workArea();
         return TRUE;
     }
     Window *w = findWindow(hwnd);
@@ -765,6 +781,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl
     if (fl & SWP_MOVE) w->rect.xLeft = x, w->rect.yBottom = y, what |= CHG_POSITION;
     w->rect.xRight = w->rect.xLeft + width;
     w->rect.yTop = w->rect.yBottom + height;
+    if (w->kind == WindowKind::Dialog) keepInside(w->rect, presenter().workArea());
     // A dismissed dialog stays hidden even if its procedure shows it again.
     bool dismissed = w->kind == WindowKind::Dialog && w->dismissed;
     if ((fl & SWP_SHOW) && !w->visible && !dismissed) w->visible = true, what |= CHG_VISIBLE;
@@ -785,8 +802,8 @@ HWND PmCreateFrameWindow(PCSZ title, PCSZ text) {
     f.text = title ? title : "";
     f.visible = true;
     f.style = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
-    Size screen = presenter().screenSize();
-    f.rect = RECTL{0, screen.cy - 120, 480, screen.cy};
+    const RECTL free = presenter().workArea(); // its upper-left corner
+    f.rect = RECTL{free.xLeft, free.yTop - 120, free.xLeft + 480, free.yTop};
     f.titleBar = createChild(f, WindowKind::TitleBar, FID_TITLEBAR);
     HWND client = createChild(f, WindowKind::Control, FID_CLIENT);
     Window &c = *findWindow(client);

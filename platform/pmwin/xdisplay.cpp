@@ -18,7 +18,9 @@
 // Only the few requests needed here are declared, with the layouts of the X
 // protocol's replies: the connection setup (the root screens), GetProperty
 // (the server's resource string on the root window) and RandR's
-// QueryVersion and GetMonitors (what Qt turns into its screens).
+// QueryVersion and GetMonitors (what Qt turns into its screens), and for the
+// free area and the window manager InternAtom and GetProperty on
+// _NET_WORKAREA and _NET_SUPPORTING_WM_CHECK.
 #include "xdisplay.h"
 
 #include <algorithm>
@@ -35,6 +37,7 @@
 #include <string_view>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace pmwin {
 namespace {
@@ -61,6 +64,12 @@ struct ScreenIterator {
 };
 
 struct PropertyReply; // read through xcb_get_property_value
+struct AtomReply {
+    uint8_t responseType, pad0;
+    uint16_t sequence;
+    uint32_t length;
+    uint32_t atom;
+};
 struct VersionReply {
     uint8_t responseType, pad0;
     uint16_t sequence;
@@ -89,6 +98,8 @@ struct MonitorIterator {
 
 constexpr uint32_t kAtomResourceManager = 23;
 constexpr uint32_t kAtomString = 31;
+constexpr uint32_t kAtomCardinal = 6;
+constexpr uint32_t kAtomWindow = 33;
 constexpr uint32_t kResourceWords = 64 * 1024 / 4;
 
 template <typename F> F symbol(void *lib, const char *name) {
@@ -113,6 +124,11 @@ struct Xcb {
         symbol<decltype(propertyValue)>(lib, "xcb_get_property_value");
     int (*propertyLength)(const PropertyReply *) =
         symbol<decltype(propertyLength)>(lib, "xcb_get_property_value_length");
+    Cookie (*internAtom)(Connection *, uint8_t, uint16_t,
+                         const char *) = symbol<decltype(internAtom)>(lib, "xcb_intern_atom");
+    AtomReply *(*atomReply)(Connection *, Cookie,
+                            GenericError **) = symbol<decltype(atomReply)>(lib,
+                                                                           "xcb_intern_atom_reply");
 
     bool keep = false; // a thread may still be inside libxcb: never unload it
 
@@ -124,7 +140,7 @@ struct Xcb {
     }
     bool complete() const {
         return connect && hasError && disconnect && setup && roots && nextScreen && getProperty &&
-               propertyReply && propertyValue && propertyLength;
+               propertyReply && propertyValue && propertyLength && internAtom && atomReply;
     }
 };
 
@@ -320,6 +336,38 @@ bool oneMonitorCovers(const Probe &s, const RootScreen &screen) {
     return covers;
 }
 
+// The 32-bit values of a property of the root window (at most count), by
+// the property's name; empty when it is not set.
+std::vector<uint32_t> rootProperty(const Probe &s, uint32_t root, std::string_view name,
+                                   uint32_t type, uint32_t count) {
+    const Xcb &x = s.xcb();
+    std::vector<uint32_t> values;
+    AtomReply *a = x.atomReply(
+        s.connection(),
+        x.internAtom(s.connection(), 1, static_cast<uint16_t>(name.size()), name.data()), nullptr);
+    const uint32_t atom = a ? a->atom : 0;
+    std::free(a);
+    if (atom == 0) return values;
+    PropertyReply *r = x.propertyReply(
+        s.connection(), x.getProperty(s.connection(), 0, root, atom, type, 0, count), nullptr);
+    if (!r) return values;
+    const size_t n = static_cast<size_t>(std::max(0, x.propertyLength(r))) / 4;
+    const auto *v = static_cast<const uint8_t *>(x.propertyValue(r));
+    // Values of format 32 arrive in this host's byte order (the connection's).
+    for (size_t i = 0; i < n && i < count; ++i) {
+        uint32_t value = 0;
+        std::memcpy(&value, v + 4 * i, 4);
+        values.push_back(value);
+    }
+    std::free(r);
+    return values;
+}
+
+const RootScreen *lookedAtScreen() {
+    Probe &s = Probe::get();
+    return s.ok() && s.connection() ? s.screen() : nullptr;
+}
+
 } // namespace
 
 bool qtWouldUseX() {
@@ -346,6 +394,34 @@ std::optional<Size> xScreenAsQtSeesIt() {
         return Size{screen->widthInPixels, screen->heightInPixels};
     }();
     return seen;
+}
+
+std::optional<RECTL> xWorkAreaAsQtSeesIt() {
+    static const std::optional<RECTL> seen = []() -> std::optional<RECTL> {
+        const std::optional<Size> size = xScreenAsQtSeesIt();
+        const RootScreen *screen = size ? lookedAtScreen() : nullptr;
+        if (!screen) return std::nullopt;
+        // Qt takes the first desktop's area, as x, y, width, height from
+        // the top-left corner, within the screen.
+        const std::vector<uint32_t> area =
+            rootProperty(Probe::get(), screen->root, "_NET_WORKAREA", kAtomCardinal, 4);
+        RECTL r{0, 0, size->cx, size->cy};
+        if (area.size() == 4 && area[2] > 0 && area[3] > 0) {
+            const LONG left = std::clamp<LONG>(static_cast<LONG>(area[0]), 0, size->cx);
+            const LONG top = std::clamp<LONG>(static_cast<LONG>(area[1]), 0, size->cy);
+            r = RECTL{left, size->cy - std::min<LONG>(size->cy, top + static_cast<LONG>(area[3])),
+                      std::min<LONG>(size->cx, left + static_cast<LONG>(area[2])), size->cy - top};
+        }
+        return r;
+    }();
+    return seen;
+}
+
+bool xWindowManagerRunning() {
+    const RootScreen *screen = qtWouldUseX() ? lookedAtScreen() : nullptr;
+    if (!screen) return false;
+    return !rootProperty(Probe::get(), screen->root, "_NET_SUPPORTING_WM_CHECK", kAtomWindow, 1)
+                .empty();
 }
 
 void xDisplayRelease() {

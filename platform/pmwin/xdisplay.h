@@ -36,6 +36,16 @@ bool xDisplayReachable();
  * connection as xDisplayReachable(). */
 std::optional<Size> xScreenAsQtSeesIt();
 
+/* The area of that screen a window manager leaves free (_NET_WORKAREA of
+ * the first desktop, as Qt takes it), in pixels with the origin at the
+ * screen's lower-left corner; the whole screen when none is set. Known
+ * exactly when xScreenAsQtSeesIt() is. */
+std::optional<RECTL> xWorkAreaAsQtSeesIt();
+
+/* Whether a window manager runs on the display (_NET_SUPPORTING_WM_CHECK
+ * on the root window), looked at now; false without a look. */
+bool xWindowManagerRunning();
+
 /* Closes the look's connection: Qt has one of its own now (or never will). */
 void xDisplayRelease();
 

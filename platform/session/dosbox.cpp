@@ -355,7 +355,8 @@ extern "C" ULONG DosStartDosSession(const STARTDATA *psd, const DOSSETTINGS *dos
                             static_cast<int>(keep.size()),
                             true,
                             dos->SessionPath ? guard_session : nullptr,
-                            &guarded};
+                            &guarded,
+                            dos->LogFd > 2 ? dos->LogFd : -1};
     return start_session_program(start, pidSession, ppid);
 }
 

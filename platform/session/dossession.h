@@ -37,7 +37,7 @@
  * - Emulator names DOSBox: a path, or a name looked up on PATH; NULL means
  *   "dosbox" (ERROR_DOS_NO_EMULATOR when there is no such program). DOSBox
  *   runs with the session's own configuration only (it writes nothing under
- *   $HOME), without sound, its own messages going to /dev/null; in a window
+ *   $HOME), without sound, its own messages going to LogFd, or /dev/null; in a window
  *   when Windowed is set (a display is needed), else headless (SDL's dummy
  *   drivers).
  */
@@ -67,6 +67,7 @@ typedef struct DOSSETTINGS {
     const char *Path;
     const char *const *MoreInputs;
     const char *const *Environment;
+    int LogFd; /* above 2: takes DOSBox's standard output and error instead of /dev/null */
 } DOSSETTINGS;
 
 /* The name of the tail file of run `k` (0: START.TAI, else STARTnnn.TAI);

@@ -53,6 +53,7 @@ enum {
     ERROR_SMG_SESSION_NOT_FOUND = 369,
     ERROR_SMG_START_FAILED = 370, /* any other reason the program would not run */
     ERROR_SMG_TOO_MANY_SESSIONS = 371,
+    ERROR_DISK_FULL = 112, /* no space left for the session's files */
 };
 
 /* STARTDATA values. */
@@ -101,6 +102,12 @@ typedef struct STATUSDATA {
 ULONG DosStartSession(const STARTDATA *psd, ULONG *pidSession, PID *ppid);
 ULONG DosSetSession(ULONG idSession, const STATUSDATA *psd);
 ULONG DosStopSession(ULONG scope, ULONG idSession);
+
+/* How the leader of session `idSession` ended, once DosSetSession has found
+   it ended (and before DosStopSession forgets the session): its wait status
+   (waitpid) in *status. ERROR_SMG_SESSION_NOT_FOUND while it runs or for an
+   unknown session. */
+ULONG DosQuerySessionEnd(ULONG idSession, int *status);
 
 /* For the program a session runs, as the guard of its own session: kills
    every other process of the caller's session (those that left it with

@@ -24,6 +24,7 @@ namespace {
 struct Session {
     std::atomic<pid_t> leader{0}; /* 0: free entry */
     std::atomic<int> ended{0};    /* the leader has been reaped */
+    std::atomic<int> status{0};   /* its wait status, once reaped */
 };
 
 Session sessions[SESSION_MAX];
@@ -63,7 +64,7 @@ bool valid_startdata(const STARTDATA *psd) {
     if (program.quiet) {
         int null = open("/dev/null", O_RDWR);
         for (int fd = 0; null >= 0 && fd <= 2; ++fd)
-            if (fd != null) dup2(null, fd);
+            if (fd != null) dup2(fd > 0 && program.log_fd > 2 ? program.log_fd : null, fd);
         if (null > 2) close(null);
     }
 
@@ -256,6 +257,9 @@ ULONG session_start_error(int err) {
         return ERROR_NOT_ENOUGH_MEMORY;
     case E2BIG:
         return ERROR_INVALID_PARAMETER; /* the input string is too long */
+    case ENOSPC:
+    case EDQUOT:
+        return ERROR_DISK_FULL;
     default:
         return ERROR_SMG_START_FAILED;
     }
@@ -312,7 +316,7 @@ extern "C" ULONG DosStartSession(const STARTDATA *psd, ULONG *pidSession, PID *p
     if (!valid_startdata(psd) || !pidSession) return ERROR_INVALID_PARAMETER;
     char *argv[] = {const_cast<char *>(psd->PgmName),
                     const_cast<char *>(psd->PgmInputs ? psd->PgmInputs : ""), nullptr};
-    SessionProgram program = {psd->PgmName, argv, nullptr, nullptr, 0, false, nullptr, nullptr};
+    SessionProgram program = {psd->PgmName, argv, nullptr, nullptr, 0, false, nullptr, nullptr, -1};
     return start_session_program(program, pidSession, ppid);
 }
 
@@ -323,12 +327,21 @@ extern "C" ULONG DosSetSession(ULONG idSession, const STATUSDATA *psd) {
     Session *s = find_session(idSession);
     if (!s || s->ended.load()) return ERROR_SMG_SESSION_NOT_FOUND;
     pid_t r;
+    int status = 0;
     do {
-        r = waitpid(s->leader.load(), nullptr, WNOHANG);
+        r = waitpid(s->leader.load(), &status, WNOHANG);
     } while (r < 0 && errno == EINTR);
     if (r == 0) return NO_ERROR;
+    s->status.store(r > 0 ? status : 0);
     s->ended.store(1);
     return ERROR_SMG_SESSION_NOT_FOUND;
+}
+
+extern "C" ULONG DosQuerySessionEnd(ULONG idSession, int *status) {
+    Session *s = find_session(idSession);
+    if (!s || !s->ended.load() || !status) return ERROR_SMG_SESSION_NOT_FOUND;
+    *status = s->status.load();
+    return NO_ERROR;
 }
 
 extern "C" void StopOwnSession(void) {

@@ -30,6 +30,7 @@ struct SessionProgram {
     bool quiet;         /* standard input, output and error on /dev/null */
     SessionGuard guard; /* nullptr: the program leads the session; never returns */
     const void *guard_arg;
+    int log_fd = -1; /* quiet: standard output and error go here instead (above 2) */
 };
 
 /* Starts `program` as a new session (see pmsession.h for what a session is);

@@ -40,4 +40,15 @@ TEST_F(DialogTest, BasicSessionThroughGeneralControl) {
     EXPECT_STREQ(out, "/Od /G2 /Zl /Zd  f.c");
 }
 
+// The basic build's templates are in code page 850: 'ø', which 437 lacks,
+// is typed as its byte 9B there; an en dash still fails the line.
+TEST_F(DialogTest, BasicDialogsTypeInCodePage850) {
+    DialogRun run = RunDialog(CTLPROC, DLG_CTL, "text 600 609 ø1\nclick 600 1\n");
+    EXPECT_EQ(run.error, "");
+    EXPECT_STREQ(CtlVersion, "\x9B"
+                             "1");
+    run = RunDialog(CTLPROC, DLG_CTL, "text 600 609 1–2\n");
+    EXPECT_EQ(run.error, "case:1: the text has '–' (U+2013), which code page 850 cannot hold");
+}
+
 } // namespace

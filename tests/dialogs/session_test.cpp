@@ -136,6 +136,63 @@ TEST_F(DialogTest, StoredPackingThreeSurvivesTheDialog) {
     EXPECT_EQ(second.record[6] & 3u, 3u);
 }
 
+// Scripts are UTF-8; the dialogs hold bytes of their templates' code page
+// (437 in the full build), and the string carries those bytes as they are.
+struct TypedCase {
+    const char *name;
+    const char *typed;  // UTF-8, as a script line has it
+    const char *string; // empty: the line fails with error
+    const char *error;
+};
+
+const TypedCase kTyped[] = {
+    {"Ascii", "C:\\\\INCLUDE", "/Ot /G2 /IC:\\INCLUDE f.c", ""},
+    {"UmlautsOf437", "C:\\\\INCLUDE\\\\ÄÖÜ", "/Ot /G2 /IC:\\INCLUDE\\\x8E\x99\x9A f.c", ""},
+    {"AccentsAndSigns", "é ñ £ ½", "/Ot /G2 /I\x82 \xA4 \x9C \xAB f.c", ""},
+    {"EnDash", "a–b", "", "session:2: the text has '–' (U+2013), which code page 437 cannot hold"},
+    {"Cjk", "中", "", "session:2: the text has '中' (U+4E2D), which code page 437 cannot hold"},
+    {"NotIn437ButIn850", "ø", "",
+     "session:2: the text has 'ø' (U+00F8), which code page 437 cannot hold"},
+};
+
+class Typed : public DialogTest, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(Typed, StoredAsCodePageBytes) {
+    const TypedCase &c = GetParam();
+    Session s = Edit(std::string("click 257 263\ntext 700 708 ") + c.typed +
+                     "\nclick 700 1\nclick 257 1\n");
+    EXPECT_EQ(s.error, c.error);
+    if (*c.string) {
+        EXPECT_EQ(s.string, c.string);
+        EXPECT_EQ(Rebuild(s), c.string);
+    } else {
+        EXPECT_EQ(s.string, "");
+        EXPECT_EQ(std::strchr(PrepIncludeDir[0], '?'), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, Typed, ::testing::ValuesIn(kTyped),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A record holding bytes above 127 (from any time) shows them read in the
+// code page and gives them back unchanged through the dialog and OK.
+TEST_F(DialogTest, RecordWithHighBytesReadsBackUnchanged) {
+    Session first =
+        Edit("click 257 263\ntext 700 708 C:\\\\ÄÖÜ\\nD:\\\\éñ\nclick 700 1\nclick 257 1\n");
+    ASSERT_EQ(first.error, "");
+    const std::vector<uint8_t> stored(first.record.begin(), first.record.begin() + first.length);
+    const std::vector<uint8_t> bytes = {'C', ':', '\\', 0x8E, 0x99, 0x9A};
+    ASSERT_NE(std::search(stored.begin(), stored.end(), bytes.begin(), bytes.end()), stored.end())
+        << first.string;
+    Session again = Edit("click 257 263\nexpect 700 708 text C:\\\\ÄÖÜ\\nD:\\\\éñ\\n\nclick 700 1\n"
+                         "click 257 1\n",
+                         0, stored);
+    ASSERT_EQ(again.error, "");
+    EXPECT_EQ(std::vector<uint8_t>(again.record.begin(), again.record.begin() + again.length),
+              stored);
+    EXPECT_EQ(again.string, first.string);
+}
+
 // CPU time of this thread, in seconds.
 double ThreadSeconds() {
     timespec ts{};

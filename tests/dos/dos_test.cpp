@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -344,6 +345,55 @@ TEST_F(Dos, AWindowWhenADisplayIsThereUnlessRefused) {
         Result r = gate({"HELLO"});
         EXPECT_EQ(r.code, 125); /* the stand-in writes no end marker */
         EXPECT_EQ(read_file(seen), c.driver + " dummy -conf\n");
+    }
+}
+
+/* A DOS session that ends before VMEXEC.COM ran is started once more
+   (nothing of the command ran); one that ends later is not. Either way the
+   message says how DOSBox ended and what it said. Stand-ins for DOSBox
+   count their starts in STARTS. */
+TEST_F(Dos, ASessionThatEndsBeforeItsProgramRanIsStartedOnceMore) {
+    const fs::path starts = root / "STARTS";
+    const std::string count = "echo x >> '" + starts.string() + "'\n";
+    struct Case {
+        std::string name, script, program;
+        int code;
+        std::string out, message;
+        size_t starts;
+    } cases[] = {
+        {"fails at every start",
+         count + "echo 'Exit to error: Could not open the display' >&2\nexit 1\n", "HELLO 7", 125,
+         "",
+         "the DOS session ended before VMEXEC.COM ran (DOSBox never loaded it): DOSBox exited "
+         "with status 1; it said: Exit to error: Could not open the display\n",
+         2},
+        {"fails at the first start",
+         count + "test $(wc -l < '" + starts.string() +
+             "') -gt 1 || { echo 'Exit to error: busy' >&2; exit 3; }\nexec dosbox \"$@\"\n",
+         "HELLO 7", 7, hello(" 7 "),
+         "the DOS session ended before VMEXEC.COM ran (DOSBox never loaded it): DOSBox exited "
+         "with status 3; it said: Exit to error: busy; the session is started once more\n",
+         2},
+        {"is killed while the program runs",
+         count +
+             "dosbox \"$@\" &\nwhile ! test -e STARTED; do sleep 0.05; done\nkill -9 $!\nwait $!\n",
+         "WAIT", 125, "", "the session ended without an end marker: DOSBox was ended by signal 9",
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(starts);
+        fs::remove(work / "STARTED");
+        fs::path fake = root / "dosbox-stand-in";
+        write_file(fake, "#!/bin/sh\n" + c.script);
+        fs::permissions(fake, fs::perms::owner_all);
+        env["VMGATE_DOSBOX"] = fake.string();
+        Result r = gate({c.program});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_NE(r.err.find("vmgate: " + c.message), std::string::npos) << r.err;
+        std::string lines = read_file(starts);
+        EXPECT_EQ(static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n')), c.starts);
     }
 }
 

@@ -274,6 +274,102 @@ TEST_F(Xvfb, HeadlessByChoiceStaysHeadless) {
               "rc 0 string '/Ot /G2 a.c' | placement 1280x1024 qt 0 | headless 1280x1024 qt 0");
 }
 
+std::string corners(const RECTL &r) {
+    return std::to_string(r.xLeft) + "," + std::to_string(r.yBottom) + " " + size(r);
+}
+
+bool xpropThere() {
+    return std::system("command -v xprop >/dev/null 2>&1") == 0;
+}
+
+// A window manager's panel at the foot of the screen, as _NET_WORKAREA on
+// the root window says (30 pixels here): the desktop rectangle, from which
+// the dialogs are placed, is the free area, before Qt starts (the look at
+// the display) and once it has, at scale 1 and 2.
+TEST(XvfbWithAPanel, DesktopRectangleIsTheFreeArea) {
+    if (findXvfb().empty() || !xpropThere()) GTEST_SKIP() << "Xvfb or xprop is not installed";
+    XServer server;
+    ASSERT_TRUE(server.start({"-noreset"})) << "Xvfb did not start";
+    const std::string display = server.display();
+    ASSERT_EQ(std::system(("xprop -display " + display +
+                           " -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '0, 0, 1152, 834'")
+                              .c_str()),
+              0);
+    const auto desktopBeforeAndAfterQt = [&display](const char *scale) {
+        return inChild([&display, scale] {
+            useDisplay(display);
+            if (*scale) setenv("QT_SCALE_FACTOR", scale, 1);
+            RECTL r{}; // as a call with dialog reads it, before the dialog
+            WinQueryWindowRect(HWND_DESKTOP, &r);
+            std::string said = "placement " + corners(r);
+            HWND frame = PmCreateFrameWindow("Workbench", "a.prj");
+            WinQueryWindowRect(HWND_DESKTOP, &r);
+            said += std::string(" | ") + pmwin::presenter().name() + " " + corners(r);
+            PmDestroyWindow(frame);
+            return said;
+        });
+    };
+    EXPECT_EQ(desktopBeforeAndAfterQt(""), "placement 0,30 1152x834 | qt 0,30 1152x834");
+    EXPECT_EQ(desktopBeforeAndAfterQt("2"), "placement 0,15 576x417 | qt 0,15 576x417");
+}
+
+// What a command prints on its standard output.
+std::string output(const std::string &command) {
+    std::string out;
+    if (FILE *p = popen(command.c_str(), "r")) {
+        char buf[256];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// The stacking step is the title bar of the window manager in use, frame
+// edge included, as it framed the first window: icewm's metal2 theme draws
+// 27 pixels above a window's client, not the 24 taken where none is known.
+TEST(XvfbWithAWindowManager, TitleBarIsTheOneTheManagerDraws) {
+    if (findXvfb().empty() || !xpropThere() || output("command -v icewm").empty())
+        GTEST_SKIP() << "Xvfb, xprop or icewm is not installed";
+    XServer server;
+    ASSERT_TRUE(server.start({"-noreset"})) << "Xvfb did not start";
+    const std::string display = server.display();
+    char config[] = "/tmp/qt-wm-XXXXXX";
+    ASSERT_NE(mkdtemp(config), nullptr);
+    const pid_t wm = fork();
+    if (wm == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("ICEWM_PRIVCFG", config, 1);
+        int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) dup2(quiet, STDOUT_FILENO), dup2(quiet, STDERR_FILENO);
+        execlp("icewm", "icewm", "-t", "metal2", nullptr);
+        _exit(127);
+    }
+    const std::string managed = "xprop -display " + display + " -root _NET_SUPPORTING_WM_CHECK";
+    for (int i = 0; i < 100 && output(managed).find("window id") == std::string::npos; ++i)
+        usleep(50000);
+    const std::string said = inChild([&display] {
+        useDisplay(display);
+        HWND frame = PmCreateFrameWindow("Workbench", "a.prj");
+        const LONG bar = pmwin::presenter().titleBarHeight();
+        std::string extents =
+            output("xprop -display " + display + " -name Workbench _NET_FRAME_EXTENTS");
+        PmDestroyWindow(frame);
+        // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+        int left = 0, right = 0, top = 0;
+        const size_t at = extents.find('=');
+        if (at == std::string::npos ||
+            std::sscanf(extents.c_str() + at + 1, "%d, %d, %d", &left, &right, &top) != 3)
+            return "no frame extents: " + extents;
+        return "bar " + std::to_string(bar) + " frame top " + std::to_string(top);
+    });
+    kill(wm, SIGTERM);
+    waitpid(wm, nullptr, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(config, ignored);
+    EXPECT_EQ(said, "bar 27 frame top 27");
+}
+
 // What a host learns before it opens a window.
 std::string displayAnswer() {
     const char *why = PmDisplayError();

@@ -57,6 +57,13 @@ BEGIN
     CONTROL 94, AUTORADIOBUTTON, "Two", 105, 52, 60, 10
     CONTROL 2, PUSHBUTTON, "CANCEL", 50, 7, 40, 13, WS_GROUP | WS_TABSTOP
 END
+DLGTEMPLATE 95
+DIALOG "Focus first on a box", 0, 0, 200, 60, FCF_TITLEBAR
+BEGIN
+    CONTROL 96, AUTOCHECKBOX, "First", 5, 40, 80, 10, WS_GROUP | WS_TABSTOP
+    CONTROL 97, ENTRYFIELD, "text", 5, 20, 80, 8, WS_GROUP | WS_TABSTOP
+    CONTROL 1, PUSHBUTTON, "OK", 100, 7, 35, 13, BS_DEFAULT | WS_GROUP | WS_TABSTOP
+END
 )";
 
 HMODULE module() {
@@ -359,6 +366,27 @@ TEST_F(QtKeyboard, ASubDialogTakesTheKeyboardAndGivesItBackToItsButton) {
     EXPECT_TRUE(steps.done());
     const std::vector<std::string> expected = {"command 66", "command 2"};
     EXPECT_EQ(seen, expected);
+}
+
+// The control that has the focus when a dialog opens shows it at once, not
+// only after a first Tab: its picture differs from the one it has when the
+// focus is elsewhere.
+TEST_F(QtKeyboard, FocusShowsFromTheStart) {
+    Steps steps({[&] {
+        const HWND dlg = openDialog(95);
+        ASSERT_NE(dlg, 0u);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(dlg)));
+        QWidget *box = control(dlg, 96), *entry = control(dlg, 97);
+        ASSERT_EQ(focusedId(), 96u);
+        const QImage boxFocused = box->grab().toImage(), entryAlone = entry->grab().toImage();
+        press(dlg, Qt::Key_Tab);
+        ASSERT_EQ(focusedId(), 97u);
+        EXPECT_NE(box->grab().toImage(), boxFocused);
+        EXPECT_NE(entry->grab().toImage(), entryAlone);
+        pmwin::escape(dlg);
+    }});
+    WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, keysProc, module(), 95, nullptr);
+    EXPECT_TRUE(steps.done());
 }
 
 } // namespace

@@ -9,8 +9,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,6 +46,7 @@ BEGIN
     CONTROL 22, AUTORADIOBUTTON, "Second", 105, 62, 60, 10
     CONTROL 14, ENTRYFIELD, "", 5, 50, 80, 8, ES_MARGIN
     CONTROL 15, MLE, "", 5, 24, 80, 20, MLS_BORDER | MLS_VSCROLL
+    CONTROL 16, ENTRYFIELD, "", 100, 24, 80, 8
 END
 DLGTEMPLATE 40
 DIALOG "Main", 0, 0, 120, 80, FCF_TITLEBAR
@@ -280,6 +283,44 @@ TEST_F(QtPresenter, DialogFramesHaveTheTemplatesFixedSize) {
     }
 }
 
+// How many rows of an image hold ink (pixels much darker than the field).
+int inkRows(const QImage &image) {
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
+// An entry field one line high (8 dialog units, the font's height), with a
+// margin or without, shows its glyphs whole, accents and descenders
+// included: as many rows of ink as the same text drawn with room to spare.
+TEST_F(QtPresenter, EntryFieldsShowTheirGlyphsWhole) {
+    Steps steps({[&] {
+        const HWND dlg = openDialog(10);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetOf(dlg)));
+        const QString text = QStringLiteral("ÄgjÖ");
+        for (ULONG id : {14u, 16u}) {
+            auto *entry = static_cast<QLineEdit *>(control(dlg, id));
+            entry->setText(text);
+            QImage free(200, 60, QImage::Format_RGB32);
+            free.fill(Qt::white);
+            QPainter p(&free);
+            p.setFont(entry->font());
+            p.setPen(Qt::black);
+            p.drawText(QPoint(10, 40), text);
+            p.end();
+            EXPECT_EQ(inkRows(entry->grab().toImage()), inkRows(free)) << id;
+        }
+        pmwin::escape(dlg);
+    }});
+    WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, recordingProc, module(), 10, nullptr);
+    EXPECT_TRUE(steps.done());
+}
+
 // An editor shows the scroll bars its style names and no other; a line
 // wider than the editor still scrolls into view with the cursor.
 TEST_F(QtPresenter, EditorsShowOnlyTheirOwnScrollBarsAndFollowTheCursor) {
@@ -324,6 +365,55 @@ TEST_F(QtPresenter, MessageBoxIsOwnedByItsOwnerAndAnswersOk) {
     EXPECT_EQ(WinMessageBox(HWND_DESKTOP, frame, "No space", nullptr, 2001,
                             MB_OK | MB_ICONHAND | MB_MOVEABLE),
               MBID_OK);
+    EXPECT_TRUE(steps.done());
+}
+
+// Dialog text is bytes of the template's code page (437 here): shown and
+// typed as the characters they are, and a character that code page cannot
+// hold is refused as it is typed, never stored as something else. Host
+// windows' texts are UTF-8.
+// Keys that give these characters, one by one (QTest's own take ASCII only).
+void typeCharacters(QWidget *w, const QString &text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+TEST_F(QtPresenter, TextIsTheCodePagesCharactersAndHostTextIsUtf8) {
+    const HWND host = PmCreateFrameWindow("quelt - résumé.prj", "/IC:\\\x8E\x99\x9A grüße.c");
+    EXPECT_EQ(widgetOf(host)->windowTitle(), QStringLiteral("quelt - résumé.prj"));
+    EXPECT_EQ(static_cast<QLabel *>(widgetOf(WinWindowFromID(host, FID_CLIENT)))->text(),
+              QStringLiteral("/IC:\\ÄÖÜ grüße.c"));
+    PmDestroyWindow(host);
+    HWND dlg = 0;
+    const auto text = [&](ULONG id) {
+        char buf[64];
+        WinQueryWindowText(WinWindowFromID(dlg, id), sizeof buf, buf);
+        return std::string(buf);
+    };
+    Steps steps({[&] {
+        dlg = openDialog(10);
+        ASSERT_NE(dlg, 0u);
+        WinSetWindowText(dlg, "Gr\x94\xE1"
+                              "e");
+        EXPECT_EQ(widgetOf(dlg)->windowTitle(), QStringLiteral("Größe"));
+        auto *entry = static_cast<QLineEdit *>(control(dlg, 14));
+        entry->setFocus();
+        typeCharacters(entry, QStringLiteral("Ä–中Ö"));
+        EXPECT_EQ(text(14), "\x8E\x99");
+        EXPECT_EQ(entry->text(), QStringLiteral("ÄÖ"));
+        auto *editor = static_cast<QPlainTextEdit *>(control(dlg, 15));
+        editor->setFocus();
+        typeCharacters(editor, QStringLiteral("é–ü"));
+        EXPECT_EQ(text(15), "\x82\x81");
+        EXPECT_EQ(editor->toPlainText(), QStringLiteral("éü"));
+        EXPECT_EQ(editor->textCursor().position(), 2);
+        pmwin::escape(dlg);
+    }});
+    WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, recordingProc, module(), 10, nullptr);
     EXPECT_TRUE(steps.done());
 }
 

@@ -83,7 +83,7 @@ std::vector<uint8_t> SampleRecord() {
 
 std::set<std::string> Exports(const std::string &file) {
     std::set<std::string> names;
-    std::string cmd = std::string(QUELT_NM) + " -D --defined-only " + kLibDir + "/" + file;
+    std::string cmd = std::string(QUELT_NM) + " -D --defined-only --with-symbol-versions " + kLibDir + "/" + file;
     FILE *p = popen(cmd.c_str(), "r");
     if (!p) return names;
     char line[512];
@@ -100,12 +100,18 @@ TEST(Library, BothBuildsLoad) {
     ASSERT_NE(Basic().get, nullptr) << dlerror();
 }
 
+// Every export carries the version node QUELT_0 (the node's own name is listed too).
 TEST(Library, ExportLists) {
-    EXPECT_EQ(Exports("libqueltopt.so"), (std::set<std::string>{"GETCOMPILEOPTS", "PARSEERROR"}));
-    EXPECT_EQ(
-        Exports("libqueltopt-basic.so"),
-        (std::set<std::string>{"GETCOMPILEOPTS", "MAINPROC", "OPTPROC", "GENPROC", "GENCUSTPROC",
-                               "CTLPROC", "PREPPROC", "OUTFPROC", "LISTPROC", "SCTLPROC"}));
+    auto versioned = [](std::set<std::string> names) {
+        std::set<std::string> out{"QUELT_0"};
+        for (const std::string &n : names)
+            out.insert(n + "@@QUELT_0");
+        return out;
+    };
+    EXPECT_EQ(Exports("libqueltopt.so"), versioned({"GETCOMPILEOPTS", "PARSEERROR"}));
+    EXPECT_EQ(Exports("libqueltopt-basic.so"),
+              versioned({"GETCOMPILEOPTS", "MAINPROC", "OPTPROC", "GENPROC", "GENCUSTPROC",
+                         "CTLPROC", "PREPPROC", "OUTFPROC", "LISTPROC", "SCTLPROC"}));
 }
 
 TEST(Library, CapacityBelow49IsRefused) {

@@ -284,6 +284,16 @@ TEST_F(Relay, ASlowReaderHoldsTheCommandBackAndLosesNothing) {
     EXPECT_EQ(r.code, 3) << r.err;
 }
 
+// A list runs each line in a session of its own; every line's relay file
+// goes (the fixture finds none left), not only the first one's.
+TEST_F(Relay, EveryRelayFileOfAListIsDeleted) {
+    write_file(work / "list.txt", "echo one\necho two\nexit 3\n");
+    env["VMGATE_LIST"] = (work / "list.txt").string();
+    Result r = gate({});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "@out 0 4\none\n@end 0 0 0\n@out 1 4\ntwo\n@end 1 0 0\n@end 2 3 3\n");
+}
+
 TEST_F(Relay, OutputArrivesWhileTheCommandRuns) {
     /* Only the 0x1A that may still start the tail is held back. */
     Child c = spawn({VMGATE, "printf 'ab\\032'; exec sleep 30"}, env, work.string());

@@ -238,4 +238,59 @@ TEST_F(Workbench, RunsUnderXvfbWithTheQtPresenter) {
     EXPECT_GT(fs::file_size("screen.png"), 10000u);
 }
 
+// The sample project in a DOS session: MARKS.COM (on the DOS PATH) reads
+// each source as DOS names it and prints its messages in a DOS compiler's
+// form, in its own order.
+class WorkbenchDos : public Workbench {
+  protected:
+    void SetUp() override {
+        if (!HAVE_DOS || system("command -v dosbox >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "needs dosbox and nasm";
+        fs::copy(SAMPLE_PROJECT, dir.path(), fs::copy_options::recursive);
+        dir.dir("tmp");
+    }
+};
+
+TEST_F(WorkbenchDos, BuildsTheSampleProjectWithADosCompiler) {
+    Ran r = session("click 3000 3013\nwait 3000 3014 disabled\n"
+                    "expect 3000 3020 item 1 C:\\\\INC\\\\defs.h(2) : warning M4000: GREETING is "
+                    "not final\n"
+                    "expect 3000 3020 item 2 SRC\\\\MAIN.C(3) : error M2000: main() is not written "
+                    "yet\n"
+                    "expect 3000 3020 item 3 SRC\\\\LONGFI~1.C(2) : warning M4000: this file has a "
+                    "long name\n"
+                    "expect 3000 3040 contains Build ended: exit status 2\nescape 3000\n",
+                    std::string("VMGATE_DOS_PATH=") + BIN_DIR);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_empty("tmp"));
+}
+
+// Stop while a DOS program runs as the compiler: DOSBox ends, nothing of the
+// session stays.
+TEST_F(WorkbenchDos, AStoppedDosBuildLeavesNoSessionBehind) {
+    dir.file("wait.rc", "\"Build\" \"Sources\" \"src/main.c\"\n\"Build\" \"Compiler\" \"WAIT\"\n"
+                        "\"Build\" \"Session\" \"dos\"\n\"Build\" \"DosPath\" \"" +
+                            std::string(DOS_FIXTURES) + "\"\n");
+    fs::remove("hello.prj.ini");
+    ASSERT_EQ(runShell(std::string("'") + RC2INI_BIN + "' hello.prj.ini wait.rc").status, 0);
+    Ran r = session("click 3000 3012\nwait 3000 3040 contains , 3 s\nclick 3000 3014\n"
+                    "wait 3000 3014 disabled\nexpect 3000 3040 contains Build stopped\n"
+                    "escape 3000\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists("STARTED")) << "WAIT never ran";
+    EXPECT_TRUE(fs::is_empty("tmp"));
+    // No process of the build is left: none but this test works in the
+    // project's directory.
+    const std::string self = std::to_string(getpid());
+    for (const auto &p : fs::directory_iterator("/proc")) {
+        const std::string pid = p.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos || pid == self) continue;
+        std::error_code ec;
+        fs::path cwd = fs::read_symlink(p.path() / "cwd", ec);
+        if (!ec) {
+            EXPECT_NE(cwd, dir.path()) << "process " << pid << " still runs in the project";
+        }
+    }
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 //
 // Widgets carry their handle in the property "hwnd" and are named
 // "dlg-<template id>", "ctl-<control id>" and "frame", for tests and tools.
+#include "codepage.h"
 #include "presenter.h"
 #include "widgets.h"
 #include "xdisplay.h"
@@ -36,6 +37,7 @@
 #include <QTextBlock>
 #include <QThread>
 #include <QTimer>
+#include <QValidator>
 #include <QWindow>
 
 #include <algorithm>
@@ -56,32 +58,55 @@ using pmwin::ControlTemplate;
 using pmwin::WindowKind;
 using pmwin::WindowState;
 
-// The core's texts are 8-bit characters, one per byte, so that text limits
-// count what a person sees.
-QString fromCore(const std::string &s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+// The core keeps a dialog's texts as bytes of its code page, one character
+// per byte (so that text limits count what a person sees), and frames' texts
+// as the host's UTF-8 (codepage.h).
+QString fromCore(const std::string &s, USHORT cp) {
+    const std::string utf8 = pmwin::textToUtf8(s, cp);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
-std::string toCore(const QString &s) {
-    QByteArray b = s.toLatin1();
-    return std::string(b.constData(), static_cast<size_t>(b.size()));
+QString fromCore(const WindowState &s) {
+    return fromCore(s.text, s.codepage);
+}
+// False when the code page cannot hold a character of text.
+bool toCore(const QString &text, USHORT cp, std::string &bytes) {
+    const QByteArray utf8 = text.toUtf8();
+    return pmwin::textFromUtf8(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())),
+                               cp, bytes);
 }
 // Button and group captions: '&' is Qt's mnemonic marker, not the system's.
-QString caption(const std::string &s) {
-    return fromCore(s).replace('&', QStringLiteral("&&"));
+QString caption(const std::string &s, USHORT cp) {
+    return fromCore(s, cp).replace('&', QStringLiteral("&&"));
 }
+
+// What a person types into a field: a character the field's code page
+// cannot hold is refused as it is typed, with a beep.
+class CodePageValidator final : public QValidator {
+  public:
+    CodePageValidator(USHORT cp, QObject *parent) : QValidator(parent), cp_(cp) {}
+    State validate(QString &input, int &) const override {
+        std::string bytes;
+        if (toCore(input, cp_, bytes)) return Acceptable;
+        QApplication::beep();
+        return Invalid;
+    }
+
+  private:
+    USHORT cp_;
+};
 
 void mirrorButton(QWidget *w, const WindowState &s, ULONG what) {
     auto *b = static_cast<QAbstractButton *>(w);
-    if (what & pmwin::CHG_TEXT) b->setText(caption(s.text));
+    if (what & pmwin::CHG_TEXT) b->setText(caption(s.text, s.codepage));
     if (what & pmwin::CHG_CHECK) b->setChecked(s.checked);
 }
 
 void mirrorGroup(QWidget *w, const WindowState &s, ULONG what) {
-    if (what & pmwin::CHG_TEXT) static_cast<QGroupBox *>(w)->setTitle(caption(s.text));
+    if (what & pmwin::CHG_TEXT) static_cast<QGroupBox *>(w)->setTitle(caption(s.text, s.codepage));
 }
 
 void mirrorLabel(QWidget *w, const WindowState &s, ULONG what) {
-    if (what & pmwin::CHG_TEXT) static_cast<QLabel *>(w)->setText(fromCore(s.text));
+    if (what & pmwin::CHG_TEXT) static_cast<QLabel *>(w)->setText(fromCore(s));
 }
 
 void mirrorEntry(QWidget *w, const WindowState &s, ULONG what) {
@@ -89,7 +114,7 @@ void mirrorEntry(QWidget *w, const WindowState &s, ULONG what) {
     const QSignalBlocker quiet(e);
     if (what & pmwin::CHG_LIMIT)
         e->setMaxLength(s.textLimit >= 0 ? static_cast<int>(s.textLimit) : 32767);
-    const QString text = fromCore(s.text);
+    const QString text = fromCore(s);
     if ((what & pmwin::CHG_TEXT) && e->text() != text) {
         const int at = e->cursorPosition();
         e->setText(text);
@@ -100,7 +125,7 @@ void mirrorEntry(QWidget *w, const WindowState &s, ULONG what) {
 void mirrorEditor(QWidget *w, const WindowState &s, ULONG what) {
     auto *e = static_cast<QPlainTextEdit *>(w);
     const QSignalBlocker quiet(e);
-    const QString text = fromCore(s.text);
+    const QString text = fromCore(s);
     // A new text that the editor already shows is what the person typed
     // coming back from the core, whose typing puts its cursor at the end:
     // the cursor stays where the person typed.
@@ -134,7 +159,7 @@ void mirrorList(QWidget *w, const WindowState &s, ULONG what) {
             l->setProperty("generation", generation);
         }
         for (size_t i = static_cast<size_t>(l->count()); i < count; ++i)
-            l->addItem(fromCore(pmwin::listItemText(s.hwnd, i)));
+            l->addItem(fromCore(pmwin::listItemText(s.hwnd, i), s.codepage));
     }
     if (what & (pmwin::CHG_SELECTION | pmwin::CHG_ITEMS)) {
         const LONG sel = pmwin::listSelection(s.hwnd);
@@ -167,7 +192,7 @@ void clickFrom(QWidget *w, HWND h) {
 }
 
 QWidget *makePushButton(const ControlTemplate &t, HWND h, QWidget *parent) {
-    auto *b = new QPushButton(caption(t.text), parent);
+    auto *b = new QPushButton(caption(t.text, pmwin::state(h).codepage), parent);
     // Enter presses the push button that has the focus, else the dialog's
     // default button: a person who moved to CANCEL and presses Enter cancels.
     b->setAutoDefault(true);
@@ -179,34 +204,37 @@ QWidget *makePushButton(const ControlTemplate &t, HWND h, QWidget *parent) {
 // Check boxes and radio buttons of every kind only report the click; the
 // core toggles or selects and reports the new state back.
 QWidget *makeCheckBox(const ControlTemplate &t, HWND h, QWidget *parent) {
-    auto *b = new MirrorCheckBox(caption(t.text), parent);
+    auto *b = new MirrorCheckBox(caption(t.text, pmwin::state(h).codepage), parent);
     QObject::connect(b, &QAbstractButton::clicked, [b, h] { clickFrom(b, h); });
     return b;
 }
 
 QWidget *makeRadioButton(const ControlTemplate &t, HWND h, QWidget *parent) {
-    auto *b = new MirrorRadioButton(caption(t.text), parent);
+    auto *b = new MirrorRadioButton(caption(t.text, pmwin::state(h).codepage), parent);
     QObject::connect(b, &QAbstractButton::clicked, [b, h] { clickFrom(b, h); });
     return b;
 }
 
-QWidget *makeGroupBox(const ControlTemplate &t, HWND, QWidget *parent) {
-    return new GroupFrame(caption(t.text), parent);
+QWidget *makeGroupBox(const ControlTemplate &t, HWND h, QWidget *parent) {
+    return new GroupFrame(caption(t.text, pmwin::state(h).codepage), parent);
 }
 
-QWidget *makeLabel(const ControlTemplate &t, HWND, QWidget *parent) {
-    auto *l = new QLabel(fromCore(t.text), parent);
+QWidget *makeLabel(const ControlTemplate &t, HWND h, QWidget *parent) {
+    auto *l = new QLabel(fromCore(t.text, pmwin::state(h).codepage), parent);
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return l;
 }
 
 QWidget *makeEntryField(const ControlTemplate &t, HWND h, QWidget *parent) {
-    auto *e = new QLineEdit(fromCore(t.text), parent);
+    const USHORT cp = pmwin::state(h).codepage;
+    auto *e = new QLineEdit(fromCore(t.text, cp), parent);
     e->setFrame(t.style & ES_MARGIN);
     e->setTextMargins(1, 0, 1, 0);
-    QObject::connect(e, &QLineEdit::textEdited, [e, h](const QString &text) {
-        pmwin::type(h, toCore(text));
+    e->setValidator(new CodePageValidator(cp, e));
+    QObject::connect(e, &QLineEdit::textEdited, [e, h, cp](const QString &text) {
+        std::string bytes;
+        if (toCore(text, cp, bytes)) pmwin::type(h, bytes);
         // The core may have refused or cut the text: show what it kept.
         mirrorEntry(e, pmwin::state(h), pmwin::CHG_TEXT);
     });
@@ -214,7 +242,8 @@ QWidget *makeEntryField(const ControlTemplate &t, HWND h, QWidget *parent) {
 }
 
 QWidget *makeEditor(const ControlTemplate &t, HWND h, QWidget *parent) {
-    auto *e = new QPlainTextEdit(fromCore(t.text), parent);
+    const USHORT cp = pmwin::state(h).codepage;
+    auto *e = new QPlainTextEdit(fromCore(t.text, cp), parent);
     if (t.style & MLS_READONLY) {
         // A text to read, source code as a rule: a fixed font.
         e->setReadOnly(true);
@@ -233,16 +262,25 @@ QWidget *makeEditor(const ControlTemplate &t, HWND h, QWidget *parent) {
                                                             : Qt::ScrollBarAlwaysOff);
     e->setFrameShape((t.style & MLS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
     e->setTabChangesFocus(true);
-    QObject::connect(e, &QPlainTextEdit::textChanged, [e, h] {
-        pmwin::type(h, toCore(e->toPlainText()));
+    QObject::connect(e, &QPlainTextEdit::textChanged, [e, h, cp] {
+        std::string bytes;
+        if (!toCore(e->toPlainText(), cp, bytes)) {
+            // Refused as it is typed: the editor shows the core's text again,
+            // with the cursor where it was.
+            QApplication::beep();
+            mirrorEditor(e, pmwin::state(h), pmwin::CHG_TEXT | pmwin::CHG_SELECTION);
+            return;
+        }
+        pmwin::type(h, bytes);
         QTextCursor c = e->textCursor();
         pmwin::selectText(h, c.anchor(), c.position());
         mirrorEditor(e, pmwin::state(h), pmwin::CHG_TEXT | pmwin::CHG_SELECTION);
     });
     // Qt moves the cursor of a keystroke before it reports the new text;
     // the core takes that cursor with the text, in textChanged.
-    QObject::connect(e, &QPlainTextEdit::cursorPositionChanged, [e, h] {
-        if (toCore(e->toPlainText()) != pmwin::state(h).text) return;
+    QObject::connect(e, &QPlainTextEdit::cursorPositionChanged, [e, h, cp] {
+        std::string bytes;
+        if (!toCore(e->toPlainText(), cp, bytes) || bytes != pmwin::state(h).text) return;
         QTextCursor c = e->textCursor();
         pmwin::selectText(h, c.anchor(), c.position());
     });
@@ -313,10 +351,18 @@ const KindView &viewOf(ControlKind k) {
 // template gives, as the system draws it, not inside it.
 constexpr int kEntryMargin = 3;
 
+// One without a margin keeps the template's rectangle, two pixels taller at
+// either edge: Qt keeps a pixel inside a line edit free, and accents on
+// capitals reach above the font's height. A field one line high (8 dialog
+// units, the font's height) then shows its glyphs whole.
+constexpr int kLineEditMargin = 2;
+
 QRect controlRect(const DialogUnits &du, const ControlTemplate &c, LONG dlgHeight) {
     QRect r = du.place(c.x, c.y, c.cx, c.cy, dlgHeight);
     if (c.kind == ControlKind::EntryField && (c.style & ES_MARGIN))
         r.adjust(-kEntryMargin, -kEntryMargin, kEntryMargin, kEntryMargin);
+    else if (c.kind == ControlKind::EntryField)
+        r.adjust(0, -kLineEditMargin, 0, kLineEditMargin);
     return r;
 }
 
@@ -331,9 +377,16 @@ Qt::WindowFlags frameFlags(ULONG style) {
     return f;
 }
 
+// The title bar's height where no window manager's is known (offscreen,
+// an X server without one): what the snapshots draw.
+constexpr LONG kUnknownTitleBar = 24;
+// How long a window manager may take to frame the first window it is given.
+constexpr int kFramingWaitMs = 1000;
+
 class QtPresenter final : public pmwin::Presenter {
   public:
-    QtPresenter() : font_(dialogFont()), du_(DialogUnits::of(font_)) {}
+    explicit QtPresenter(bool windowManager)
+        : font_(dialogFont()), du_(DialogUnits::of(font_)), windowManager_(windowManager) {}
 
     const char *name() const override { return "qt"; }
 
@@ -342,15 +395,24 @@ class QtPresenter final : public pmwin::Presenter {
         return {g.width(), g.height()};
     }
 
-    // The window manager's title bar once a decorated window has been seen,
-    // else the style's (offscreen windows have none).
-    LONG titleBarHeight() override {
-        if (measuredTitleBar_ > 0) return measuredTitleBar_;
-        return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    // Free of the window manager's panels; Qt follows _NET_WORKAREA.
+    RECTL workArea() override {
+        const QRect g = screen()->geometry(), a = screen()->availableGeometry() & g;
+        if (a.isEmpty()) return Presenter::workArea();
+        return RECTL{a.left() - g.left(), g.bottom() - a.bottom(), a.right() + 1 - g.left(),
+                     g.bottom() + 1 - a.top()};
     }
 
+    // What the window manager draws above a window's client area: its
+    // title bar with the frame's top edge, measured on the first window it
+    // frames; kUnknownTitleBar where none is known.
+    LONG titleBarHeight() override { return frame().top(); }
+
+    // The whole frame: the client area with what a window manager draws
+    // around it.
     pmwin::Size dialogSize(const pmwin::DialogTemplate &t) override {
-        return {du_.width(t.cx), du_.height(t.cy) + titleBarHeight()};
+        const QMargins m = frame();
+        return {du_.width(t.cx) + m.left() + m.right(), du_.height(t.cy) + m.top() + m.bottom()};
     }
 
     void dialogCreated(HWND dlg, HWND owner, const pmwin::DialogTemplate &t,
@@ -358,7 +420,7 @@ class QtPresenter final : public pmwin::Presenter {
         auto *win = new DialogWindow();
         name(win, dlg, QStringLiteral("dlg-%1").arg(t.id));
         win->setFont(font_);
-        win->setWindowTitle(fromCore(t.title));
+        win->setWindowTitle(fromCore(pmwin::state(dlg)));
         win->setWindowFlags(frameFlags(t.style));
         win->setFixedSize(du_.width(t.cx), du_.height(t.cy));
         win->noDefault = std::none_of(t.controls.begin(), t.controls.end(), [](const auto &c) {
@@ -401,7 +463,7 @@ class QtPresenter final : public pmwin::Presenter {
         auto *win = new FrameWindow();
         name(win, frame, QStringLiteral("frame"));
         win->setFont(font_);
-        win->setWindowTitle(fromCore(title));
+        win->setWindowTitle(fromCore(title, pmwin::kHostText));
         auto *label = new QLabel(win);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -450,7 +512,8 @@ class QtPresenter final : public pmwin::Presenter {
     ULONG messageBox(HWND owner, const std::string &text, const std::string &title, ULONG,
                      ULONG style) override {
         QMessageBox box((style & MB_ICONHAND) ? QMessageBox::Critical : QMessageBox::NoIcon,
-                        fromCore(title), fromCore(text), QMessageBox::Ok);
+                        fromCore(title, pmwin::state(owner).codepage),
+                        fromCore(text, pmwin::state(owner).codepage), QMessageBox::Ok);
         box.setFont(font_);
         box.setObjectName(QStringLiteral("messagebox"));
         ownBy(&box, owner);
@@ -517,23 +580,25 @@ class QtPresenter final : public pmwin::Presenter {
     }
 
     // Frames and dialogs: the core's rectangle is the whole frame, title bar
-    // included, in screen pixels from the lower-left corner. The client area
-    // goes below the title bar, so that its lower edge is the frame's lower
-    // edge whether or not a window manager draws the title bar (without one,
-    // as under a bare X server or offscreen, the band stays empty).
+    // and the window manager's edges included, in screen pixels from the
+    // lower-left corner. The client area goes inside it by the frame's
+    // margins (without a window manager, as under a bare X server or
+    // offscreen, a band of the title bar's height above the client stays
+    // empty), so that the frame the manager draws is the core's rectangle.
     void placeWindow(HWND hwnd) {
         auto it = views_.find(hwnd);
         if (it == views_.end()) return;
         const WindowState s = pmwin::state(hwnd);
         const QRect g = screen()->geometry();
-        const LONG bar = titleBarHeight();
+        const QMargins m = frame();
         QWidget *w = it->second.widget;
         QSize size = w->size();
         if (s.kind == WindowKind::Frame)
-            size = QSize(s.rect.xRight - s.rect.xLeft,
-                         std::max<LONG>(1, s.rect.yTop - s.rect.yBottom - bar));
-        w->setGeometry(
-            QRect(QPoint(g.left() + s.rect.xLeft, g.top() + g.height() - s.rect.yTop + bar), size));
+            size = QSize(std::max<LONG>(1, s.rect.xRight - s.rect.xLeft - m.left() - m.right()),
+                         std::max<LONG>(1, s.rect.yTop - s.rect.yBottom - m.top() - m.bottom()));
+        w->setGeometry(QRect(QPoint(g.left() + s.rect.xLeft + m.left(),
+                                    g.top() + g.height() - s.rect.yTop + m.top()),
+                             size));
     }
 
     void mirror(HWND hwnd, ULONG what) {
@@ -549,7 +614,7 @@ class QtPresenter final : public pmwin::Presenter {
                 w->setEnabled(s.enabled);
         }
         if (!v.control) {
-            if (what & pmwin::CHG_TEXT) w->setWindowTitle(fromCore(s.text));
+            if (what & pmwin::CHG_TEXT) w->setWindowTitle(fromCore(s));
             if (what & pmwin::CHG_POSITION) placeWindow(hwnd);
             if (what & pmwin::CHG_VISIBLE) showWindow(it->second, s.visible);
             return;
@@ -616,13 +681,40 @@ class QtPresenter final : public pmwin::Presenter {
         }
         v.returnTo = QApplication::activeWindow();
         w->show();
-        const QMargins m = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
-        if (m.top() - m.bottom() > 0) measuredTitleBar_ = m.top() - m.bottom();
         if (dynamic_cast<DialogWindow *>(w) && !w->focusWidget()) {
             auto first = views_.find(pmwin::tabStop(hwndOf(w), 0, true));
             if (first != views_.end()) first->second.widget->setFocus(Qt::TabFocusReason);
         }
         activate(w);
+    }
+
+    QMargins frame() {
+        if (!measured_ && windowManager_) measureFrame();
+        return measured_ ? frame_ : QMargins(0, kUnknownTitleBar, 0, 0);
+    }
+
+    // A window manager frames a window some time after it is shown; the
+    // first one shown is waited for (input held back meanwhile). One that
+    // frames none in time draws no frames that are known.
+    void measureFrame() {
+        QWindow *shown = nullptr;
+        for (const auto &[h, v] : views_)
+            if (!v.control && v.widget->isVisible() && v.widget->windowHandle())
+                shown = v.widget->windowHandle();
+        if (!shown) return; // nothing framed yet: asked again later
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kFramingWaitMs) {
+            const QMargins m = shown->frameMargins();
+            if (m.top() > 0) {
+                frame_ = m;
+                measured_ = true;
+                return;
+            }
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+            QThread::msleep(2);
+        }
+        windowManager_ = false;
     }
 
     static void activate(QWidget *w) {
@@ -697,7 +789,9 @@ class QtPresenter final : public pmwin::Presenter {
 
     QFont font_;
     DialogUnits du_;
-    LONG measuredTitleBar_ = 0;
+    bool windowManager_;
+    bool measured_ = false;
+    QMargins frame_; // the window manager's, once measured
     std::unordered_map<HWND, View> views_;
     std::unordered_map<HWND, QEventLoop *> loops_;
     QTimer *pump_ = nullptr;
@@ -775,6 +869,10 @@ bool onFallback(bool x) {
     return started == QLatin1String("offscreen") && asked && *asked && !listNames(asked, started);
 }
 
+bool onX() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
 // Lives until the process ends, like the presenter.
 void startQt(bool x) {
     static int argc = 1;
@@ -799,14 +897,16 @@ extern "C" pmwin::Presenter *PmQtPresenter(void) {
     static pmwin::Presenter *made = []() -> pmwin::Presenter * {
         if (!pmqt::displayUsable()) return nullptr;
         const bool x = pmwin::qtWouldUseX();
+        // Looked at before Qt connects, on the connection of the first look.
+        const bool windowManager = x && pmwin::xWindowManagerRunning();
         if (!QCoreApplication::instance()) {
             pmqt::ensureRuntimeDir();
             pmqt::startQt(x);
-            pmwin::xDisplayRelease(); // Qt holds a connection of its own now
-            if (pmqt::onFallback(x)) return nullptr;
+            if (pmqt::onFallback(x)) return pmwin::xDisplayRelease(), nullptr;
         }
+        pmwin::xDisplayRelease(); // Qt holds a connection of its own now
         if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return nullptr;
-        return new pmqt::QtPresenter();
+        return new pmqt::QtPresenter(windowManager && pmqt::onX());
     }();
     return made;
 }

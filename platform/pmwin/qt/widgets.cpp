@@ -34,15 +34,20 @@ QFont dialogFont() {
     return font;
 }
 
+// At a scale factor the client's picture has more pixels than its size;
+// the frame gets as many.
 QPixmap framePicture(QWidget *win, int bar) {
     const QPixmap client = win->grab();
-    QPixmap out(client.width(), client.height() + bar);
+    const qreal scale = client.devicePixelRatio();
+    const QSize size = client.deviceIndependentSize().toSize();
+    QPixmap out(QSize(size.width(), size.height() + bar) * scale);
+    out.setDevicePixelRatio(scale);
     out.fill(win->palette().color(QPalette::Window));
     QPainter p(&out);
-    p.fillRect(0, 0, out.width(), bar, win->palette().color(QPalette::Highlight));
+    p.fillRect(0, 0, size.width(), bar, win->palette().color(QPalette::Highlight));
     p.setPen(win->palette().color(QPalette::HighlightedText));
     p.setFont(dialogFont());
-    p.drawText(QRect(0, 0, out.width(), bar), Qt::AlignCenter, win->windowTitle());
+    p.drawText(QRect(0, 0, size.width(), bar), Qt::AlignCenter, win->windowTitle());
     p.drawPixmap(0, bar, client);
     return out;
 }
@@ -113,6 +118,11 @@ bool DialogWindow::focusNextPrevChild(bool next) {
 }
 
 bool DialogWindow::eventFilter(QObject *watched, QEvent *event) {
+    // The control that has the focus shows it from the moment the dialog
+    // opens and after a click, as the system shows it, not only once Tab
+    // was pressed (Qt's styles draw the cue after keyboard moves only, and
+    // Qt forgets those when a window is activated).
+    if (event->type() == QEvent::FocusIn) setAttribute(Qt::WA_KeyboardFocusChange);
     if (event->type() != QEvent::KeyPress) return false;
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->modifiers() & ~Qt::KeypadModifier) return false;

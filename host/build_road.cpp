@@ -77,23 +77,36 @@ std::string temp_root() {
     return "/tmp";
 }
 
-// The drive letter the first directory of VMGATE_DOS_PATH gets: the first
-// free one from D:, past the letters the drive map names and R:.
-char first_path_drive(const std::string &drives) {
-    std::string taken = "R";
+// The entries of a ';'-separated list.
+std::vector<std::string> entries(const std::string &list) {
+    std::vector<std::string> out;
     size_t at = 0;
-    while (at <= drives.size()) {
-        size_t semi = drives.find(';', at);
-        std::string entry =
-            drives.substr(at, semi == std::string::npos ? std::string::npos : semi - at);
-        size_t eq = entry.find('=');
-        if (eq == 1) taken += static_cast<char>(std::toupper(static_cast<unsigned char>(entry[0])));
+    while (at <= list.size()) {
+        size_t semi = list.find(';', at);
+        out.push_back(list.substr(at, semi == std::string::npos ? std::string::npos : semi - at));
         if (semi == std::string::npos) break;
         at = semi + 1;
     }
-    for (char c = 'D'; c < 'Z'; ++c)
-        if (taken.find(c) == std::string::npos) return c;
-    return 0;
+    return out;
+}
+
+// The drive letter a host directory put last on VMGATE_DOS_PATH gets: the
+// drive map's letters are taken first, then each host directory (absolute
+// path) of VMGATE_DOS_PATH takes the next free letter from D:, R: skipped.
+char last_path_drive(const std::string &drives, const std::string &dosPath) {
+    std::string taken = "R";
+    for (const std::string &e : entries(drives))
+        if (e.size() > 1 && e[1] == '=')
+            taken += static_cast<char>(std::toupper(static_cast<unsigned char>(e[0])));
+    char next = 'D';
+    auto take = [&] {
+        while (next < 'Z' && taken.find(next) != std::string::npos)
+            ++next;
+        return next < 'Z' ? next++ : 0;
+    };
+    for (const std::string &e : entries(dosPath))
+        if (!e.empty() && e[0] == '/') take();
+    return take();
 }
 
 } // namespace
@@ -269,7 +282,7 @@ struct BuildRoad::Impl {
         if (!s.dos) env.push_back("TEMP=" + tmp);
         if (s.dos) {
             std::string path = s.dosPath;
-            if (responseDrive) path = dir + (path.empty() ? "" : ";" + path);
+            if (responseDrive) path = (path.empty() ? "" : path + ";") + dir;
             if (!path.empty()) env.push_back("VMGATE_DOS_PATH=" + path);
             if (!s.dosDrives.empty()) env.push_back("VMGATE_DOS_DRIVES=" + s.dosDrives);
             if (!varName.empty()) env.push_back("VMGATE_DOS_ENV=" + varName);
@@ -594,7 +607,8 @@ bool BuildRoad::start(std::string &error) {
         error = std::string("cannot watch the sessions: ") + std::strerror(errno);
         return false;
     }
-    if (m.s.dos && m.s.responseFiles) m.responseDrive = first_path_drive(m.s.dosDrives);
+    if (m.s.dos && m.s.responseFiles)
+        m.responseDrive = last_path_drive(m.s.dosDrives, m.s.dosPath);
     m.plan();
     std::string why;
     m.fill(why);

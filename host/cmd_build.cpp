@@ -187,6 +187,14 @@ int run_build(const HostOptions &opts, const BuildArgs &a) {
     if (rec == RecordFile::Refused) return EXIT_FILE;
     Library lib;
     if (!load_library(opts, lib)) return EXIT_LIBRARY;
+    if (lib.parseError == nullptr) {
+        std::fprintf(stderr,
+                     "quelt build: %s has no error-line parser (PARSEERROR); it is the basic "
+                     "build. Load the full build instead.\n",
+                     lib.path.c_str());
+        return EXIT_LIBRARY;
+    }
+    WinInitialize(0);
 
     quelt::RoadSettings rs;
     rs.vmgate = executable_dir() + "vmgate";
@@ -218,6 +226,8 @@ int run_build(const HostOptions &opts, const BuildArgs &a) {
                      std::strerror(errno));
         return EXIT_FILE;
     }
+    // Files are printed as they open from where quelt was started.
+    const std::string shown = rs.directory == "." ? "" : rs.directory + "/";
     rs.directory = ".";
     Mapper mapper(lib, sources);
     Output o;
@@ -248,6 +258,7 @@ int run_build(const HostOptions &opts, const BuildArgs &a) {
             } else if (ev.kind == quelt::RoadEventKind::Line) {
                 Mapper::Message m;
                 bool known = mapper.map(ev.text, m);
+                if (known && m.file[0] != '/') m.file = shown + m.file;
                 if (!o.json) {
                     o.out(known ? m.file + ":" + std::to_string(m.line) + ": " + m.text : ev.text);
                 } else {

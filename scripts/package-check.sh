@@ -178,7 +178,7 @@ done < "$scratch/contents"
 for pkg in "${packages[@]}"; do
     belongs "usr/share/doc/$pkg/copyright" "$pkg"
     belongs "usr/share/doc/$pkg/changelog.gz" "$pkg"
-    head -n 1 "$prefix/share/doc/$pkg/copyright" | grep -q '^Format: ' ||
+    [[ $(head -n 1 "$prefix/share/doc/$pkg/copyright") == 'Format: '* ]] ||
         fail "the copyright file of $pkg is not machine-readable"
 done
 field() { dpkg-deb -f "${deb[$1]}" "$2"; }

@@ -7,7 +7,8 @@
 # wrong outputs, wrong statuses, starts that were retried, and the time per
 # session; every wrong run is listed with vmgate's messages.
 # Usage: bench/relay/dos_stress.sh [BIN_DIR] [RUNS] [PARALLEL] [LOAD]
-#        (defaults: build/bin, 500, 20, the number of cores)
+#        (defaults: build/bin, 500, 20, the number of cores; DOS_STRESS_WINDOW=1
+#        with DISPLAY set runs the sessions in windows on that display)
 # Needs dosbox and nasm. Not run by the tests (it takes minutes).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -39,7 +40,7 @@ for ((i = 0; i < load; i++)); do
     loaders+=($!)
 done
 
-# One session: writes "RUN STATUS-OK OUTPUT-OK MILLISECONDS" to results/RUN, and
+# One session: writes "RUN STATUS-OK OUTPUT-OK MILLISECONDS EXIT" to results/RUN.res, and
 # vmgate's messages to results/RUN.err.
 one() {
     local k=$1 code want out start end
@@ -48,7 +49,7 @@ one() {
     if ((k % 2 == 0)); then
         want=0
         set +e
-        env TMP="$work/tmp" VMGATE_SESSION=dos VMGATE_DOS_WINDOW=0 "$bin/vmgate" BIG \
+        env TMP="$work/tmp" VMGATE_SESSION=dos VMGATE_DOS_WINDOW="$window" "$bin/vmgate" BIG \
             >"results/$k.out" 2>"results/$k.err"
         code=$?
         set -e
@@ -56,7 +57,7 @@ one() {
     else
         want=$((k % 200))
         set +e
-        env TMP="$work/tmp" VMGATE_SESSION=dos VMGATE_DOS_WINDOW=0 "$bin/vmgate" HELLO "$want" \
+        env TMP="$work/tmp" VMGATE_SESSION=dos VMGATE_DOS_WINDOW="$window" "$bin/vmgate" HELLO "$want" \
             >"results/$k.out" 2>"results/$k.err"
         code=$?
         set -e
@@ -64,28 +65,33 @@ one() {
     fi
     end=$(date +%s%N)
     [[ $code == "$want" ]] && ok=1 || ok=0
-    echo "$k $ok $out $(((end - start) / 1000000)) $code" >"results/$k"
+    echo "$k $ok $out $(((end - start) / 1000000)) $code" >"results/$k.res"
     rm -f "results/$k.out"
 }
 export -f one
-export work bin
+# Headless unless DOS_STRESS_WINDOW=1 and a display is there: then each
+# session is a DOSBox window on DISPLAY.
+window=0
+[[ ${DOS_STRESS_WINDOW:-} == 1 && -n ${DISPLAY:-} ]] && window=1
+export work bin window
 
 t0=$(date +%s)
 seq 1 "$runs" | xargs -P "$parallel" -I{} bash -c 'one {}'
 t1=$(date +%s)
 
-cat "$work"/results/[0-9]* | sort -n >"$work/all"
+cat "$work"/results/*.res | sort -n >"$work/all"
 read -r n bad_status bad_out mean < <(awk '{ n++; if (!$2) s++; if (!$3) o++; sum += $4 }
     END { printf "%d %d %d %.0f\n", n, s, o, sum / n }' "$work/all")
 median=$(awk '{ print $4 }' "$work/all" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
 slowest=$(awk '{ print $4 }' "$work/all" | sort -n | tail -1)
 echo "$n DOS sessions, $parallel at a time, $load busy loops: $bad_status wrong statuses, $bad_out wrong outputs"
 echo "per session: mean $mean ms, median $median ms, slowest $slowest ms; $((t1 - t0)) s in all"
-retried=$(grep -l "retried" "$work"/results/*.err 2>/dev/null | wc -l)
+retried=$(cat "$work"/results/*.err | grep -c "started once more" || true)
 echo "starts retried: $retried"
-grep -h "retried" "$work"/results/*.err 2>/dev/null | sort | uniq -c | sort -rn | head -5 || true
+cat "$work"/results/*.err | grep "started once more" | sed 's/^vmgate: //' | sort | uniq -c |
+    sort -rn | head -5 || true
 awk '!$2 || !$3 { print $1 }' "$work/all" | while read -r k; do
-    echo "run $k: exit $(awk '{print $5}' "$work/results/$k"), $(tr '\n' ' ' <"$work/results/$k.err")"
+    echo "run $k: exit $(awk '{print $5}' "$work/results/$k.res"), $(tr '\n' ' ' <"$work/results/$k.err")"
 done
-leftover=$(find "$work/tmp" -mindepth 1 | wc -l)
+leftover=$(find "$work/tmp" -mindepth 1 | wc -l || true)
 echo "left in TMP: $leftover"

@@ -111,6 +111,9 @@ struct Window {
 };
 
 Window *findWindow(HWND hwnd);
+/* The entries of the window table and of the list of dialogs: what a
+ * handle's lookup searches and a scan for the open dialogs visits. */
+size_t windowTableSlots();
 Window &createWindow(WindowKind kind);
 /* Removes the window and its children from the table (no notification). */
 void eraseWindow(HWND hwnd);

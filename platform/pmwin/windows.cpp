@@ -252,6 +252,10 @@ Window *findWindow(HWND hwnd) {
     return at != windowTable.end() && (*at)->hwnd == hwnd ? at->get() : nullptr;
 }
 
+size_t windowTableSlots() {
+    return windowTable.size() + dialogList.size();
+}
+
 Window &createWindow(WindowKind kind) {
     auto w = std::make_unique<Window>();
     w->hwnd = nextHandle++;

@@ -117,6 +117,13 @@ TEST(QueltBuild, PosixBuildMapsMessagesAndTellsAFailedCompileFromAWrongArgument)
                   "null,\"text\":\"error C2065: 'x' : undeclared\",\"source\":\"src/c.c\"}",
                   "{\"source\":\"src/c.c\",\"name\":\"src/c.c\",\"end\":\"ran\",\"status\":0}"}));
     EXPECT_TRUE(p.tmp_empty());
+    // From another directory the files are named as they open from there.
+    Child elsewhere = spawn({BIN + "/quelt", "build", (p.dir / "hello.prj").string(), "src/c.c"},
+                            {{"TMP", p.tmp.string()}}, "/");
+    Result o = collect(elsewhere);
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(lines_of(o.out).at(1),
+              (p.dir / "src/c.c").string() + ":2: error C2065: 'x' : undeclared");
 
     // quelt's own failures keep their own statuses.
     struct Case {
@@ -169,11 +176,15 @@ TEST(QueltBuild, LongDosLinesGoThroughAVariableOrAResponseFileOrAreRefused) {
     EXPECT_NE(std::find(out.begin(), out.end(), "ARGENV=" + switches), out.end()) << r.out;
 
     fs::remove(p.dir / "long.prj.ini");
-    p.settings("long.prj.ini", base + "\"Build\" \"ResponseFiles\" \"yes\"\n");
+    // The response file's drive comes after those of DosPath (BIN is D:).
+    p.settings("long.prj.ini", base +
+                                   "\"Build\" \"ResponseFiles\" \"yes\"\n\"Build\" "
+                                   "\"DosPath\" \"" +
+                                   BIN + "\"\n");
     r = p.build({"long.prj"});
     EXPECT_EQ(r.code, 0) << r.err;
     out = lines_of(r.out);
-    EXPECT_EQ(out.at(0), "[ @D:\\R0000.RSP SRC\\MAIN.C ]");
+    EXPECT_EQ(out.at(0), "[ @E:\\R0000.RSP SRC\\MAIN.C ]");
     auto open = std::find(out.begin(), out.end(), "<<");
     ASSERT_NE(open, out.end()) << r.out;
     EXPECT_EQ(*(open + 1), switches);

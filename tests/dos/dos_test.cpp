@@ -8,6 +8,7 @@
  * written into HOME.
  */
 #include "child_process.h"
+#include "dos_names.h"
 
 #include <gtest/gtest.h>
 
@@ -83,10 +84,10 @@ class Dos : public ::testing::Test {
         for (const fs::path &dir : {PROGRAMS, FILES})
             for (const auto &entry : fs::directory_iterator(dir))
                 fs::copy_file(entry.path(), work / entry.path().filename());
-        env = {{"TMP", tmp.string()},          {"HOME", home.string()},
-               {"VMGATE_SESSION", "dos"},      {"VMGATE_DOS_WINDOW", "0"},
-               {"DISPLAY", std::nullopt},      {"VMGATE_DOS_PATH", std::nullopt},
-               {"VMGATE_DOSBOX", std::nullopt}};
+        env = {{"TMP", tmp.string()},           {"HOME", home.string()},
+               {"VMGATE_SESSION", "dos"},       {"VMGATE_DOS_WINDOW", "0"},
+               {"DISPLAY", std::nullopt},       {"VMGATE_DOS_PATH", std::nullopt},
+               {"VMGATE_DOSBOX", std::nullopt}, {"VMGATE_DOS_DRIVES", std::nullopt}};
     }
 
     void TearDown() override {
@@ -260,6 +261,77 @@ TEST_F(Dos, HostDirectoriesJoinThePath) {
     }
 }
 
+TEST_F(Dos, DrivesNamedByTheUserComeFirst) {
+    /* E: and D: as named; the PATH's directory takes the next free letter,
+       F:; C: stays the current directory. */
+    fs::path c600 = root / "c600", inc = root / "inc", tools = root / "tools";
+    for (const fs::path &d : {c600, inc, tools})
+        fs::create_directories(d);
+    fs::copy_file(work / "HELLO.COM", c600 / "CL.COM");
+    fs::copy_file(work / "HELLO.COM", tools / "TOOL.COM");
+    fs::copy_file(work / "HELLO.COM", inc / "DH.COM");
+    env["VMGATE_DOS_DRIVES"] = "e=" + c600.string() + ";D=" + inc.string();
+    env["VMGATE_DOS_PATH"] = tools.string();
+    struct Case {
+        std::vector<std::string> words;
+        std::string out;
+        int code;
+    } cases[] = {
+        {{"E:\\CL", "3"}, hello(" 3 "), 3}, {{"F:\\TOOL", "4"}, hello(" 4 "), 4},
+        {{"TOOL", "5"}, hello(" 5 "), 5},   {{"d:\\dh", "2"}, hello(" 2 "), 2},
+        {{"HELLO", "6"}, hello(" 6 "), 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        Result r = gate(c.words);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+TEST_F(Dos, AliasesAreTheNamesDosboxGivesLongNames) {
+    /* Long names sharing their first letters (more than nine of them, so
+       that the number takes two digits), blanks, several dots, a name that
+       looks like an alias, two names differing in letter case only. Each
+       file holds its own name; DOSBox types each by the short name worked
+       out here. */
+    fs::path names = work / "names";
+    fs::create_directories(names);
+    std::vector<std::string> longNames = {
+        "longfilename.c", "longfileother.c", "LongFileThird.c", "longfilename.h", "a b.c",
+        "ab cd",          "abc.defg",        "x.tar.gz",        ".bashrc",        "12345678.1234",
+        "ab.c.d",         "LONGFI~1.C",      "Main.c",          "main.c",         "c."};
+    for (int i = 1; i <= 12; ++i)
+        longNames.push_back("collide" + std::to_string(100 + i).substr(1) + ".c");
+    for (const std::string &n : longNames)
+        std::ofstream(names / n) << n << "\r\n";
+    std::vector<std::pair<std::string, std::string>> shorts;
+    ASSERT_TRUE(dosnames::dosbox_short_names(
+        names.c_str(),
+        [](void *c, const char *name, const char *shortName) {
+            static_cast<decltype(shorts) *>(c)->emplace_back(name, shortName);
+        },
+        &shorts));
+    ASSERT_EQ(shorts.size(), longNames.size());
+    fs::path batch = root / "batch";
+    fs::create_directories(batch);
+    std::ofstream bat(batch / "T.BAT");
+    bat << "@echo off\r\n";
+    std::string expected;
+    for (const auto &[name, shortName] : shorts) {
+        /* DOSBox keeps ab.c.d as AB.C.D, which no DOS name can open. */
+        if (std::count(shortName.begin(), shortName.end(), '.') > 1) continue;
+        bat << "type C:\\NAMES\\" << shortName << " >> E:\\OUT.TXT\r\n";
+        expected += name + "\r\n";
+    }
+    bat.close();
+    env["VMGATE_DOS_DRIVES"] = "E=" + batch.string();
+    Result r = gate({"E:\\T.BAT"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(batch / "OUT.TXT"), expected);
+}
+
 TEST_F(Dos, EveryEntryOfALongPathIsSearched) {
     fs::create_directories(work / "bin");
     fs::copy_file(work / "HELLO.COM", work / "bin" / "LOCAL.COM");
@@ -408,6 +480,10 @@ TEST_F(Dos, SessionsThatCannotStart) {
         {"VMGATE_DOS_PATH", "C:\\%X%", "cannot stand on a DOS PATH"},
         {"VMGATE_DOS_PATH", "C:\\A\nB", "cannot stand on a DOS PATH"},
         {"VMGATE_DOS_PATH", "C:\\" + std::string(1000, 'X'), "DOSBox holds at most 1000"},
+        {"VMGATE_DOS_DRIVES", "E=/a;e=/b", "VMGATE_DOS_DRIVES: drive E: is named twice"},
+        {"VMGATE_DOS_DRIVES", "R=/tmp", "drive R: is the session's own"},
+        {"VMGATE_DOS_DRIVES", "E=" + (root / "missing").string(),
+         "VMGATE_DOS_DRIVES: E=" + (root / "missing").string() + ": No such file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name + "=" + c.value);

@@ -75,7 +75,8 @@ TEST_F(Quelt, NamesEachMistakeWithItsOwnStatus) {
         {"foo", 2, "",
          "quelt: unknown command 'foo'; the commands are cmdline, show, edit, errors, build"},
         {"'?'", 2, "", "unknown command '?'"},
-        {"", 2, "", "quelt: a command is needed: cmdline, show, edit, errors, build (see quelt --help)"},
+        {"", 2, "",
+         "quelt: a command is needed: cmdline, show, edit, errors, build (see quelt --help)"},
         {"--bogus cmdline --defaults x.c", 2, "",
          "quelt: unknown option --bogus (see quelt --help)"},
         {"cmdline --bogus", 2, "", "(see quelt cmdline --help)"},
@@ -359,6 +360,19 @@ TEST_F(Quelt, EditStoresThroughLinks) {
             EXPECT_NE(stored.out.find(kSessionResult), std::string::npos) << stored.out;
         }
     }
+}
+
+// UTF-8 names of the project and the source, a path typed in characters of
+// code page 437: the string carries the source's name as given and the
+// path's code-page bytes, as they are, and both stay so once stored.
+TEST_F(Quelt, EditKeepsUtf8NamesAndCodePageText) {
+    dir.file("umlauts.txt", "click 257 263\ntext 700 708 C:\\\\INCLUDE\\\\ÄÖÜ\n"
+                            "click 700 1\nclick 257 266\nclick 257 1\n");
+    const std::string expected = "/Ot /G2 /IC:\\INCLUDE\\\x8E\x99\x9A grüße.c\n";
+    Ran r = run("edit 'résumé.prj' grüße.c --script umlauts.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(run("cmdline 'résumé.prj' grüße.c").out, expected);
 }
 
 // A project of the longest name a file may have is stored, and the new

@@ -127,7 +127,15 @@ TEST_F(Dos, ProgramsAndCommandsRelayTheirOutputAndExitCode) {
         {{"RUN"}, "from batch\r\n" + hello(" 5"), 0},
         {{"HELLO 4 > OUT.TXT"}, "", 0},
         {{"type", "EOF.TXT"}, "before\r\n", 0}, /* type stops at the file's 0x1A */
-        {{"nosuch"}, "Illegal command: nosuch.\r\n", 0},
+        /* A command DOS cannot find runs nothing and ends with 127, as in a
+           POSIX shell: no program or batch file of that name, no built-in. */
+        {{"nosuch"}, "Illegal command: nosuch.\r\n", 127},
+        {{"NOPE.COM", "1"}, "Illegal command: NOPE.COM.\r\n", 127},
+        {{"EOF.TXT"}, "Illegal command: EOF.TXT.\r\n", 127},
+        {{"sub\\nosuch"}, "Illegal command: sub\\nosuch.\r\n", 127},
+        {{"cd.."}, "", 0},
+        {{"ECHO.hi"}, "hi\r\n", 0},
+        {{"run.bat"}, "from batch\r\n" + hello(" 5"), 0},
         {{}, "", 0},
     };
     for (const Case &c : cases) {
@@ -158,8 +166,8 @@ TEST_F(Dos, SwitchesGluedToTheProgramNameAreItsTail) {
         /* Still the interpreter's: redirections, and names it does not end
            at such a character (it cannot find them either). */
         {{"HELLO/c 8 > OUT.TXT"}, "", 0},
-        {{"HELLO,7"}, "Illegal command: HELLO,7.\r\n", 0},
-        {{"HELLO;7"}, "Illegal command: HELLO;7.\r\n", 0},
+        {{"HELLO,7"}, "Illegal command: HELLO,7.\r\n", 127},
+        {{"HELLO;7"}, "Illegal command: HELLO;7.\r\n", 127},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -168,6 +176,19 @@ TEST_F(Dos, SwitchesGluedToTheProgramNameAreItsTail) {
         EXPECT_EQ(r.out, c.out);
     }
     EXPECT_NE(read_file(work / "OUT.TXT").find("Hello from DOS"), std::string::npos);
+}
+
+TEST_F(Dos, TemporaryFilesStayOnTheSessionsDrive) {
+    /* Also over a TMP of the user's own handed in. */
+    env["TMP"] = tmp.string();
+    for (const char *handed : {"", "TMP"}) {
+        env["VMGATE_DOS_ENV"] = handed;
+        Result r = gate({"set"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("TMP=R:\\\r\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("TEMP=R:\\\r\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("TMP=" + tmp.string()), std::string::npos) << r.out;
+    }
 }
 
 TEST_F(Dos, LargeOutputIsRelayedWhole) {

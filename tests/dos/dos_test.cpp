@@ -353,6 +353,64 @@ TEST_F(Dos, AliasesAreTheNamesDosboxGivesLongNames) {
     EXPECT_EQ(read_file(batch / "OUT.TXT"), expected);
 }
 
+/* DOS programs name the files they opened the way they opened them: as
+   given on the command line, through a drive, by an alias. quelt errors
+   --dos-names tags each message with the Linux file it names and lists
+   each file once, under the name that opens it here. */
+TEST_F(Dos, MessagesOfDosProgramsNameTheLinuxFiles) {
+    for (const char *f :
+         {"src/main.c", "src/longfilename.c", "src/longfileother.c", "inc/defs.h"}) {
+        fs::create_directories((work / f).parent_path());
+        std::ofstream(work / f) << "int x;\r\n";
+    }
+    std::string other; /* the alias DOSBox gives longfileother.c */
+    ASSERT_TRUE(dosnames::dosbox_short_names((work / "src").c_str(),
+                                             [](void *c, const char *name, const char *shortName) {
+                                                 if (std::string(name) == "longfileother.c")
+                                                     *static_cast<std::string *>(c) = shortName;
+                                             },
+                                             &other));
+    env["VMGATE_DOS_DRIVES"] = "E=inc";
+    auto errors = [&](const std::string &log, const std::vector<std::string> &options) {
+        std::ofstream(work / "build.log") << log;
+        std::vector<std::string> argv = {QUELT_BIN, "errors", "--dos-names"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back("build.log");
+        Env quelt = env;
+        quelt["QUELT_UI"] = "headless";
+        Child c = spawn(argv, quelt, work);
+        return collect(c);
+    };
+
+    Result r = gate({"OPENS", "SRC\\MAIN.C", "src\\" + other, "c:\\inc\\defs.h", "C:\\SRC\\MAIN.C",
+                     "E:\\DEFS.H"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    Result tagged = errors(r.out, {});
+    EXPECT_EQ(tagged.code, 0) << tagged.err;
+    EXPECT_EQ(tagged.out, "src/main.c:1: error A100: opened as given\n"
+                          "src/longfileother.c:2: error A100: opened as given\n"
+                          "inc/defs.h:3: error A100: opened as given\n"
+                          "src/main.c:4: error A100: opened as given\n"
+                          "inc/defs.h:5: error A100: opened as given\n");
+    Result json = errors(r.out, {"--json"});
+    EXPECT_NE(json.out.find("\"files\":[\"src/main.c\",\"src/longfileother.c\",\"inc/defs.h\"]"),
+              std::string::npos)
+        << json.out;
+
+    /* A program built with bcc, in the forms of today's tools. */
+    if (!fs::exists(work / "NAMES.COM")) GTEST_SKIP() << "bcc is not installed";
+    r = gate({"NAMES", "SRC\\MAIN.C", "c:\\inc\\defs.h", "E:\\DEFS.H"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    tagged = errors(r.out, {"--forms", "all"});
+    EXPECT_EQ(tagged.code, 0) << tagged.err;
+    EXPECT_EQ(tagged.out, "src/main.c:1: error C1001: opened as given\n"
+                          "src/main.c:1:2: warning: the same file again\n"
+                          "inc/defs.h:2: error C1002: opened as given\n"
+                          "inc/defs.h:2:3: warning: the same file again\n"
+                          "inc/defs.h:3: error C1003: opened as given\n"
+                          "inc/defs.h:3:4: warning: the same file again\n");
+}
+
 TEST_F(Dos, EveryEntryOfALongPathIsSearched) {
     fs::create_directories(work / "bin");
     fs::copy_file(work / "HELLO.COM", work / "bin" / "LOCAL.COM");

@@ -9,7 +9,7 @@
 // in the file-name list, the tag's line number) is what the viewer shows.
 #include "workbench.h"
 
-#include "dos_names.h"
+#include "dos_spelling.h"
 #include "ids.h"
 #include "invocation.h"
 #include "project_file.h"
@@ -230,6 +230,10 @@ void removeSource() {
 
 void options() {
     Workbench &wb = *wbOf;
+    // As quelt edit: no dialog opens whose work could not be saved.
+    std::string why;
+    if (!project_storable(wb.target, why))
+        return say(wb.project + " cannot be stored (" + why + "); no dialog was opened");
     std::string source = selectedSource();
     std::vector<uint8_t> buffer = wb.record;
     const uint32_t capacity = static_cast<uint32_t>(std::max(buffer.size(), kRecordRoom));

@@ -9,7 +9,7 @@
 // in the file-name list, the tag's line number) is what the viewer shows.
 #include "workbench.h"
 
-#include "dos_names.h"
+#include "dos_spelling.h"
 #include "ids.h"
 #include "invocation.h"
 #include "project_file.h"

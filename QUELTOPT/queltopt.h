@@ -26,6 +26,11 @@ extern "C" {
 #define QUELT_NOT_CONFIRMED 1 /* the dialog ended other than by OK, or could not be shown */
 #define QUELT_NO_SPACE 2      /* full build: a buffer was too small (message 2001/2002 shown) */
 
+/* The library's help table: a host that creates a help instance with it
+ * (module 0: the module of the dialog that asks) makes HELP and F1 show the
+ * help panel of each dialog (docs/api.md, "Help"). */
+#define QUELT_HELP_TABLE 400u
+
 /* The record header's size and the smallest capacity the full build accepts. */
 #define QUELT_RECORD_HEADER 48u
 #define QUELT_RECORD_MIN 49u

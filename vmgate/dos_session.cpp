@@ -84,7 +84,9 @@ bool open_drives(DOSSETTINGS &dos, std::string &path) {
 bool dos_environment(const std::string &path, std::vector<std::string> &vars) {
     const char *value = getenv("VMGATE_DOS_ENV");
     std::string_view list = value ? value : "";
-    size_t used = 5 + path.size() + 1; /* PATH=...\0 */
+    /* "PATH=...", and "TMP=R:\" and "TEMP=R:\", which the session sets
+       itself, each with its NUL */
+    size_t used = 5 + path.size() + 1 + 8 + 9;
     while (!list.empty()) {
         size_t semi = list.find(';');
         std::string name(list.substr(0, semi));

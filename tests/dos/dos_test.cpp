@@ -127,7 +127,15 @@ TEST_F(Dos, ProgramsAndCommandsRelayTheirOutputAndExitCode) {
         {{"RUN"}, "from batch\r\n" + hello(" 5"), 0},
         {{"HELLO 4 > OUT.TXT"}, "", 0},
         {{"type", "EOF.TXT"}, "before\r\n", 0}, /* type stops at the file's 0x1A */
-        {{"nosuch"}, "Illegal command: nosuch.\r\n", 0},
+        /* A command DOS cannot find runs nothing and ends with 127, as in a
+           POSIX shell: no program or batch file of that name, no built-in. */
+        {{"nosuch"}, "Illegal command: nosuch.\r\n", 127},
+        {{"NOPE.COM", "1"}, "Illegal command: NOPE.COM.\r\n", 127},
+        {{"EOF.TXT"}, "Illegal command: EOF.TXT.\r\n", 127},
+        {{"sub\\nosuch"}, "Illegal command: sub\\nosuch.\r\n", 127},
+        {{"cd.."}, "", 0},
+        {{"ECHO.hi"}, "hi\r\n", 0},
+        {{"run.bat"}, "from batch\r\n" + hello(" 5"), 0},
         {{}, "", 0},
     };
     for (const Case &c : cases) {
@@ -158,8 +166,8 @@ TEST_F(Dos, SwitchesGluedToTheProgramNameAreItsTail) {
         /* Still the interpreter's: redirections, and names it does not end
            at such a character (it cannot find them either). */
         {{"HELLO/c 8 > OUT.TXT"}, "", 0},
-        {{"HELLO,7"}, "Illegal command: HELLO,7.\r\n", 0},
-        {{"HELLO;7"}, "Illegal command: HELLO;7.\r\n", 0},
+        {{"HELLO,7"}, "Illegal command: HELLO,7.\r\n", 127},
+        {{"HELLO;7"}, "Illegal command: HELLO;7.\r\n", 127},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -168,6 +176,19 @@ TEST_F(Dos, SwitchesGluedToTheProgramNameAreItsTail) {
         EXPECT_EQ(r.out, c.out);
     }
     EXPECT_NE(read_file(work / "OUT.TXT").find("Hello from DOS"), std::string::npos);
+}
+
+TEST_F(Dos, TemporaryFilesStayOnTheSessionsDrive) {
+    /* Also over a TMP of the user's own handed in. */
+    env["TMP"] = tmp.string();
+    for (const char *handed : {"", "TMP"}) {
+        env["VMGATE_DOS_ENV"] = handed;
+        Result r = gate({"set"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("TMP=R:\\\r\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("TEMP=R:\\\r\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("TMP=" + tmp.string()), std::string::npos) << r.out;
+    }
 }
 
 TEST_F(Dos, LargeOutputIsRelayedWhole) {
@@ -330,6 +351,64 @@ TEST_F(Dos, AliasesAreTheNamesDosboxGivesLongNames) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(read_file(batch / "OUT.TXT"), expected);
+}
+
+/* DOS programs name the files they opened the way they opened them: as
+   given on the command line, through a drive, by an alias. quelt errors
+   --dos-names tags each message with the Linux file it names and lists
+   each file once, under the name that opens it here. */
+TEST_F(Dos, MessagesOfDosProgramsNameTheLinuxFiles) {
+    for (const char *f :
+         {"src/main.c", "src/longfilename.c", "src/longfileother.c", "inc/defs.h"}) {
+        fs::create_directories((work / f).parent_path());
+        std::ofstream(work / f) << "int x;\r\n";
+    }
+    std::string other; /* the alias DOSBox gives longfileother.c */
+    ASSERT_TRUE(dosnames::dosbox_short_names((work / "src").c_str(),
+                                             [](void *c, const char *name, const char *shortName) {
+                                                 if (std::string(name) == "longfileother.c")
+                                                     *static_cast<std::string *>(c) = shortName;
+                                             },
+                                             &other));
+    env["VMGATE_DOS_DRIVES"] = "E=inc";
+    auto errors = [&](const std::string &log, const std::vector<std::string> &options) {
+        std::ofstream(work / "build.log") << log;
+        std::vector<std::string> argv = {QUELT_BIN, "errors", "--dos-names"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back("build.log");
+        Env quelt = env;
+        quelt["QUELT_UI"] = "headless";
+        Child c = spawn(argv, quelt, work);
+        return collect(c);
+    };
+
+    Result r = gate({"OPENS", "SRC\\MAIN.C", "src\\" + other, "c:\\inc\\defs.h", "C:\\SRC\\MAIN.C",
+                     "E:\\DEFS.H"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    Result tagged = errors(r.out, {});
+    EXPECT_EQ(tagged.code, 0) << tagged.err;
+    EXPECT_EQ(tagged.out, "src/main.c:1: error A100: opened as given\n"
+                          "src/longfileother.c:2: error A100: opened as given\n"
+                          "inc/defs.h:3: error A100: opened as given\n"
+                          "src/main.c:4: error A100: opened as given\n"
+                          "inc/defs.h:5: error A100: opened as given\n");
+    Result json = errors(r.out, {"--json"});
+    EXPECT_NE(json.out.find("\"files\":[\"src/main.c\",\"src/longfileother.c\",\"inc/defs.h\"]"),
+              std::string::npos)
+        << json.out;
+
+    /* A program built with bcc, in the forms of today's tools. */
+    if (!fs::exists(work / "NAMES.COM")) GTEST_SKIP() << "bcc is not installed";
+    r = gate({"NAMES", "SRC\\MAIN.C", "c:\\inc\\defs.h", "E:\\DEFS.H"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    tagged = errors(r.out, {"--forms", "all"});
+    EXPECT_EQ(tagged.code, 0) << tagged.err;
+    EXPECT_EQ(tagged.out, "src/main.c:1: error C1001: opened as given\n"
+                          "src/main.c:1:2: warning: the same file again\n"
+                          "inc/defs.h:2: error C1002: opened as given\n"
+                          "inc/defs.h:2:3: warning: the same file again\n"
+                          "inc/defs.h:3: error C1003: opened as given\n"
+                          "inc/defs.h:3:4: warning: the same file again\n");
 }
 
 TEST_F(Dos, EveryEntryOfALongPathIsSearched) {

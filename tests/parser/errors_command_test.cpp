@@ -420,3 +420,33 @@ TEST_F(ErrorsCommand, VimJumpsToTheListedLocations) {
                          "src/my util.c|7|0|warning C4101: i\n")
         << vim.err;
 }
+
+// What bcc and nasm print, read as they print it.
+TEST_F(ErrorsCommand, FormsAllReadsRealBccAndNasmOutput) {
+    struct Tool {
+        const char *program, *file, *source, *command;
+        std::string out;
+    } tools[] = {
+        {"bcc", "bad.c", "int main()\n{\n    int x = ;\n    return y;\n}\n", "bcc -Md -c bad.c",
+         "bad.c:3:13: error: bad expression\n"
+         "bad.c:4:10: error: need ';'\n"
+         "bad.c:4:13: error: y undeclared\n"},
+        {"bcc", "inc.c", "int x;\n#include \"nodefs.h\"\n", "bcc -Md -c inc.c",
+         "inc.c:3: error: Cannot open include file\n"}, // bcc's preprocessor says 3
+        {"nasm", "bad.asm", "org 100h\n  mov ax, bx cx\n", "nasm -f bin -o bad.com bad.asm",
+         "bad.asm:2: error: comma, colon, decorator or end of line expected after operand\n"},
+        {"nasm", "bad.asm", "org 100h\n  mov ax, bx cx\n", "nasm -Xvc -f bin -o bad.com bad.asm",
+         "bad.asm:2: error: comma, colon, decorator or end of line expected after operand\n"},
+    };
+    for (const Tool &t : tools) {
+        SCOPED_TRACE(t.command);
+        if (system((std::string("command -v ") + t.program + " >/dev/null 2>&1").c_str()) != 0) {
+            std::printf("%s is not installed: not tried\n", t.program);
+            continue;
+        }
+        dir.file(t.file, t.source);
+        Ran r =
+            runShell(std::string(t.command) + " 2>&1 | '" + QUELT_BIN + "' errors --forms all -");
+        EXPECT_EQ(r.out, t.out) << r.err;
+    }
+}

@@ -15,6 +15,7 @@
 #include "json_text.h"
 #include "library.h"
 #include "pmwin.h"
+#include "window_messages.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -134,10 +135,6 @@ template <class Take> bool forEachLine(const std::string &path, Take take) {
 void cannotRead(const std::string &path) {
     std::fprintf(stderr, "quelt errors: cannot read %s: %s\n",
                  path == "-" ? "standard input" : path.c_str(), std::strerror(errno));
-}
-
-LONG send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    return LONGFROMMR(WinSendMsg(hwnd, msg, mp1, mp2));
 }
 
 bool append(HWND list, const char *text) {

@@ -492,8 +492,9 @@ std::string MainPanel(const DialogHelp &h) {
     Add(lines, Wrap("OK builds the command line from every option and closes the dialog; with "
                     "every option at its default it is " +
                         Join(Switches({})) +
-                        ". CANCEL closes it and keeps nothing. DEFAULT sets every option to its "
-                        "default. RESET changes nothing. HELP shows this panel.",
+                        ". CANCEL closes it and keeps nothing. RESET and DEFAULT change nothing "
+                        "here (each option dialog has a DEFAULT of its own). HELP shows this "
+                        "panel.",
                     0));
     return Panel(h.panel, t.title, lines);
 }

@@ -251,15 +251,20 @@ class WorkbenchDos : public Workbench {
     }
 };
 
-TEST_F(WorkbenchDos, BuildsTheSampleProjectWithADosCompiler) {
+TEST_F(WorkbenchDos, BuildsTheSampleProjectAndShowsTheLinuxFileOfEachDosName) {
     Ran r = session("click 3000 3013\nwait 3000 3014 disabled\n"
-                    "expect 3000 3020 item 1 C:\\\\INC\\\\defs.h(2) : warning M4000: GREETING is "
-                    "not final\n"
-                    "expect 3000 3020 item 2 SRC\\\\MAIN.C(3) : error M2000: main() is not written "
-                    "yet\n"
-                    "expect 3000 3020 item 3 SRC\\\\LONGFI~1.C(2) : warning M4000: this file has a "
-                    "long name\n"
-                    "expect 3000 3040 contains Build ended: exit status 2\nescape 3000\n",
+                    "expect 3000 3020 item 1 C:\\\\INC\\\\defs.h(2) : warning M4000: GREETING "
+                    "is not final\n"
+                    "expect 3000 3020 item 2 SRC\\\\MAIN.C(3) : error M2000: main() is not "
+                    "written yet\n"
+                    "expect 3000 3020 item 3 SRC\\\\LONGFI~1.C(2) : warning M4000: this file "
+                    "has a long name\n"
+                    "expect 3000 3040 contains Build ended: exit status 2; 1 error, 2 warnings\n"
+                    "expect 3000 3030 text inc/defs.h:2\n"
+                    "select 3000 3020 2\nenter 3000 3020\n"
+                    "expect 3000 3030 text src/main.c:3\nexpect 3000 3031 line 3\n"
+                    "click 3000 3017\nexpect 3000 3030 text src/longfilename.c:2\n"
+                    "escape 3000\n",
                     std::string("VMGATE_DOS_PATH=") + BIN_DIR);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_empty("tmp"));

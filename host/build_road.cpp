@@ -7,6 +7,8 @@
 // WORD\n"), which are cut into lines per compile here.
 #include "build_road.h"
 
+#include "dos_spelling.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -110,6 +112,19 @@ char last_path_drive(const std::string &drives, const std::string &dosPath) {
 }
 
 } // namespace
+
+std::string road_source_name(const RoadSettings &s, const std::string &path) {
+    if (s.dos) return dos_path_of(s.directory, path);
+    bool plain =
+        !path.empty() && path.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                                "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                "0123456789_./+-,=:@%") == std::string::npos;
+    if (plain) return path;
+    std::string quoted = "'";
+    for (char c : path)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
 
 RoadCommand road_command(const RoadSettings &s, const RoadSource &src,
                          const std::string &responsePath) {
@@ -607,8 +622,7 @@ bool BuildRoad::start(std::string &error) {
         error = std::string("cannot watch the sessions: ") + std::strerror(errno);
         return false;
     }
-    if (m.s.dos && m.s.responseFiles)
-        m.responseDrive = last_path_drive(m.s.dosDrives, m.s.dosPath);
+    if (m.s.dos && m.s.responseFiles) m.responseDrive = last_path_drive(m.s.dosDrives, m.s.dosPath);
     m.plan();
     std::string why;
     m.fill(why);

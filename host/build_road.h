@@ -96,6 +96,14 @@ struct RoadCommand {
 RoadCommand road_command(const RoadSettings &settings, const RoadSource &source,
                          const std::string &responsePath);
 
+// The name of the source `path` (relative to settings.directory) as its
+// compile is to get it, to be given to the library so that it ends the
+// invocation string: in a DOS session its DOS spelling (dos_spelling.h); in
+// a POSIX session the name itself, quoted for the shell where it holds
+// anything but letters, digits and "_./+-,=:@%", so that "my util.c" stays
+// one argument and no name is taken as a command.
+std::string road_source_name(const RoadSettings &settings, const std::string &path);
+
 // The longest command line a DOS session takes, and the most a variable's
 // NAME=VALUE may hold in DOSBox's environment.
 inline constexpr size_t kDosLineMax = 110;

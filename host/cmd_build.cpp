@@ -11,7 +11,6 @@
 #include "build_road.h"
 #include "build_settings.h"
 #include "commands.h"
-#include "dos_spelling.h"
 #include "drive_map.h"
 #include "exit_status.h"
 #include "invocation.h"
@@ -262,7 +261,7 @@ int run_build(const HostOptions &opts, const BuildArgs &a) {
     std::vector<quelt::RoadSource> road;
     for (const std::string &src : sources) {
         quelt::RoadSource r;
-        r.name = rs.dos ? quelt::dos_path_of(rs.directory, src) : src;
+        r.name = quelt::road_source_name(rs, src);
         Invocation inv;
         if (!build_invocation(lib, record, rec == RecordFile::Missing, &r.name, inv))
             return EXIT_LIBRARY;

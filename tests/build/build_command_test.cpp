@@ -117,6 +117,15 @@ TEST(QueltBuild, PosixBuildMapsMessagesAndTellsAFailedCompileFromAWrongArgument)
                   "\"code\":\"C2065\",\"text\":\"error C2065: 'x' : undeclared\",\"source\":"
                   "\"src/c.c\"}",
                   "{\"source\":\"src/c.c\",\"name\":\"src/c.c\",\"end\":\"ran\",\"status\":0}"}));
+    // A name the shell would split, or run, stays one argument.
+    for (std::string name : {"src/my util.c", "src/x;echo hacked.c"}) {
+        p.file(name, "0\n");
+        r = p.build({"hello.prj", name});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(lines_of(r.out),
+                  (std::vector<std::string>{"compiling " + name, name + ":2: error C2065: 'x' : "
+                                                                        "undeclared"}));
+    }
     EXPECT_TRUE(p.tmp_empty());
     // From another directory the files are named as they open from there.
     Child elsewhere = spawn({BIN + "/quelt", "build", (p.dir / "hello.prj").string(), "src/c.c"},

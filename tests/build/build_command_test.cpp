@@ -127,6 +127,13 @@ TEST(QueltBuild, PosixBuildMapsMessagesAndTellsAFailedCompileFromAWrongArgument)
                                                                         "undeclared"}));
     }
     EXPECT_TRUE(p.tmp_empty());
+    // Output that cannot be written ends the build at once, status 3.
+    Child closed = spawn({BIN + "/quelt", "build", "hello.prj", "--keep-going"},
+                         {{"TMP", p.tmp.string()}}, p.dir.string(), false, "-");
+    Result c = collect(closed);
+    EXPECT_EQ(c.code, 3);
+    EXPECT_NE(c.err.find("quelt build: cannot write the output"), std::string::npos) << c.err;
+    EXPECT_TRUE(p.tmp_empty());
     // From another directory the files are named as they open from there.
     Child elsewhere = spawn({BIN + "/quelt", "build", (p.dir / "hello.prj").string(), "src/c.c"},
                             {{"TMP", p.tmp.string()}}, "/");

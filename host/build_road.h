@@ -34,7 +34,9 @@
 // left behind, no DOSBox process, no session directory. The destructor
 // stops too. A program without a loop calls pump(-1) until done().
 //
-// One thread: a BuildRoad is used from the thread that made it. It sends
+// One thread: a BuildRoad is used from the thread that made it (each
+// vmgate it starts gets SIGTERM from the kernel should that thread end
+// first, so a program killed outright leaves no session running). It sends
 // SIGTERM only to the vmgate processes it started.
 #pragma once
 

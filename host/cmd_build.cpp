@@ -160,8 +160,9 @@ struct Output {
     bool ok = true;
 
     void out(const std::string &line) {
-        if (std::fputs(line.c_str(), stdout) < 0 || std::fputc('\n', stdout) < 0) ok = false;
-        std::fflush(stdout);
+        if (std::fputs(line.c_str(), stdout) < 0 || std::fputc('\n', stdout) < 0 ||
+            std::fflush(stdout) != 0)
+            ok = false;
     }
 };
 
@@ -288,6 +289,7 @@ int run_build(const HostOptions &opts, const BuildArgs &a) {
     o.compiler = st.compiler;
 
     int sigfd = stop_signal_fd();
+    std::signal(SIGPIPE, SIG_IGN); // a closed standard output is a write error
     quelt::BuildRoad build(rs, road);
     std::string error;
     if (!build.start(error)) {
@@ -346,6 +348,12 @@ int run_build(const HostOptions &opts, const BuildArgs &a) {
                           ",\"name\":" + json_string(road[ev.source].name) + ",\"end\":\"" +
                           end_word(ev.end) + "\",\"status\":" + std::to_string(ev.status) + "}");
             }
+        }
+        if (!o.ok) { // standard output is gone: the build is of no use
+            build.stop();
+            std::fprintf(stderr, "quelt build: cannot write the output: %s\n",
+                         std::strerror(errno));
+            return EXIT_FILE;
         }
         if (build.done()) break;
         if (poll(fds, sigfd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) break;

@@ -27,6 +27,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -145,6 +146,20 @@ ULONG tagAt(HWND list, size_t i) {
     return ULONG(send(list, LM_QUERYITEMHANDLE, MPFROMSHORT(i), MPVOID));
 }
 
+// Hands take(i, item) each of the first count items of a list, its text
+// (not terminated) and handle where they lie, a batch of items a message.
+template <class Take> void forEachItem(HWND list, size_t count, Take take) {
+    PMLISTITEM items[1024];
+    for (size_t first = 0; first < count;) {
+        PMLISTITEMS batch{ULONG(std::size(items)), items};
+        LONG got = send(list, LM_QUERYITEMS, MPFROMLONG(ULONG(first)), MPFROMP(&batch));
+        if (got <= 0) return;
+        for (LONG k = 0; k < got; ++k)
+            take(first + size_t(k), items[k]);
+        first += size_t(got);
+    }
+}
+
 // What the parser makes of lines of the log is asked of the library, never
 // worked out here: it looks at them in a scratch list of their own, with a
 // scratch file-name list, so the real lists are not touched. Once its
@@ -245,18 +260,40 @@ struct Log {
     size_t batch = 512;   // waiting lines that make the parser look
     bool endList = false; // the next line starts a new list
     bool listFailed = false;
+    // Lines of the last list not yet in it: they go in many at a time.
+    std::string pendingText;
+    std::vector<size_t> pendingEnds; // where each pending line ends in pendingText
 };
+
+// Puts the pending lines into the last list, untagged.
+bool flushPending(Log &log) {
+    if (log.pendingEnds.empty()) return true;
+    std::vector<PMLISTITEM> items(log.pendingEnds.size());
+    size_t start = 0;
+    for (size_t k = 0; k < items.size(); ++k) {
+        items[k] =
+            PMLISTITEM{log.pendingText.data() + start, ULONG(log.pendingEnds[k] - start), NO_TAG};
+        start = log.pendingEnds[k];
+    }
+    PMLISTITEMS batch{ULONG(items.size()), items.data()};
+    bool ok = send(log.blocks.back().list, LM_INSERTITEMS, MPFROMP(&batch), MPVOID) >= 0;
+    log.pendingText.clear();
+    log.pendingEnds.clear();
+    return ok || !(log.listFailed = true);
+}
 
 bool storeLine(Log &log, const char *line) {
     if (log.blocks.empty() || log.blocks.back().count == LIST_LINES || log.endList) {
+        if (!flushPending(log)) return false;
         log.endList = false;
         HWND list = PmCreateListWindow(0, ULONG(log.blocks.size() + 1));
         if (list == 0) return !(log.listFailed = true);
         log.blocks.push_back(Block{list, log.lines, 0, {}});
     }
     Block &b = log.blocks.back();
-    if (!append(b.list, line)) return !(log.listFailed = true);
-    send(b.list, LM_SETITEMHANDLE, MPFROMSHORT(b.count), MPFROMLONG(NO_TAG));
+    log.pendingText.append(line, std::strlen(line));
+    log.pendingEnds.push_back(log.pendingText.size());
+    if (log.pendingEnds.size() == 4096 && !flushPending(log)) return false;
     if (log.lines == log.select || log.lines == log.firstRecognised) log.endList = true;
     ++b.count;
     ++log.lines;
@@ -462,8 +499,6 @@ struct LaterPasses {
     bool failed = false;      // a pass's list reported an error
 };
 
-const char *textOf(const Block &b, size_t i, std::vector<char> &buf);
-
 // One pass: the untagged lines in lists of at most LIST_LINES lines, the
 // file-name list seeded with names [first, first + QUELT_TAG_FILES).
 void laterPass(const Parser &parser, const std::vector<Block> &blocks,
@@ -475,40 +510,43 @@ void laterPass(const Parser &parser, const std::vector<Block> &blocks,
     }
     for (size_t k = first; k < names.size() && k < first + QUELT_TAG_FILES; ++k)
         if (!append(files, names[k].c_str())) later.failed = true;
-    std::vector<char> buf;
     Block list;
-    std::vector<size_t> at; // the log line of each line of the list
+    std::vector<size_t> at;         // the log line of each line of the list
+    std::vector<PMLISTITEM> adding; // the lines, their texts where the log's lists hold them
     auto run = [&] {
-        if (list.count == 0) return;
-        Call c = parseOther(parser, list, false, files);
-        if (c.result != 0) later.failed = true;
-        for (size_t i = 0; i < list.count; ++i) {
-            ULONG tag = tagAt(list.list, i);
-            if (tag == NO_TAG) continue;
-            Later &l = later.lines[at[i]];
-            l.tag = tag;
-            l.file = uint32_t(first + QUELT_TAG_FILE(tag));
-            if (i < list.details.size()) l.detail = list.details[i];
+        if (adding.empty()) return;
+        PMLISTITEMS batch{ULONG(adding.size()), adding.data()};
+        if (send(list.list, LM_INSERTITEMS, MPFROMP(&batch), MPVOID) < 0) {
+            later.failed = true;
+        } else {
+            list.count = adding.size();
+            Call c = parseOther(parser, list, false, files);
+            if (c.result != 0) later.failed = true;
+            forEachItem(list.list, list.count, [&](size_t i, const PMLISTITEM &item) {
+                if (item.ulHandle == NO_TAG) return;
+                Later &l = later.lines[at[i]];
+                l.tag = item.ulHandle;
+                l.file = uint32_t(first + QUELT_TAG_FILE(item.ulHandle));
+                if (i < list.details.size()) l.detail = list.details[i];
+            });
         }
         send(list.list, LM_DELETEALL, MPVOID, MPVOID);
         list.count = 0;
         at.clear();
+        adding.clear();
     };
+    if ((list.list = PmCreateListWindow(0, 0)) == 0) {
+        later.failed = true;
+        PmDestroyWindow(files);
+        return;
+    }
     for (const Block &b : blocks)
-        for (size_t i = 0; i < b.count; ++i) {
-            if (tagAt(b.list, i) != NO_TAG || later.lines[b.base + i].tag != NO_TAG) continue;
-            if (list.list == 0 && (list.list = PmCreateListWindow(0, 0)) == 0) {
-                later.failed = true;
-                return;
-            }
-            if (!append(list.list, textOf(b, i, buf))) {
-                later.failed = true;
-                continue;
-            }
-            send(list.list, LM_SETITEMHANDLE, MPFROMSHORT(list.count), MPFROMLONG(NO_TAG));
+        forEachItem(b.list, b.count, [&](size_t i, const PMLISTITEM &item) {
+            if (item.ulHandle != NO_TAG || later.lines[b.base + i].tag != NO_TAG) return;
+            adding.push_back(PMLISTITEM{item.pchText, item.cchText, NO_TAG});
             at.push_back(b.base + i);
-            if (++list.count == LIST_LINES) run();
-        }
+            if (adding.size() == LIST_LINES) run();
+        });
     run();
     if (list.list) PmDestroyWindow(list.list);
     PmDestroyWindow(files);
@@ -534,9 +572,9 @@ struct LineInfo {
 
 const QUELT_LINE_DETAIL *detailOf(const Block &b, size_t i);
 
-LineInfo infoOf(const Block &b, size_t i, const LaterPasses &later) {
+LineInfo infoOf(const Block &b, size_t i, ULONG tag, const LaterPasses &later) {
     LineInfo info;
-    info.tag = tagAt(b.list, i);
+    info.tag = tag;
     if (info.tag != NO_TAG) {
         info.file = QUELT_TAG_FILE(info.tag);
         info.detail = detailOf(b, i);
@@ -550,16 +588,16 @@ LineInfo infoOf(const Block &b, size_t i, const LaterPasses &later) {
 }
 
 // The message after "file(line)": the text past the first colon that follows
-// the closing parenthesis, without leading blanks.
-const char *messageText(const char *line) {
-    const char *p = std::strchr(line, '(');
-    if (p) p = std::strchr(p, ')');
-    if (p) p = std::strchr(p, ':');
-    if (p == nullptr) return line;
+// the closing parenthesis, without leading blanks; the whole line without one.
+std::string_view messageText(std::string_view line) {
+    size_t p = line.find('(');
+    if (p != std::string_view::npos) p = line.find(')', p);
+    if (p != std::string_view::npos) p = line.find(':', p);
+    if (p == std::string_view::npos) return line;
     ++p;
-    while (*p == ' ' || *p == '\t')
+    while (p < line.size() && (line[p] == ' ' || line[p] == '\t'))
         ++p;
-    return p;
+    return line.substr(p);
 }
 
 class Out {
@@ -602,19 +640,20 @@ const QUELT_LINE_DETAIL *detailOf(const Block &b, size_t i) {
 // when the message gives a column), TEXT read back from the list.
 void printLocations(Out &out, const std::vector<Block> &blocks,
                     const std::vector<std::string> &names, const LaterPasses &later) {
-    std::vector<char> line;
     for (const Block &b : blocks)
-        for (size_t i = 0; i < b.count; ++i) {
-            LineInfo info = infoOf(b, i, later);
-            if (info.file < 0 || size_t(info.file) >= names.size()) continue;
+        forEachItem(b.list, b.count, [&](size_t i, const PMLISTITEM &item) {
+            LineInfo info = infoOf(b, i, item.ulHandle, later);
+            if (info.file < 0 || size_t(info.file) >= names.size()) return;
             const QUELT_LINE_DETAIL *d = info.detail;
-            const char *text = textOf(b, i, line);
+            std::string_view text(item.pchText, item.cchText);
             out << names[size_t(info.file)];
             out.put(':') << (long long)QUELT_TAG_LINE(info.tag);
             if (d && d->usColumn != 0) out.put(':') << (long long)d->usColumn;
-            out.put(": ", 2) << (d ? text + d->usText : messageText(text));
+            std::string_view message =
+                d ? text.substr(std::min<size_t>(d->usText, text.size())) : messageText(text);
+            out.put(": ", 2).put(message.data(), message.size());
             out.put('\n');
-        }
+        });
 }
 
 void jsonString(Out &out, const std::string &s) {
@@ -642,37 +681,34 @@ void printJson(Out &out, const Outcome &o, const std::vector<Block> &blocks,
         jsonString(out, names[i]);
     }
     out << "],\"tags\":[";
-    bool first = true;
+    // What each line carries, read once.
+    std::vector<LineInfo> infos;
+    infos.reserve(blocks.empty() ? 0 : blocks.back().base + blocks.back().count);
     for (const Block &b : blocks)
-        for (size_t i = 0; i < b.count; ++i) {
-            if (!first) out.put(',');
-            first = false;
-            ULONG tag = infoOf(b, i, later).tag;
-            jsonNumber(out, tag == NO_TAG ? -1 : (long long)tag);
-        }
+        forEachItem(b.list, b.count, [&](size_t i, const PMLISTITEM &item) {
+            infos.push_back(infoOf(b, i, item.ulHandle, later));
+        });
+    for (size_t k = 0; k < infos.size(); ++k) {
+        if (k) out.put(',');
+        jsonNumber(out, infos[k].tag == NO_TAG ? -1 : (long long)infos[k].tag);
+    }
     // Past 256 files each line's place in files, which its tag cannot hold.
     if (!later.lines.empty()) {
         out << "],\"file\":[";
-        first = true;
-        for (const Block &b : blocks)
-            for (size_t i = 0; i < b.count; ++i) {
-                if (!first) out.put(',');
-                first = false;
-                jsonNumber(out, infoOf(b, i, later).file);
-            }
+        for (size_t k = 0; k < infos.size(); ++k) {
+            if (k) out.put(',');
+            jsonNumber(out, infos[k].file);
+        }
     }
     // One entry per line beside each tag, null where unknown.
     static const char *const severities[] = {nullptr, "error", "warning", "note", "fatal error"};
     auto perLine = [&](const char *name, auto write) {
         out << "],\"" << name << "\":[";
-        bool any = false;
-        for (const Block &b : blocks)
-            for (size_t i = 0; i < b.count; ++i) {
-                if (any) out.put(',');
-                any = true;
-                const QUELT_LINE_DETAIL *d = infoOf(b, i, later).detail;
-                if (!d || !write(*d)) out << "null";
-            }
+        for (size_t k = 0; k < infos.size(); ++k) {
+            if (k) out.put(',');
+            const QUELT_LINE_DETAIL *d = infos[k].detail;
+            if (!d || !write(*d)) out << "null";
+        }
     };
     perLine("columns", [&](const QUELT_LINE_DETAIL &d) {
         if (d.usColumn == 0) return false;
@@ -740,7 +776,7 @@ int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
     log.scratch = &scratch;
     if (args.select >= 0) log.select = size_t(args.select);
     if (!forEachLine(args.log, [&log](const char *line) { return addLine(log, line); }) ||
-        (!log.waiting.empty() && !storeWaiting(log))) {
+        (!log.waiting.empty() && !storeWaiting(log)) || !flushPending(log)) {
         if (log.listFailed) {
             std::fprintf(stderr, "quelt errors: the error list refused line %zu\n", log.lines);
             return EXIT_LIBRARY;

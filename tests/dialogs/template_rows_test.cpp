@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -367,11 +366,30 @@ struct OptionControl {
     size_t buttons; // a radio group: one button per meaning
 };
 
-#define QUELT_TEST_ROW(var, type, def, dialog, control, binding, field, byte, bit, width, kind,    \
-                       step, sw, meanings)                                                         \
-    OptionControl{#var, quelt::Dialog::dialog, control, #binding,                                  \
-                  std::initializer_list<const char *>{QUELT_EXPAND meanings}.size()},
-const std::vector<OptionControl> kOptionControls = {QUELT_OPTIONS(QUELT_TEST_ROW, QUELT_TEST_ROW)};
+std::string BindingName(quelt::Show show) {
+    switch (show) {
+    case quelt::Show::Check:
+        return "Check";
+    case quelt::Show::Radio:
+        return "Radio";
+    case quelt::Show::Entry:
+        return "Entry";
+    case quelt::Show::Live:
+        return "Live";
+    case quelt::Show::Hooks:
+        return "Hooks";
+    case quelt::Show::None:
+        break;
+    }
+    return "None";
+}
+
+const std::vector<OptionControl> kOptionControls = [] {
+    std::vector<OptionControl> out;
+    for (const quelt::Option &o : quelt::kOptions)
+        out.push_back({o.var, o.dialog, o.control, BindingName(o.show), quelt::MeaningCount(o)});
+    return out;
+}();
 
 ULONG TemplateOf(quelt::Dialog d) {
     using D = quelt::Dialog;
@@ -416,7 +434,7 @@ TEST(TemplateRows, EveryOptionControlHasTheKindOfItsBinding) {
                     : o.binding == "Live" ? Kind::CheckBox
                     : o.binding == "Radio"
                         ? Kind::AutoRadioButton
-                        : (o.binding == "Own" ? Kind::Editor : Kind::EntryField); // Text, Limit(n)
+                        : (o.binding == "Hooks" ? Kind::Editor : Kind::EntryField); // Entry
         size_t buttons = o.binding == "Radio" ? o.buttons : 1;
         ASSERT_GE(buttons, 1u);
         for (size_t k = 0; k < buttons; ++k) {

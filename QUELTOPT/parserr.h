@@ -35,7 +35,10 @@ bool IsRegularFile(const char *name);
 // characters is not recognised.
 int splitLine(char *inputLine, char *fileName, uint16_t *lineNumber);
 
-// The body of PARSEERROR.
+// The bodies of PARSEERROR and PARSEERROREX.
 int16_t ParseError(uint32_t hwndErrorBox, uint16_t *usStartline, uint16_t *usEndline,
                    uint32_t hwndFilenames, uint16_t *usCurrentFile, void *pvCompilerOptions,
                    uint32_t *pulAction);
+int16_t ParseErrorEx(uint32_t hwndErrorBox, uint16_t *usStartline, uint16_t *usEndline,
+                     uint32_t hwndFilenames, uint16_t *usCurrentFile, void *pvCompilerOptions,
+                     uint32_t *pulAction, const QUELT_PARSE_OPTIONS *pOptions);

@@ -26,6 +26,11 @@ extern "C" {
 #define QUELT_NOT_CONFIRMED 1 /* the dialog ended other than by OK, or could not be shown */
 #define QUELT_NO_SPACE 2      /* full build: a buffer was too small (message 2001/2002 shown) */
 
+/* The library's help table: a host that creates a help instance with it
+ * (module 0: the module of the dialog that asks) makes HELP and F1 show the
+ * help panel of each dialog (docs/api.md, "Help"). */
+#define QUELT_HELP_TABLE 400u
+
 /* The record header's size and the smallest capacity the full build accepts. */
 #define QUELT_RECORD_HEADER 48u
 #define QUELT_RECORD_MIN 49u
@@ -90,11 +95,66 @@ int16_t PARSEERROR(uint32_t hwndErrorBox, uint16_t *usStartline, uint16_t *usEnd
                    uint32_t hwndFilenames, uint16_t *usCurrentFile, void *pvCompilerOptions,
                    uint32_t *pulAction);
 
+/* Flags of QUELT_PARSE_OPTIONS.flFlags. */
+#define QUELT_PARSE_DOS_NAMES 0x1u /* file names as a DOS session shows them */
+#define QUELT_PARSE_FORMS 0x2u     /* the message forms of today's 16-bit tools too */
+
+/* QUELT_LINE_DETAIL.bSeverity. */
+#define QUELT_SEVERITY_NONE 0 /* the line names none */
+#define QUELT_SEVERITY_ERROR 1
+#define QUELT_SEVERITY_WARNING 2
+#define QUELT_SEVERITY_NOTE 3
+#define QUELT_SEVERITY_FATAL 4 /* "fatal error" */
+
+/* Room for a message code ("C2065"), its NUL included. */
+#define QUELT_CODE_SIZE 16u
+
+/* What PARSEERROREX tells about one recognised line beyond its tag. */
+typedef struct QUELT_LINE_DETAIL {
+    uint16_t usColumn;            /* the column the message gives, 0: none */
+    uint16_t usText;              /* where the message text starts in the line (past the
+                                     location and its colon, blanks skipped) */
+    uint8_t bSeverity;            /* QUELT_SEVERITY_* */
+    uint8_t bReserved;            /* 0 */
+    char szCode[QUELT_CODE_SIZE]; /* the message code, "" for none */
+} QUELT_LINE_DETAIL;
+
+/* The request of one PARSEERROREX call; nothing of it is kept after the
+ * call. cbSize comes first: the library reads only the fields that lie
+ * wholly within it (the others count as 0), so a caller built against an
+ * older header keeps working. */
+typedef struct QUELT_PARSE_OPTIONS {
+    uint32_t cbSize;             /* sizeof(QUELT_PARSE_OPTIONS), at least 8 */
+    uint32_t flFlags;            /* QUELT_PARSE_* */
+    const char *pszDrives;       /* the drive map for QUELT_PARSE_DOS_NAMES, "C=.;E=/opt/c600"
+                                    (docs/api.md); NULL or "": C: is the current directory */
+    QUELT_LINE_DETAIL *pDetails; /* NULL, or cDetails entries: entry i is written for
+                                    line i of the error list when that line is tagged */
+    uint32_t cDetails;
+} QUELT_PARSE_OPTIONS;
+
+/* PARSEERROR with a request (full build only). With pOptions NULL or
+ * flFlags 0 it recognises and tags exactly what PARSEERROR does.
+ *   QUELT_PARSE_DOS_NAMES  a file name is also taken as a DOS session names
+ *       files: either separator, a drive letter through pszDrives, any letter
+ *       case, DOSBox's NAME~N.EXT aliases; a file already in the file-name
+ *       list under another spelling is tagged with that entry; a new one is
+ *       appended under the host name that opens it.
+ *   QUELT_PARSE_FORMS  also "file:line:", "file:line:column:",
+ *       "file:line.column:" and "file(line,column)...:".
+ * Returns as PARSEERROR; also 1, with nothing written, when cbSize is below
+ * 8 or pszDrives is not a drive map. */
+int16_t PARSEERROREX(uint32_t hwndErrorBox, uint16_t *usStartline, uint16_t *usEndline,
+                     uint32_t hwndFilenames, uint16_t *usCurrentFile, void *pvCompilerOptions,
+                     uint32_t *pulAction, const QUELT_PARSE_OPTIONS *pOptions);
+
 /* The entries' types, for a workbench that looks them up with dlsym. */
 typedef int32_t (*PFN_GETCOMPILEOPTS)(uint32_t, uint8_t *, uint32_t *, char *, char *, uint32_t,
                                       uint16_t, char *, char *, uint32_t *);
 typedef int16_t (*PFN_PARSEERROR)(uint32_t, uint16_t *, uint16_t *, uint32_t, uint16_t *, void *,
                                   uint32_t *);
+typedef int16_t (*PFN_PARSEERROREX)(uint32_t, uint16_t *, uint16_t *, uint32_t, uint16_t *, void *,
+                                    uint32_t *, const QUELT_PARSE_OPTIONS *);
 
 #ifdef __cplusplus
 }

@@ -11,12 +11,14 @@
 #include "build_road.h"
 #include "build_settings.h"
 #include "commands.h"
-#include "dos_names.h"
+#include "dos_spelling.h"
+#include "drive_map.h"
 #include "exit_status.h"
 #include "invocation.h"
 #include "json_text.h"
 #include "library.h"
 #include "pmwin.h"
+#include "window_messages.h"
 
 #include <cerrno>
 #include <csignal>
@@ -44,17 +46,18 @@ std::string dir_of(const std::string &path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-LONG send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    return LONGFROMMR(WinSendMsg(hwnd, msg, mp1, mp2));
-}
-
-// Compiler lines to file and line through the library's parser: each line
-// alone, selected in an error list of its own; the file-name list is the
-// build's, seeded with the sources, so that names are told apart as the
-// parser tells them.
+// Compiler lines to file and line through the library's parser: the full
+// build's PARSEERROREX with the message forms of today's tools and, in a
+// DOS session, file names as the session shows them (through its drive
+// map); PARSEERROR alone for a library without it. Each line goes alone,
+// selected in an error list of its own; the file-name list is the build's,
+// seeded with the sources, so that files are told apart as the parser
+// tells them.
 class Mapper {
   public:
-    Mapper(const Library &lib, const std::vector<std::string> &sources) : lib_(lib) {
+    Mapper(const Library &lib, const std::vector<std::string> &sources, bool dos,
+           std::string drives)
+        : lib_(lib), dos_(dos), drives_(std::move(drives)) {
         lines_ = PmCreateListWindow(0, 0);
         files_ = PmCreateListWindow(0, 0);
         for (const std::string &s : sources)
@@ -63,30 +66,64 @@ class Mapper {
 
     struct Message {
         std::string file;
-        unsigned line = 0;
-        std::string text;
+        unsigned line = 0, column = 0;  // column 0: none given
+        const char *severity = nullptr; // null: none given
+        std::string code, text;
     };
 
     bool map(const std::string &text, Message &m) {
-        if (!lines_ || !files_ || !lib_.parseError) return false;
+        if (!lines_ || !files_) return false;
         send(lines_, LM_DELETEALL, MPVOID, MPVOID);
         std::string cut = text.substr(0, QUELT_PARSE_LINE_MAX);
         send(lines_, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(cut.c_str()));
         send(lines_, LM_SELECTITEM, MPFROMSHORT(0), MPFROMLONG(TRUE));
         uint16_t start = 0, end = 0, current = 0;
         uint32_t action = 0;
-        if (lib_.parseError(lines_, &start, &end, files_, &current, nullptr, &action) != 0)
-            return false;
+        QUELT_LINE_DETAIL detail = {};
+        QUELT_PARSE_OPTIONS o = {};
+        o.cbSize = sizeof o;
+        o.flFlags = QUELT_PARSE_FORMS | (dos_ ? QUELT_PARSE_DOS_NAMES : 0u);
+        o.pszDrives = drives_.c_str();
+        o.pDetails = &detail;
+        o.cDetails = 1;
+        int16_t r =
+            lib_.parseErrorEx
+                ? lib_.parseErrorEx(lines_, &start, &end, files_, &current, nullptr, &action, &o)
+                : lib_.parseError(lines_, &start, &end, files_, &current, nullptr, &action);
+        if (r != 0) return false;
         ULONG tag = ULONG(send(lines_, LM_QUERYITEMHANDLE, MPFROMSHORT(0), MPVOID));
         char name[QUELT_PARSE_LINE_MAX + 1] = {};
         send(files_, LM_QUERYITEMTEXT, MPFROM2SHORT(current, sizeof name), MPFROMP(name));
         m.file = name;
         m.line = tag & 0xFFFFu;
-        m.text = message_text(text);
+        if (!lib_.parseErrorEx) {
+            m.text = message_text(text);
+            return true;
+        }
+        detail.szCode[sizeof detail.szCode - 1] = '\0';
+        m.column = detail.usColumn;
+        m.severity = severity_word(detail.bSeverity);
+        m.code = detail.szCode;
+        m.text = detail.usText <= text.size() ? text.substr(detail.usText) : "";
         return true;
     }
 
   private:
+    static const char *severity_word(uint8_t s) {
+        switch (s) {
+        case QUELT_SEVERITY_ERROR:
+            return "error";
+        case QUELT_SEVERITY_WARNING:
+            return "warning";
+        case QUELT_SEVERITY_NOTE:
+            return "note";
+        case QUELT_SEVERITY_FATAL:
+            return "fatal error";
+        default:
+            return nullptr;
+        }
+    }
+
     // The message after the colon that follows ')', without leading blanks.
     static std::string message_text(const std::string &line) {
         size_t open = line.find('(');
@@ -98,6 +135,8 @@ class Mapper {
     }
 
     const Library &lib_;
+    const bool dos_;
+    const std::string drives_;
     HWND lines_ = 0, files_ = 0;
 };
 
@@ -182,6 +221,19 @@ int run_build(const HostOptions &opts, const BuildArgs &a) {
         return EXIT_USAGE;
     }
 
+    // The session's whole drive map, for the parser as vmgate will make it.
+    dosnames::SessionDrives drives;
+    std::string parserDrives;
+    if (st.session == "dos") {
+        std::string error;
+        if (!dosnames::session_drive_map(st.drives.c_str(), "Drives", st.dosPath.c_str(), drives,
+                                         error)) {
+            std::fprintf(stderr, "quelt build: %s\n", error.c_str());
+            return EXIT_USAGE;
+        }
+        parserDrives = drives.text();
+    }
+
     std::vector<uint8_t> record;
     RecordFile rec = read_record(a.project, record, true);
     if (rec == RecordFile::Refused) return EXIT_FILE;
@@ -229,7 +281,7 @@ int run_build(const HostOptions &opts, const BuildArgs &a) {
     // Files are printed as they open from where quelt was started.
     const std::string shown = rs.directory == "." ? "" : rs.directory + "/";
     rs.directory = ".";
-    Mapper mapper(lib, sources);
+    Mapper mapper(lib, sources, rs.dos, parserDrives);
     Output o;
     o.json = a.json;
     o.progress = a.progress || isatty(2);
@@ -262,11 +314,18 @@ int run_build(const HostOptions &opts, const BuildArgs &a) {
                 if (!o.json) {
                     o.out(known ? m.file + ":" + std::to_string(m.line) + ": " + m.text : ev.text);
                 } else {
-                    std::string j = "{\"file\":" + (known ? json_string(m.file) : "null") +
-                                    ",\"line\":" + (known ? std::to_string(m.line) : "null") +
-                                    ",\"column\":null,\"severity\":null,\"code\":null,\"text\":" +
-                                    json_string(known ? m.text : ev.text) +
-                                    ",\"source\":" + json_string(src) + "}";
+                    auto orNull = [](bool given, const std::string &v) {
+                        return given ? v : std::string("null");
+                    };
+                    std::string j =
+                        "{\"file\":" + orNull(known, json_string(m.file)) +
+                        ",\"line\":" + orNull(known, std::to_string(m.line)) +
+                        ",\"column\":" + orNull(known && m.column, std::to_string(m.column)) +
+                        ",\"severity\":" +
+                        orNull(known && m.severity, json_string(m.severity ? m.severity : "")) +
+                        ",\"code\":" + orNull(known && !m.code.empty(), json_string(m.code)) +
+                        ",\"text\":" + json_string(known ? m.text : ev.text) +
+                        ",\"source\":" + json_string(src) + "}";
                     o.out(j);
                 }
             } else {

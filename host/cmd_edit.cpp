@@ -3,7 +3,8 @@
 //
 // The project file holds the options record's bytes, nothing else; a project
 // that does not exist yet starts from the defaults. A small workbench window
-// of our own owns every dialog and message box. After OK the invocation
+// of our own owns every dialog and message box, and its help instance makes
+// HELP and F1 show the library's help panels. After OK the invocation
 // string is printed alone on one line, and the record is stored only when
 // "Save with Project" was checked, through a temporary file renamed over the
 // project so that a failed write never leaves half a record in its place.
@@ -56,6 +57,20 @@ std::string projectName(const std::string &project, const std::string &target) {
     return target == project ? project : project + " (a link to " + target + ")";
 }
 
+// The help the library leaves to its host: help table 400 of the module
+// whose dialog asks, for the frame and every dialog it owns. Without it
+// HELP and F1 do nothing, so a failure costs no more than that.
+HWND createHelp(HAB hab, HWND frame) {
+    HELPINIT init{};
+    init.cb = sizeof init;
+    init.hmodHelpTableModule = 0;
+    init.idHelpTable = QUELT_HELP_TABLE;
+    init.pszHelpWindowTitle = "Quelt Compiler Options Help";
+    HWND help = WinCreateHelpInstance(hab, &init);
+    if (help) WinAssociateHelpInstance(help, frame);
+    return help;
+}
+
 int runEdit(const HostOptions &opts, const EditArgs &a) {
     Library lib;
     if (!load_library(opts, lib)) return EXIT_LIBRARY;
@@ -100,6 +115,7 @@ int runEdit(const HostOptions &opts, const EditArgs &a) {
     HAB hab = WinInitialize(0);
     std::string title = "quelt - " + a.project;
     HWND frame = PmCreateFrameWindow(title.c_str(), shown.c_str());
+    HWND help = createHelp(hab, frame);
 
     std::vector<char> out(kStringRoom, '\0');
     char pgm[QUELT_PROGRAM_NAME_SIZE] = "";
@@ -135,6 +151,7 @@ int runEdit(const HostOptions &opts, const EditArgs &a) {
         // The record is stored either way: the person chose to save it.
         if (!output_written()) status = EXIT_FILE;
     }
+    WinDestroyHelpInstance(help);
     PmDestroyWindow(frame);
     WinTerminate(hab);
     return status;

@@ -10,10 +10,12 @@
 // list, so that the lines below it are handled only after every line above
 // it, as in one list.
 #include "commands.h"
+#include "drive_map.h"
 #include "exit_status.h"
 #include "json_text.h"
 #include "library.h"
 #include "pmwin.h"
+#include "window_messages.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -42,6 +45,32 @@ struct ErrorsArgs {
     long long select = -1;
     std::string files;
     bool json = false;
+    bool dosNames = false;
+    std::string drives; // --drives; else VMGATE_DOS_DRIVES
+    bool drivesGiven = false;
+    std::string forms = "part";
+};
+
+// What every PARSEERROR call of one run asks for: PARSEERROREX's request
+// when the library has it (so that each tagged line's details come back),
+// else PARSEERROR.
+struct Parser {
+    const Library &lib;
+    std::string drives; // the drive map's text, alive as long as the calls
+    uint32_t flags = 0;
+
+    int16_t run(HWND list, uint16_t *start, uint16_t *end, HWND files, uint16_t *current,
+                std::vector<QUELT_LINE_DETAIL> *details = nullptr) const {
+        uint32_t action = 0;
+        if (lib.parseErrorEx == nullptr)
+            return lib.parseError(list, start, end, files, current, nullptr, &action);
+        QUELT_PARSE_OPTIONS o = {sizeof o, flags, drives.c_str(), nullptr, 0};
+        if (details) {
+            o.pDetails = details->data();
+            o.cDetails = uint32_t(details->size());
+        }
+        return lib.parseErrorEx(list, start, end, files, current, nullptr, &action, &o);
+    }
 };
 
 // Hands each line of the input to take(line), its line break (LF or CR LF)
@@ -108,10 +137,6 @@ void cannotRead(const std::string &path) {
                  path == "-" ? "standard input" : path.c_str(), std::strerror(errno));
 }
 
-LONG send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    return LONGFROMMR(WinSendMsg(hwnd, msg, mp1, mp2));
-}
-
 bool append(HWND list, const char *text) {
     return send(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(text)) >= 0;
 }
@@ -131,7 +156,8 @@ ULONG tagAt(HWND list, size_t i) {
 // A batch holds at most LIST_LINES - 1 lines.
 class ScratchParser {
   public:
-    explicit ScratchParser(const Library &lib) : lib_(lib), probe_(lib.path + "(1): probe") {}
+    explicit ScratchParser(const Parser &parser)
+        : parser_(parser), probe_(parser.lib.path + "(1): probe") {}
 
     // Index in lines of the first line the parser recognises (the one it
     // tags first behind the probe); lines.size() when it recognises none.
@@ -174,8 +200,7 @@ class ScratchParser {
             if (!add(lines[i])) return false;
         send(lines_, LM_SELECTITEM, MPFROMSHORT(0), MPFROMLONG(TRUE));
         uint16_t start = UNWRITTEN, end = 0, current = 0;
-        uint32_t action = 0;
-        bool ran = lib_.parseError(lines_, &start, &end, files_, &current, nullptr, &action) == 0;
+        bool ran = parser_.run(lines_, &start, &end, files_, &current) == 0;
         if (probe && start == UNWRITTEN) probeTaken_ = false;
         return ran;
     }
@@ -192,7 +217,7 @@ class ScratchParser {
         }
     }
 
-    const Library &lib_;
+    const Parser &parser_;
     const std::string probe_;
     bool probeTaken_ = true;
     HWND lines_ = 0;
@@ -204,6 +229,7 @@ struct Block {
     HWND list = 0;
     size_t base = 0;
     size_t count = 0;
+    std::vector<QUELT_LINE_DETAIL> details; // one per line, from the call over this list
 };
 
 // The log in error list windows, with the line a workbench user would pick.
@@ -226,7 +252,7 @@ bool storeLine(Log &log, const char *line) {
         log.endList = false;
         HWND list = PmCreateListWindow(0, ULONG(log.blocks.size() + 1));
         if (list == 0) return !(log.listFailed = true);
-        log.blocks.push_back(Block{list, log.lines, 0});
+        log.blocks.push_back(Block{list, log.lines, 0, {}});
     }
     Block &b = log.blocks.back();
     if (!append(b.list, line)) return !(log.listFailed = true);
@@ -288,11 +314,11 @@ struct Call {
     bool wroteAnything() const { return start != UNWRITTEN; }
 };
 
-Call parse(const Library &lib, const Block &b, size_t index, HWND files) {
+Call parse(const Parser &parser, Block &b, size_t index, HWND files) {
     Call c;
     send(b.list, LM_SELECTITEM, MPFROMSHORT(index), MPFROMLONG(TRUE));
-    uint32_t action = 0;
-    c.result = lib.parseError(b.list, &c.start, &c.end, files, &c.current, nullptr, &action);
+    b.details.assign(b.count, QUELT_LINE_DETAIL{});
+    c.result = parser.run(b.list, &c.start, &c.end, files, &c.current, &b.details);
     return c;
 }
 
@@ -301,9 +327,9 @@ Call parse(const Library &lib, const Block &b, size_t index, HWND files) {
 // in the order one long list would have them. Gives the call that ran to the
 // end or failed after it had started writing; result 0 when no line of the
 // list is recognised.
-Call parseOther(const Library &lib, const Block &b, bool above, HWND files) {
+Call parseOther(const Parser &parser, Block &b, bool above, HWND files) {
     for (size_t k = 0; k < b.count; ++k) {
-        Call c = parse(lib, b, above ? b.count - 1 - k : k, files);
+        Call c = parse(parser, b, above ? b.count - 1 - k : k, files);
         if (c.result == 0 || c.wroteAnything()) return c;
     }
     Call none;
@@ -328,13 +354,12 @@ long long endOf(const std::vector<Block> &blocks, size_t i, uint16_t end) {
 // Selected line, then every line above it, then every line below it, as the
 // parser does in one list: *usStartline is written from the first, and
 // *usEndline only once every line above is done.
-Outcome runParser(const Library &lib, const std::vector<Block> &blocks, size_t selected,
-                  HWND files) {
+Outcome runParser(const Parser &lib, std::vector<Block> &blocks, size_t selected, HWND files) {
     Outcome out;
     size_t home = 0;
     while (selected >= blocks[home].base + blocks[home].count)
         ++home;
-    const Block &b = blocks[home];
+    Block &b = blocks[home];
     Call c = parse(lib, b, selected - b.base, files);
     out.result = c.result;
     if (c.wroteAnything()) {
@@ -467,8 +492,13 @@ class Out {
     std::string buf_;
 };
 
-// Prints "FILE:LINE: TEXT" for each tagged line, TEXT read back from the
-// list.
+// The details of line i of a list; null when the parser gave none.
+const QUELT_LINE_DETAIL *detailOf(const Block &b, size_t i) {
+    return i < b.details.size() && b.details[i].usText != 0 ? &b.details[i] : nullptr;
+}
+
+// Prints "FILE:LINE: TEXT" for each tagged line ("FILE:LINE:COLUMN: TEXT"
+// when the message gives a column), TEXT read back from the list.
 void printLocations(Out &out, const std::vector<Block> &blocks,
                     const std::vector<std::string> &names) {
     std::vector<char> line;
@@ -476,9 +506,12 @@ void printLocations(Out &out, const std::vector<Block> &blocks,
         for (size_t i = 0; i < b.count; ++i) {
             ULONG tag = tagOf(b, i);
             if (tag == NO_TAG || QUELT_TAG_FILE(tag) >= names.size()) continue;
+            const QUELT_LINE_DETAIL *d = detailOf(b, i);
+            const char *text = textOf(b, i, line);
             out << names[QUELT_TAG_FILE(tag)];
             out.put(':') << (long long)QUELT_TAG_LINE(tag);
-            out.put(": ", 2) << messageText(textOf(b, i, line));
+            if (d && d->usColumn != 0) out.put(':') << (long long)d->usColumn;
+            out.put(": ", 2) << (d ? text + d->usText : messageText(text));
             out.put('\n');
         }
 }
@@ -516,6 +549,34 @@ void printJson(Out &out, const Outcome &o, const std::vector<Block> &blocks,
             ULONG tag = tagOf(b, i);
             jsonNumber(out, tag == NO_TAG ? -1 : (long long)tag);
         }
+    // One entry per line beside each tag, null where unknown.
+    static const char *const severities[] = {nullptr, "error", "warning", "note", "fatal error"};
+    auto perLine = [&](const char *name, auto write) {
+        out << "],\"" << name << "\":[";
+        bool any = false;
+        for (const Block &b : blocks)
+            for (size_t i = 0; i < b.count; ++i) {
+                if (any) out.put(',');
+                any = true;
+                const QUELT_LINE_DETAIL *d = tagOf(b, i) == NO_TAG ? nullptr : detailOf(b, i);
+                if (!d || !write(*d)) out << "null";
+            }
+    };
+    perLine("columns", [&](const QUELT_LINE_DETAIL &d) {
+        if (d.usColumn == 0) return false;
+        out << (long long)d.usColumn;
+        return true;
+    });
+    perLine("severities", [&](const QUELT_LINE_DETAIL &d) {
+        if (d.bSeverity == 0 || d.bSeverity >= std::size(severities)) return false;
+        out << "\"" << severities[d.bSeverity] << "\"";
+        return true;
+    });
+    perLine("codes", [&](const QUELT_LINE_DETAIL &d) {
+        if (d.szCode[0] == '\0') return false;
+        jsonString(out, std::string(d.szCode, strnlen(d.szCode, sizeof d.szCode)));
+        return true;
+    });
     out << "]}\n";
 }
 
@@ -523,6 +584,30 @@ const char *failure(const Log &log, const Outcome &o) {
     if (log.lines == 0) return "the log is empty: no line to select";
     if (o.start < 0) return "the selected line is not a message naming an existing file";
     return "the parser stopped early: the file-name list reported an error";
+}
+
+// The request of --dos-names, --drives and --forms: the drive map as a DOS
+// session of vmgate has it (the drives named, then VMGATE_DOS_PATH's).
+int makeRequest(const ErrorsArgs &args, Parser &parser) {
+    parser.flags = (args.dosNames ? QUELT_PARSE_DOS_NAMES : 0u) |
+                   (args.forms == "all" ? QUELT_PARSE_FORMS : 0u);
+    if (parser.flags != 0 && parser.lib.parseErrorEx == nullptr) {
+        std::fprintf(stderr,
+                     "quelt errors: %s has no PARSEERROREX: --dos-names and --forms all need it\n",
+                     parser.lib.path.c_str());
+        return EXIT_LIBRARY;
+    }
+    if (!args.dosNames) return EXIT_DONE;
+    const char *text = args.drivesGiven ? args.drives.c_str() : std::getenv("VMGATE_DOS_DRIVES");
+    dosnames::SessionDrives drives;
+    std::string error;
+    if (!dosnames::session_drive_map(text, args.drivesGiven ? "--drives" : "VMGATE_DOS_DRIVES",
+                                     std::getenv("VMGATE_DOS_PATH"), drives, error)) {
+        std::fprintf(stderr, "quelt errors: %s\n", error.c_str());
+        return EXIT_USAGE;
+    }
+    parser.drives = drives.text();
+    return EXIT_DONE;
 }
 
 int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
@@ -535,9 +620,11 @@ int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
                      lib.path.c_str());
         return EXIT_LIBRARY;
     }
+    Parser parser{lib, {}, 0};
+    if (int status = makeRequest(args, parser); status != EXIT_DONE) return status;
     WinInitialize(0);
     Log log;
-    ScratchParser scratch(lib);
+    ScratchParser scratch(parser);
     log.scratch = &scratch;
     if (args.select >= 0) log.select = size_t(args.select);
     if (!forEachLine(args.log, [&log](const char *line) { return addLine(log, line); }) ||
@@ -570,7 +657,7 @@ int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
         size_t selected = args.select >= 0                  ? size_t(args.select)
                           : log.firstRecognised != SIZE_MAX ? log.firstRecognised
                                                             : 0;
-        o = runParser(lib, log.blocks, selected, files);
+        o = runParser(parser, log.blocks, selected, files);
     }
     std::vector<std::string> names = fileNames(files, seeded, log.blocks, scratch);
     {
@@ -619,7 +706,26 @@ void add_errors_command(CLI::App &app, HostOptions &opts) {
         ->check(names_a_file())
         ->option_text("FILE");
     sub->add_flag("--json", args->json,
-                  "Print result, start, end, current, files and tags as one JSON object");
+                  "Print result, start, end, current, files, tags, columns, severities and codes "
+                  "as one JSON object");
+    auto *dos = sub->add_flag("--dos-names", args->dosNames,
+                              "Take file names as a DOS session shows them (SRC\\MAIN.C, "
+                              "C:\\INC\\DEFS.H, LONGFI~1.C)");
+    sub->add_option_function<std::string>(
+           "--drives",
+           [args](const std::string &map) {
+               args->drives = map;
+               args->drivesGiven = true;
+           },
+           "The DOS session's drive map for --dos-names (default: VMGATE_DOS_DRIVES), as "
+           "C=.;E=/opt/c600")
+        ->option_text("MAP")
+        ->needs(dos);
+    sub->add_option("--forms", args->forms,
+                    "Message forms: part (FILE(LINE) ... :, the default) or all (also "
+                    "FILE:LINE:, FILE:LINE:COLUMN:, FILE:LINE.COLUMN:, FILE(LINE,COLUMN))")
+        ->option_text("part|all")
+        ->check(CLI::IsMember({"part", "all"}));
     sub->footer(exit_status_help(CMD_ERRORS));
     sub->callback([args, &opts] {
         int status = runErrors(opts, *args);

@@ -1,7 +1,7 @@
 // library.cpp - dlopen of the compile-options library.
 #include "library.h"
 
-#include "commands.h"
+#include "host_options.h"
 
 #include <cstdio>
 #include <dlfcn.h>
@@ -41,6 +41,7 @@ bool load_library(const HostOptions &opts, Library &lib) {
     }
     lib.getCompileOpts = reinterpret_cast<PFN_GETCOMPILEOPTS>(dlsym(lib.handle, "GETCOMPILEOPTS"));
     lib.parseError = reinterpret_cast<PFN_PARSEERROR>(dlsym(lib.handle, "PARSEERROR"));
+    lib.parseErrorEx = reinterpret_cast<PFN_PARSEERROREX>(dlsym(lib.handle, "PARSEERROREX"));
     lib.basic = dlsym(lib.handle, "MAINPROC") != nullptr;
     if (!lib.getCompileOpts) {
         std::fprintf(stderr, "quelt: %s exports no GETCOMPILEOPTS\n", lib.path.c_str());

@@ -10,7 +10,8 @@ struct Library {
     std::string path;
     bool basic = false;
     PFN_GETCOMPILEOPTS getCompileOpts = nullptr;
-    PFN_PARSEERROR parseError = nullptr; // null in the basic build
+    PFN_PARSEERROR parseError = nullptr;     // null in the basic build
+    PFN_PARSEERROREX parseErrorEx = nullptr; // null in the basic build
 };
 
 struct HostOptions;

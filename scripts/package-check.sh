@@ -2,9 +2,10 @@
 # The kit as a user gets it: installs the build tree BUILD into a temporary
 # prefix and moves that prefix elsewhere; runs the programs there; builds
 # examples/workbench against it with CMake and with pkg-config and checks
-# what it prints; makes the Debian packages, checks that every installed file
-# is in one of them, in the package it belongs to, runs lintian on them, and
-# runs the programs from the unpacked packages.
+# what it prints, and examples/qt-host (run under Xvfb); makes the Debian
+# packages, checks that every installed file is in one of them, in the
+# package it belongs to, runs lintian on them, and runs the programs from
+# the unpacked packages.
 #   scripts/package-check.sh [BUILD]     (default build/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -85,6 +86,16 @@ PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig make -s -C "$scratch/wb-make" > /dev/n
 check_workbench "$prefix" "$scratch/wb-make/workbench"
 expect "queltopt-basic.pc" "-lqueltopt-basic -lpmwin" \
     "$(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --libs-only-l queltopt-basic | sed "s/ *$//")"
+
+if [[ -e $prefix/$libdir/quelt/libpmwin-qt.so ]]; then
+    echo "== examples/qt-host with find_package(Quelt) and Qt 6, run under Xvfb"
+    qthost=$prefix/share/doc/quelt/examples/qt-host
+    cmake -S "$qthost" -B "$scratch/qt-host" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
+    cmake --build "$scratch/qt-host" > /dev/null
+    expect "qt-host" $'invocation string: /Ot /G2 /W3 hello.c\npresenter: qt; application objects: one, this program\'s' \
+        "$(cd "$qthost" && env -u QT_QPA_PLATFORM QUELT_UI=qt timeout 120 \
+               xvfb-run -a -s '-screen 0 1280x1024x24' "$scratch/qt-host/qt-host" --script session.txt)"
+fi
 
 echo "== the example of docs/api.md"
 sed -n '/^<!-- example -->$/,/^<!-- end of example -->$/p' "$root/docs/api.md" | sed '1,2d;$d' | sed '$d' \

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
           qt6-base-dev xvfb xauth fonts-dejavu-core python3 file hyperfine
           dosbox nasm icewm x11-utils make pkg-config dpkg-dev
-          bcc bin86 elks-libc lintian abigail-tools help2man)
+          bcc bin86 elks-libc lintian abigail-tools help2man vim)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -5,15 +5,18 @@
  *   VMGATE_SESSION     "dos" for a DOS session
  *   VMGATE_DOSBOX      the DOSBox program (default: dosbox on PATH)
  *   VMGATE_DOS_WINDOW  "0": headless even with a display
+ *   VMGATE_DOS_DRIVES  drives named by the user, "C=.;E=/opt/c600"
  *   VMGATE_DOS_PATH    ';'-separated: a host directory (an absolute path)
  *                      becomes the next free drive from D: and goes on the
  *                      DOS PATH as that drive's root; anything else is a DOS
  *                      directory put on PATH as it stands. Z:\ comes last.
+ *   (drive_map.h has the rules of both.)
  *   VMGATE_DOS_ENV     ';'-separated names of variables of vmgate's own
  *                      environment that are set in the DOS session too
  */
 #include "dos_session.h"
 #include "dossession.h"
+#include "drive_map.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,14 +34,12 @@
 
 namespace {
 
-constexpr char SESSION_DRIVE = 'R';
+constexpr char SESSION_DRIVE = dosnames::SESSION_DRIVE;
 constexpr size_t RELAY_NAME_LEN = 12; /* NNNNNNNN.CTN */
 /* The relay file's DOS path and one blank come first in the tail. */
 constexpr size_t DOS_LINE_MAX = DOS_TAIL_MAX - (3 + RELAY_NAME_LEN + 1);
-/* DOSBox's environment holds about 1 KiB: a longer PATH is cut short, or
-   overwrites the rest of the environment. */
-constexpr size_t DOS_PATH_MAX = 1000;
-/* What PATH and the variables of VMGATE_DOS_ENV may take together. */
+/* What PATH and the variables of VMGATE_DOS_ENV may take together of
+   DOSBox's environment (about 1 KiB). */
 constexpr size_t DOS_ENV_MAX = 1000;
 
 /* What remove_session_dir removes: set once the directory exists. Its
@@ -51,42 +52,30 @@ int open_dir(const char *path) {
     return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-/* The DOS PATH and the drives of VMGATE_DOS_PATH; false (with a message)
-   for an entry that cannot be used. */
-bool dos_path(DOSSETTINGS &dos, std::string &path) {
-    const char *value = getenv("VMGATE_DOS_PATH");
-    std::string_view list = value ? value : "";
-    char next = 'D';
-    while (!list.empty()) {
-        size_t semi = list.find(';');
-        std::string entry(list.substr(0, semi));
-        list = semi == std::string_view::npos ? "" : list.substr(semi + 1);
-        if (entry.empty()) continue;
-        if (entry.find_first_of("%<>|\"\r\n") != std::string::npos) {
-            fprintf(stderr, "vmgate: VMGATE_DOS_PATH: %s cannot stand on a DOS PATH\n",
-                    entry.c_str());
-            return false;
-        }
-        if (entry[0] == '/') {
-            if (next == SESSION_DRIVE) ++next;
-            int fd = next < 'Z' ? open_dir(entry.c_str()) : -1;
-            if (fd < 0) {
-                fprintf(stderr, "vmgate: VMGATE_DOS_PATH: %s: %s\n", entry.c_str(),
-                        next < 'Z' ? strerror(errno) : "no drive letter left");
-                return false;
-            }
-            dos.Drives[next - 'A'] = fd;
-            entry = std::string(1, next++) + ":\\";
-        }
-        path += entry + ";";
+/* Opens the session's drives (see drive_map.h) into `dos` and gives its DOS
+   PATH; false (with a message) for settings that cannot be used or a
+   directory that cannot be opened. */
+bool open_drives(DOSSETTINGS &dos, std::string &path) {
+    dosnames::SessionDrives drives;
+    std::string error;
+    if (!dosnames::session_drive_map(getenv("VMGATE_DOS_DRIVES"), "VMGATE_DOS_DRIVES",
+                                     getenv("VMGATE_DOS_PATH"), drives, error)) {
+        fprintf(stderr, "vmgate: %s\n", error.c_str());
+        return false;
     }
-    path += "Z:\\";
-    if (path.size() <= DOS_PATH_MAX) return true;
-    fprintf(stderr,
-            "vmgate: VMGATE_DOS_PATH: the DOS PATH would be %zu characters long; DOSBox holds "
-            "at most %zu\n",
-            path.size(), DOS_PATH_MAX);
-    return false;
+    for (int i = 0; i < dosnames::DRIVES; ++i) {
+        if (drives.dir[i].empty()) continue;
+        dos.Drives[i] = open_dir(drives.dir[i].c_str());
+        if (dos.Drives[i] >= 0) continue;
+        if (drives.origin[i] == "the current directory")
+            fprintf(stderr, "vmgate: the current directory cannot be drive C: %s\n",
+                    strerror(errno));
+        else
+            fprintf(stderr, "vmgate: %s: %s\n", drives.origin[i].c_str(), strerror(errno));
+        return false;
+    }
+    path = drives.path;
+    return true;
 }
 
 /* The variables VMGATE_DOS_ENV names, "NAME=VALUE" each; false (with a
@@ -95,7 +84,9 @@ bool dos_path(DOSSETTINGS &dos, std::string &path) {
 bool dos_environment(const std::string &path, std::vector<std::string> &vars) {
     const char *value = getenv("VMGATE_DOS_ENV");
     std::string_view list = value ? value : "";
-    size_t used = 5 + path.size() + 1; /* PATH=...\0 */
+    /* "PATH=...", and "TMP=R:\" and "TEMP=R:\", which the session sets
+       itself, each with its NUL */
+    size_t used = 5 + path.size() + 1 + 8 + 9;
     while (!list.empty()) {
         size_t semi = list.find(';');
         std::string name(list.substr(0, semi));
@@ -308,7 +299,7 @@ ULONG start_dos_session_list(const std::string &program,
     dos.Emulator = getenv("VMGATE_DOSBOX");
     dos.Windowed = windowed();
     std::string path;
-    if (!dos_path(dos, path)) return DOS_SETTINGS_REFUSED;
+    if (!open_drives(dos, path)) return DOS_SETTINGS_REFUSED;
     dos.Path = path.c_str();
     std::vector<std::string> vars;
     if (!dos_environment(path, vars)) return DOS_SETTINGS_REFUSED;
@@ -321,11 +312,6 @@ ULONG start_dos_session_list(const std::string &program,
     /* The session directory as it was made: its descriptor is what DOSBox
        mounts, so the drive is this directory whatever happens to its name. */
     dos.SessionDir = session_fd;
-    dos.Drives['C' - 'A'] = open_dir(".");
-    if (dos.Drives['C' - 'A'] < 0) {
-        fprintf(stderr, "vmgate: the current directory cannot be drive C: %s\n", strerror(errno));
-        return DOS_SETTINGS_REFUSED;
-    }
 
     std::vector<std::string> tails;
     for (size_t k = 0; k < cmdlines.size(); ++k)

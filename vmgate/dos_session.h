@@ -3,8 +3,9 @@
  *
  * The relay file lives in a session directory of its own (mkdtemp in the
  * relay file's directory, mode 0700) that the DOS session mounts as drive
- * R:, so VMEXEC.COM opens it as R:\NAME.CTN. The current directory is drive
- * C:, where the command runs; VMGATE_DOS_PATH adds to the DOS PATH.
+ * R:, so VMEXEC.COM opens it as R:\NAME.CTN. The command runs on drive C:,
+ * the current directory unless VMGATE_DOS_DRIVES names another; the drives
+ * it names and those of VMGATE_DOS_PATH follow drive_map.h.
  */
 #ifndef VMGATE_DOS_SESSION_H
 #define VMGATE_DOS_SESSION_H

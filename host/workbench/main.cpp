@@ -119,7 +119,17 @@ int run(const Args &a) {
     }
 
     HAB hab = WinInitialize(0);
+    // Help for every window of the process: each dialog's own module gives
+    // its panels (the workbench's windows here, the options dialogs in the
+    // library).
+    HELPINIT help{};
+    help.cb = sizeof help;
+    help.idHelpTable = QUELT_HELP_TABLE;
+    help.pszHelpWindowTitle = "Quelt Workbench Help";
+    HWND helpInstance = WinCreateHelpInstance(hab, &help);
+    WinAssociateHelpInstance(helpInstance, HWND_DESKTOP);
     ULONG result = run_workbench(wb);
+    WinDestroyHelpInstance(helpInstance);
     WinTerminate(hab);
     if (!PmEndScript()) {
         std::fprintf(stderr, "quelt-workbench: %s\n", PmScriptError());

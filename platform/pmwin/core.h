@@ -71,6 +71,14 @@ struct ListData {
     LONG faultResult = 0;
 };
 
+/* A help instance's settings and its help window (0 while none is open). */
+struct HelpData {
+    HMODULE module = 0; // 0: the module of the dialog that asks
+    ULONG table = 0;
+    std::string title;
+    HWND window = 0;
+};
+
 struct Window {
     HWND hwnd = 0;
     WindowKind kind = WindowKind::Control;
@@ -87,8 +95,11 @@ struct Window {
     LONG selAnchor = 0, selCursor = 0;
     RECTL rect{}; // frames and dialogs: screen pixels (lower-left origin)
 
+    HWND helpInstance = 0; // where this window's help requests go (0: ask its owner)
+
     // Dialogs.
     PFNWP proc = nullptr;
+    HMODULE module = 0; // of the template
     const DialogTemplate *tmpl = nullptr;
     std::vector<HWND> children; // tab order; the title bar is not among them
     HWND titleBar = 0;
@@ -96,9 +107,13 @@ struct Window {
     ULONG result = 0;
 
     std::unique_ptr<ListData> list; // ListBox controls and list windows
+    std::unique_ptr<HelpData> help; // help instances
 };
 
 Window *findWindow(HWND hwnd);
+/* The entries of the window table and of the list of dialogs: what a
+ * handle's lookup searches and a scan for the open dialogs visits. */
+size_t windowTableSlots();
 Window &createWindow(WindowKind kind);
 /* Removes the window and its children from the table (no notification). */
 void eraseWindow(HWND hwnd);
@@ -128,6 +143,18 @@ MRESULT controlMessage(Window &w, ULONG msg, MPARAM mp1, MPARAM mp2);
 /* Editors keep '\n'; text crossing the interface has CR LF. */
 std::string editorImport(std::string_view text);
 std::string editorExport(std::string_view text);
+
+/* Creates dialog idDlg of module hmod, sends WM_INITDLG and shows it
+ * (unless the procedure dismissed it); 0 when there is no such template.
+ * WinDlgBox runs it; a modeless one stays until destroyDialog. */
+HWND createDialog(HWND owner, PFNWP proc, HMODULE hmod, ULONG idDlg, void *params);
+void destroyDialog(HWND dlg);
+
+/* Help (help.cpp). */
+/* What WinDefDlgProc does with WM_HELP: asks the help instance of dlg. */
+void helpRequest(HWND dlg, MPARAM mp1);
+/* Messages to a help instance (HM_DISPLAY_HELP). */
+MRESULT helpInstanceMessage(Window &w, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 /* The script engine (script.cpp). */
 bool scriptLoaded();

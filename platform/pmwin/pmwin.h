@@ -110,6 +110,7 @@ typedef struct _RECTL {
 
 /* Command sources (high word of WM_COMMAND's mp2). */
 #define CMDSRC_PUSHBUTTON 1u
+#define CMDSRC_ACCELERATOR 3u /* a key: F1 for WM_HELP */
 #define CMDSRC_OTHER 0u
 
 /* Button notification codes (high word of WM_CONTROL's mp1). */
@@ -228,6 +229,46 @@ PMAPI LONG WinLoadString(HAB hab, HMODULE hmod, ULONG id, LONG cchMax, PSZ pchBu
 /* Shows a message box (MB_ styles) and returns the button pressed (MBID_). */
 PMAPI ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption,
                           ULONG idWindow, ULONG flStyle);
+
+/* Help. The window system keeps a module's help tables and panels as data
+ * (docs/resources.md); a host program makes them work by creating a help
+ * instance and associating it with its windows. A dialog procedure passes
+ * the help request (WM_HELP: a help button, or F1 with the focused
+ * control's id in mp1) on to WinDefDlgProc, which asks the help instance
+ * associated with the dialog, its owner, its owner's owner ..., or with
+ * HWND_DESKTOP, in that order. The instance looks the dialog's template id
+ * up in its help table: a control of the item's subtable shows its own
+ * panel, any other request the item's panel. The help window is a dialog
+ * of the window system (template PMHELP_WINDOW) that stays open beside the
+ * dialogs until it is closed; a new request shows its panel in the same
+ * window. */
+typedef struct _HELPINIT {
+    ULONG cb;                    /* sizeof(HELPINIT) */
+    ULONG ulReturnCode;          /* 0, or why WinCreateHelpInstance failed */
+    HMODULE hmodHelpTableModule; /* 0: the module of the dialog that asks */
+    ULONG idHelpTable;           /* the help table in that module */
+    PCSZ pszHelpWindowTitle;     /* the help window's title (NULL: "Help") */
+} HELPINIT;
+
+#define HMERR_BAD_INIT 1u /* no HELPINIT, or its cb is too small */
+#define HMERR_NO_TABLE 2u /* the module has no such help table */
+#define HMERR_NO_PANEL 3u /* the module has no such help panel */
+/* To a help instance: shows panel mp1 (of the table's module; with module
+ * 0, of the newest dialog's) in the help window; returns 0 once shown, else
+ * HMERR_NO_PANEL (the window then says there is no help). */
+#define HM_DISPLAY_HELP 0x0222u
+#define PMHELP_WINDOW 60000u /* template id of the help window */
+#define PMHELP_TITLE 101u    /* its controls: the panel's title, */
+#define PMHELP_TEXT 100u     /* the panel's text (a read-only editor), */
+#define PMHELP_CLOSE 2u      /* and Close (Escape closes it too) */
+
+/* A help instance (a handle of its own), or 0 with phinit->ulReturnCode set. */
+PMAPI HWND WinCreateHelpInstance(HAB hab, HELPINIT *phinit);
+/* Closes its help window; the windows associated with it lose it. */
+PMAPI BOOL WinDestroyHelpInstance(HWND hwndHelpInstance);
+/* Help requests of hwndApp and the windows it owns go to hwndHelpInstance
+ * (0: none any more); HWND_DESKTOP: those that find no other instance. */
+PMAPI BOOL WinAssociateHelpInstance(HWND hwndHelpInstance, HWND hwndApp);
 
 /* ---- Extensions of this kit (no Presentation Manager counterpart). ---- */
 

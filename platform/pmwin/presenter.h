@@ -101,7 +101,8 @@ struct Size {
     LONG cx = 0, cy = 0;
 };
 
-enum class WindowKind : uint8_t { Frame, Dialog, Control, TitleBar };
+/* HelpInstance: a help instance (WinCreateHelpInstance), never shown. */
+enum class WindowKind : uint8_t { Frame, Dialog, Control, TitleBar, HelpInstance };
 
 /* A snapshot of one window as the core holds it. */
 struct WindowState {
@@ -218,6 +219,9 @@ std::string escape(HWND dlg);                      // WM_COMMAND DID_CANCEL
 std::string selectText(HWND editor, LONG anchor, LONG cursor);
 std::string selectItem(HWND list, LONG index); // selects, then LN_SELECT to the dialog
 std::string enterItem(HWND list);              // LN_ENTER on the selected item
+/* The F1 key in dialog dlg with the focus on control focus (0: none): the
+ * dialog gets the help request (WM_HELP, the control's id in mp1). */
+std::string help(HWND dlg, HWND focus);
 
 /* A list box's items as the core holds them. listGeneration changes with
  * every change to the items but an append at the end. */

@@ -1,8 +1,8 @@
 // resources.cpp - the resource-script reader and the module registry.
 //
 // The script is line-oriented text after the C preprocessor (docs/
-// resources.md): STRINGTABLE, DLGTEMPLATE/DIALOG/CONTROL, HELPTABLE and
-// HELPSUBTABLE blocks between BEGIN and END. Names of kinds and styles come
+// resources.md): STRINGTABLE, DLGTEMPLATE/DIALOG/CONTROL, HELPTABLE,
+// HELPSUBTABLE and HELPPANEL blocks between BEGIN and END. Names of kinds and styles come
 // from the tables below, so an unknown name is refused, never guessed.
 #include "resources.h"
 
@@ -400,6 +400,25 @@ struct Parser {
         });
     }
 
+    bool helpPanel(Line &head) {
+        auto id = head.number();
+        auto title = id && head.comma() ? head.string() : std::nullopt;
+        if (!title || !head.end()) return failLine(head);
+        HelpPanel panel{*title, {}};
+        bool first = true;
+        if (!block([&](Line &l) {
+                auto text = l.string();
+                if (!text || !l.end()) return false;
+                panel.text += (first ? "" : "\n") + *text;
+                first = false;
+                return true;
+            }))
+            return false;
+        if (!out.helpPanels.emplace(static_cast<ULONG>(*id), std::move(panel)).second)
+            return fail("help panel " + std::to_string(*id) + " is defined twice");
+        return true;
+    }
+
     bool run() {
         while (Line *l = reader.next()) {
             if (!l->ok()) return failLine(*l);
@@ -412,8 +431,10 @@ struct Parser {
                 ok = helpTable(*l);
             else if (l->word("HELPSUBTABLE"))
                 ok = helpSubtable(*l);
+            else if (l->word("HELPPANEL"))
+                ok = helpPanel(*l);
             else {
-                l->fail("STRINGTABLE, DLGTEMPLATE, HELPTABLE or HELPSUBTABLE");
+                l->fail("STRINGTABLE, DLGTEMPLATE, HELPTABLE, HELPSUBTABLE or HELPPANEL");
                 ok = failLine(*l);
             }
             if (!ok) return false;

@@ -1,6 +1,6 @@
 /*
  * resources.h - resource scripts (docs/resources.md) read into plain data:
- * dialog templates, the string table and help tables. Reading is apart from
+ * dialog templates, the string table, help tables and help panels. Reading is apart from
  * window creation: a malformed script is refused as a whole, with the line
  * and what was expected, before any window exists.
  */
@@ -20,11 +20,18 @@ struct HelpItem {
     ULONG window = 0, subtable = 0, panel = 0;
 };
 
+/* A help panel: its title and its text, lines joined by '\n'. */
+struct HelpPanel {
+    std::string title;
+    std::string text;
+};
+
 struct Resources {
     std::map<ULONG, DialogTemplate> dialogs;
     std::map<ULONG, std::string> strings;
     std::map<ULONG, std::vector<HelpItem>> helpTables;
     std::map<ULONG, std::vector<std::pair<ULONG, ULONG>>> helpSubtables;
+    std::map<ULONG, HelpPanel> helpPanels;
 };
 
 /* false, and error "line N: what", when the script is malformed. */

@@ -26,7 +26,7 @@
 namespace pmwin {
 namespace {
 
-enum class Verb { Click, Text, Escape, Expect, Snapshot, Select, Enter, Wait };
+enum class Verb { Click, Text, Escape, Help, Expect, Snapshot, Select, Enter, Wait };
 enum class Property {
     Checked,
     Unchecked,
@@ -109,6 +109,9 @@ std::string_view word(std::string_view &rest) {
     return w;
 }
 
+/* A dialog: its template id, or "help" for the help window. */
+std::optional<ULONG> dialogId(std::string_view w);
+
 std::optional<ULONG> number(std::string_view w) {
     if (w.empty() || w.size() > 9) return std::nullopt;
     ULONG v = 0;
@@ -119,11 +122,16 @@ std::optional<ULONG> number(std::string_view w) {
     return v;
 }
 
+std::optional<ULONG> dialogId(std::string_view w) {
+    if (w == "help") return PMHELP_WINDOW;
+    return number(w);
+}
+
 /* snapshot DLG|screen FILE: FILE is the rest of the line (same escapes). */
 bool parseSnapshot(std::string_view target, std::string_view rest, Step &st, std::string &error) {
     st.screen = target == "screen";
     if (!st.screen) {
-        auto dlg = number(target);
+        auto dlg = dialogId(target);
         if (!dlg) return error = "snapshot: expected a dialog template id or 'screen'", false;
         st.dlg = *dlg;
     }
@@ -183,25 +191,34 @@ bool parseLine(std::string_view rest, Step &st, std::string &error) {
     static const std::pair<std::string_view, Verb> verbs[] = {
         {"click", Verb::Click},   {"text", Verb::Text},         {"escape", Verb::Escape},
         {"expect", Verb::Expect}, {"snapshot", Verb::Snapshot}, {"select", Verb::Select},
-        {"enter", Verb::Enter},   {"wait", Verb::Wait},
+        {"enter", Verb::Enter},   {"wait", Verb::Wait},         {"help", Verb::Help},
     };
     std::string_view verb = word(rest);
     auto v = std::find_if(std::begin(verbs), std::end(verbs),
                           [verb](const auto &row) { return row.first == verb; });
     if (v == std::end(verbs))
         return error = "unknown action '" + std::string(verb) +
-                       "' (click, text, escape, expect, snapshot, select, enter, wait)",
+                       "' (click, text, escape, help, expect, snapshot, select, enter, wait)",
                false;
     st.verb = v->second;
 
     std::string_view target = word(rest);
     if (st.verb == Verb::Snapshot) return parseSnapshot(target, rest, st, error);
-    auto dlg = number(target);
+    auto dlg = dialogId(target);
     if (!dlg) return error = std::string(verb) + ": expected a dialog template id", false;
     st.dlg = *dlg;
     if (st.verb == Verb::Escape) {
         if (!word(rest).empty())
             return error = "escape: expected nothing after the dialog id", false;
+        return true;
+    }
+    if (st.verb == Verb::Help) { // F1, with the focus on control CTL when one is named
+        std::string_view focus = word(rest);
+        if (focus.empty()) return true;
+        auto ctl = number(focus);
+        if (!ctl || !word(rest).empty())
+            return error = "help: expected at most a control id after the dialog id", false;
+        st.ctl = *ctl;
         return true;
     }
     auto ctl = number(word(rest));
@@ -406,6 +423,12 @@ std::string perform(const Step &st) {
     HWND dlg = dialogById(st.dlg);
     if (!dlg) return "dialog " + std::to_string(st.dlg) + " is not open";
     if (st.verb == Verb::Escape) return escape(dlg);
+    if (st.verb == Verb::Help) {
+        HWND focus = st.ctl ? WinWindowFromID(dlg, st.ctl) : 0;
+        if (st.ctl && (!focus || st.ctl == FID_TITLEBAR))
+            return "dialog " + std::to_string(st.dlg) + " has no control " + std::to_string(st.ctl);
+        return help(dlg, focus);
+    }
     if (st.verb == Verb::Snapshot) return presenter().snapshot(dlg, st.text);
     HWND ctl = WinWindowFromID(dlg, st.ctl);
     if (!ctl || st.ctl == FID_TITLEBAR)

@@ -243,11 +243,6 @@ void keepInside(RECTL &r, const RECTL &area) {
     r = RECTL{x, y, x + cx, y + cy};
 }
 
-void destroyDialog(HWND dlg) {
-    presenter().windowDestroyed(dlg);
-    eraseWindow(dlg);
-}
-
 } // namespace
 
 // ---- Window table ----
@@ -255,6 +250,10 @@ void destroyDialog(HWND dlg) {
 Window *findWindow(HWND hwnd) {
     auto at = std::lower_bound(windowTable.begin(), windowTable.end(), hwnd, handleBefore);
     return at != windowTable.end() && (*at)->hwnd == hwnd ? at->get() : nullptr;
+}
+
+size_t windowTableSlots() {
+    return windowTable.size() + dialogList.size();
 }
 
 Window &createWindow(WindowKind kind) {
@@ -444,6 +443,17 @@ std::string escape(HWND hwnd) {
     return {};
 }
 
+std::string help(HWND hwnd, HWND focus) {
+    Window *d = openDialog(hwnd);
+    if (!d) return "no such dialog";
+    if (d->dismissed) return describe(*d) + " is not open";
+    if (!d->enabled) return describe(*d) + " is disabled";
+    Window *f = controlOrNull(focus);
+    ULONG id = f && f->parent == hwnd ? f->id : 0;
+    WinSendMsg(hwnd, WM_HELP, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+    return {};
+}
+
 std::string selectText(HWND hwnd, LONG anchor, LONG cursor) {
     Window *w = controlOrNull(hwnd);
     if (!w || w->control != ControlKind::Editor) return "no such editor";
@@ -547,32 +557,18 @@ HWND arrow(HWND from, bool forward) {
     return from; // nowhere to go: the key stays with the button
 }
 
-} // namespace pmwin
-
-using namespace pmwin;
-
-extern "C" {
-
-HAB WinInitialize(ULONG) {
-    return 1;
-}
-BOOL WinTerminate(HAB) {
-    return TRUE;
-}
-
-ULONG WinDlgBox(HWND, HWND hwndOwner, PFNWP proc, HMODULE hmod, ULONG idDlg, void *params) {
+HWND createDialog(HWND hwndOwner, PFNWP proc, HMODULE hmod, ULONG idDlg, void *params) {
     const Resources *res = moduleResources(hmod);
-    if (!res) return DID_ERROR;
+    if (!res) return 0;
     auto found = res->dialogs.find(idDlg);
-    if (found == res->dialogs.end()) return DID_ERROR;
+    if (found == res->dialogs.end()) return 0;
     const DialogTemplate &tmpl = found->second;
-    if (scriptLoaded() ? PmScriptError() != nullptr : !presenter().canRunDialogs())
-        return DID_ERROR;
 
     Presenter &p = presenter();
     Window &dlg = createWindow(WindowKind::Dialog);
     HWND hdlg = dlg.hwnd;
     dlg.proc = proc;
+    dlg.module = hmod;
     dlg.tmpl = &tmpl;
     dlg.owner = hwndOwner;
     dlg.text = tmpl.title;
@@ -601,11 +597,41 @@ ULONG WinDlgBox(HWND, HWND hwndOwner, PFNWP proc, HMODULE hmod, ULONG idDlg, voi
     p.dialogCreated(hdlg, hwndOwner, tmpl, controls);
 
     WinSendMsg(hdlg, WM_INITDLG, 0, MPFROMP(params));
-    if (!dlg.dismissed && !dlg.visible) {
-        dlg.visible = true;
-        notify(dlg, CHG_VISIBLE);
+    // The procedure may have destroyed what it was given (a modeless one).
+    Window *made = findWindow(hdlg);
+    if (made && !made->dismissed && !made->visible) {
+        made->visible = true;
+        notify(*made, CHG_VISIBLE);
     }
+    return hdlg;
+}
 
+void destroyDialog(HWND dlg) {
+    presenter().windowDestroyed(dlg);
+    eraseWindow(dlg);
+}
+
+} // namespace pmwin
+
+using namespace pmwin;
+
+extern "C" {
+
+HAB WinInitialize(ULONG) {
+    return 1;
+}
+BOOL WinTerminate(HAB) {
+    return TRUE;
+}
+
+ULONG WinDlgBox(HWND, HWND hwndOwner, PFNWP proc, HMODULE hmod, ULONG idDlg, void *params) {
+    const Resources *res = moduleResources(hmod);
+    if (!res || !res->dialogs.count(idDlg)) return DID_ERROR;
+    if (scriptLoaded() ? PmScriptError() != nullptr : !presenter().canRunDialogs())
+        return DID_ERROR;
+
+    HWND hdlg = createDialog(hwndOwner, proc, hmod, idDlg, params);
+    Window &dlg = *findWindow(hdlg);
     // Only the owner loses input for the run; other windows stay usable.
     Window *owner = hwndOwner != HWND_DESKTOP ? findWindow(hwndOwner) : nullptr;
     bool ownerWasEnabled = owner && owner->enabled;
@@ -615,7 +641,7 @@ ULONG WinDlgBox(HWND, HWND hwndOwner, PFNWP proc, HMODULE hmod, ULONG idDlg, voi
         if (scriptLoaded())
             scriptRun(hdlg);
         else
-            p.runModal(hdlg);
+            presenter().runModal(hdlg);
         if (!isDismissed(hdlg)) WinDismissDlg(hdlg, DID_ERROR); // a presenter gave up
     }
 
@@ -639,6 +665,7 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG result) {
 
 MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM) {
     if (msg == WM_COMMAND) WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1));
+    if (msg == WM_HELP) helpRequest(hwndDlg, mp1);
     return 0;
 }
 
@@ -651,6 +678,8 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return w->proc ? w->proc(hwnd, msg, mp1, mp2) : WinDefDlgProc(hwnd, msg, mp1, mp2);
     case WindowKind::Control:
         return controlMessage(*w, msg, mp1, mp2);
+    case WindowKind::HelpInstance:
+        return helpInstanceMessage(*w, msg, mp1, mp2);
     default:
         return 0;
     }
@@ -741,6 +770,8 @@ BOOL WinQueryWindowRect(HWND hwnd, RECTL *r) {
         }
         return TRUE;
     }
+    case WindowKind::HelpInstance:
+        return FALSE;
     }
     return FALSE;
 }
@@ -790,7 +821,8 @@ HWND PmCreateFrameWindow(PCSZ title, PCSZ text) {
 BOOL PmDestroyWindow(HWND hwnd) {
     Window *w = findWindow(hwnd);
     // A dialog ends through WinDismissDlg; its run destroys it.
-    if (!w || w->kind == WindowKind::Dialog || w->kind == WindowKind::TitleBar || w->parent)
+    if (!w || w->kind == WindowKind::Dialog || w->kind == WindowKind::TitleBar ||
+        w->kind == WindowKind::HelpInstance || w->parent)
         return FALSE;
     presenter().windowDestroyed(hwnd);
     eraseWindow(hwnd);

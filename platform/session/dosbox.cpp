@@ -201,6 +201,10 @@ std::string autoexec(const DOSSETTINGS &dos, const std::string &program) {
     if (dos.Path && *dos.Path) lines += "set PATH=" + std::string(dos.Path) + "\n";
     for (const char *const *v = dos.Environment; v && *v; ++v)
         lines += "set " + std::string(*v) + "\n";
+    /* Temporary files stay on the session's own drive, so that the tools of
+       sessions running side by side never meet in one directory. */
+    std::string own = std::string(1, dos.SessionDrive) + ":\\";
+    lines += "set TMP=" + own + "\nset TEMP=" + own + "\n";
     lines += dos.Drives['C' - 'A'] >= 0 ? "c:\n" : std::string(1, drive) + ":\n";
     lines += runs(dos, program, 1 + more_inputs(dos));
     lines += "exit\n";

@@ -32,6 +32,9 @@
  * - Environment, when not null, is a null-terminated list of "NAME=VALUE"
  *   strings set in the session's environment before the program runs; like
  *   Path they must not hold '%', '<', '>', '|', '"' or a line break.
+ * - TMP and TEMP name the root of SessionDrive (after Environment, so they
+ *   win over any there): the temporary files of DOS tools stay in the
+ *   session's own directory.
  * - Path is the DOS PATH (drives and directories, ';' between them); it must
  *   not hold '%', '<', '>', '|', '"' or a line break.
  * - Emulator names DOSBox: a path, or a name looked up on PATH; NULL means

@@ -113,8 +113,9 @@ TEST(QueltBuild, PosixBuildMapsMessagesAndTellsAFailedCompileFromAWrongArgument)
               (std::vector<std::string>{
                   "{\"file\":null,\"line\":null,\"column\":null,\"severity\":null,\"code\":null,"
                   "\"text\":\"compiling src/c.c\",\"source\":\"src/c.c\"}",
-                  "{\"file\":\"src/c.c\",\"line\":2,\"column\":null,\"severity\":null,\"code\":"
-                  "null,\"text\":\"error C2065: 'x' : undeclared\",\"source\":\"src/c.c\"}",
+                  "{\"file\":\"src/c.c\",\"line\":2,\"column\":null,\"severity\":\"error\","
+                  "\"code\":\"C2065\",\"text\":\"error C2065: 'x' : undeclared\",\"source\":"
+                  "\"src/c.c\"}",
                   "{\"source\":\"src/c.c\",\"name\":\"src/c.c\",\"end\":\"ran\",\"status\":0}"}));
     EXPECT_TRUE(p.tmp_empty());
     // From another directory the files are named as they open from there.
@@ -144,6 +145,80 @@ TEST(QueltBuild, PosixBuildMapsMessagesAndTellsAFailedCompileFromAWrongArgument)
         EXPECT_EQ(e.code, c.status) << e.err;
         EXPECT_NE(e.err.find(c.message), std::string::npos) << e.err;
     }
+}
+
+// The project of a DOS build: a record with the include path C:\INC and
+// MARKS.COM (beside quelt) as the compiler.
+void dos_project(const Project &p) {
+    p.file("src/main.c", "#include \"defs.h\"\nint x;\n#error main is not done\n");
+    p.file("src/longfilename.c", "int y;\n#warning long names work\n");
+    p.file("inc/defs.h", "/* defs */\n#warning defs.h is old\n");
+    p.record_with_includes("hello.prj", "C:\\\\INC\\n");
+    p.settings("hello.prj.ini", "\"Build\" \"Sources\" \"src/main.c;src/longfilename.c\"\n"
+                                "\"Build\" \"Compiler\" \"MARKS\"\n"
+                                "\"Build\" \"Session\" \"dos\"\n"
+                                "\"Build\" \"DosPath\" \"" +
+                                    BIN + "\"\n");
+}
+
+TEST(QueltBuild, DosBuildMapsTheMessagesOfADosCompilerToTheLinuxFiles) {
+    if (dosbox_missing()) GTEST_SKIP() << "dosbox or nasm is not installed";
+    Project p;
+    dos_project(p);
+    Result r = p.build({"hello.prj", "--keep-going"});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(lines_of(r.out),
+              (std::vector<std::string>{"inc/defs.h:2: warning M4000: defs.h is old",
+                                        "src/main.c:3: error M2000: main is not done",
+                                        "src/longfilename.c:2: warning M4000: long names work"}));
+    EXPECT_TRUE(p.tmp_empty());
+}
+
+TEST(QueltBuild, ParallelDosBuildPrintsEveryMessageOnceAndWhole) {
+    if (dosbox_missing()) GTEST_SKIP() << "dosbox or nasm is not installed";
+    Project p;
+    std::string sources;
+    std::vector<std::string> want;
+    for (int i = 0; i < 8; ++i) {
+        std::string name = "src/file" + std::to_string(i) + ".c";
+        std::string text;
+        for (int k = 1; k <= 20; ++k) {
+            text += "#warning message " + std::to_string(k) + " of " + name + " " +
+                    std::string(40, 'x') + "\n";
+            want.push_back(name + ":" + std::to_string(k) + ": warning M4000: message " +
+                           std::to_string(k) + " of " + name + " " + std::string(40, 'x'));
+        }
+        p.file(name, text);
+        sources += (i ? ";" : "") + name;
+    }
+    p.settings("many.prj.ini", "\"Build\" \"Sources\" \"" + sources +
+                                   "\"\n\"Build\" \"Compiler\" \"MARKS\"\n"
+                                   "\"Build\" \"Session\" \"dos\"\n\"Build\" \"DosPath\" \"" +
+                                   BIN + "\"\n");
+    Result r = p.build({"many.prj", "-j", "4"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lines_of(r.out), want);
+    EXPECT_TRUE(p.tmp_empty());
+}
+
+TEST(QueltBuild, ACompilerBuiltWithBccIsReadInItsOwnForm) {
+    if (dosbox_missing() || !HAVE_BCC) GTEST_SKIP() << "dosbox, nasm or bcc is not installed";
+    Project p;
+    fs::copy_file(fs::path(BUILD_FIXTURES) / "CC16.COM", p.dir / "CC16.COM");
+    p.file("src/main.c", "int x;\n#error not yet\n");
+    p.file("src/util.c", "int y;\n");
+    p.settings("cc.prj.ini", "\"Build\" \"Sources\" \"src/main.c;src/util.c\"\n"
+                             "\"Build\" \"Compiler\" \"CC16\"\n\"Build\" \"Session\" \"dos\"\n");
+    Result r = p.build({"cc.prj", "--keep-going", "--json"});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(lines_of(r.out),
+              (std::vector<std::string>{
+                  "{\"file\":\"src/main.c\",\"line\":2,\"column\":null,\"severity\":\"error\","
+                  "\"code\":null,\"text\":\"error: not yet\",\"source\":\"src/main.c\"}",
+                  "{\"source\":\"src/main.c\",\"name\":\"SRC\\\\MAIN.C\",\"end\":\"ran\","
+                  "\"status\":2}",
+                  "{\"source\":\"src/util.c\",\"name\":\"SRC\\\\UTIL.C\",\"end\":\"ran\","
+                  "\"status\":0}"}));
 }
 
 TEST(QueltBuild, LongDosLinesGoThroughAVariableOrAResponseFileOrAreRefused) {

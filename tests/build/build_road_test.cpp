@@ -3,7 +3,7 @@
 // failed compile, the long-line rules, and DOS names checked against DOSBox.
 #include "build_road.h"
 #include "child_process.h"
-#include "dos_names.h"
+#include "dos_spelling.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // and one option dialog driven by a script, then the invocation string, and
 // the record it wrote building the same string again without a dialog. Also
 // OK in the main dialog while an option dialog is still open.
+#include "core.h"
 #include "harness.h"
 #include "queltopt.h"
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -193,36 +193,28 @@ TEST_F(DialogTest, RecordWithHighBytesReadsBackUnchanged) {
     EXPECT_EQ(again.string, first.string);
 }
 
-// CPU time of this thread, in seconds.
-double ThreadSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
 // A workbench opens dialogs all day in one process: the 10,000th run costs
-// what the first did. Each thousand is timed as ten batches of 100 runs and
-// stands for its fastest batch, so that a moment of load on the machine does
-// not count; the last thousand may cost at most twice the first.
+// what the first did. A run's cost is counted as the window system's work,
+// the entries a lookup of a handle searches and a scan for the open dialogs
+// visits, at the end of each run (timings, which a busy machine blurs, are in
+// bench/pmwin/dialog_runs_bench.cpp): the last thousand may cost at most
+// twice the first.
 TEST_F(DialogTest, TenThousandRunsCostTheSameAtTheEnd) {
     const std::string script = "click 257 356\nclick 257 259\nclick 900 1\nclick 356 358\n"
                                "click 356 1\nclick 257 1\n";
-    constexpr int kRuns = 10000, kBatch = 100, kThousand = 1000;
-    std::vector<double> batches;
-    for (int done = 0; done < kRuns; done += kBatch) {
-        const double start = ThreadSeconds();
-        for (int i = 0; i < kBatch; ++i) {
-            Session s = Edit(script);
-            ASSERT_EQ(s.error, "") << "run " << done + i;
-            ASSERT_EQ(s.string, "/Ox /G2s f.c") << "run " << done + i;
-        }
-        batches.push_back(ThreadSeconds() - start);
+    constexpr int kRuns = 10000, kThousand = 1000;
+    size_t first = 0, last = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        Session s = Edit(script);
+        ASSERT_EQ(s.error, "") << "run " << run;
+        ASSERT_EQ(s.string, "/Ox /G2s f.c") << "run " << run;
+        size_t &thousand = run < kThousand ? first : last;
+        if (run < kThousand || run >= kRuns - kThousand)
+            thousand = std::max(thousand, pmwin::windowTableSlots());
     }
-    const size_t perThousand = kThousand / kBatch;
-    const double first = *std::min_element(batches.begin(), batches.begin() + perThousand);
-    const double last = *std::min_element(batches.end() - perThousand, batches.end());
-    EXPECT_LE(last, 2 * first) << "100 runs took " << first * 1000 << " ms in the first thousand, "
-                               << last * 1000 << " ms in the last";
+    EXPECT_LE(last, 2 * first) << "the window system held " << first
+                               << " entries after the first thousand runs, " << last
+                               << " after the last";
 }
 
 } // namespace

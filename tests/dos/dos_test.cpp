@@ -8,6 +8,7 @@
  * written into HOME.
  */
 #include "child_process.h"
+#include "dos_names.h"
 
 #include <gtest/gtest.h>
 
@@ -83,10 +84,10 @@ class Dos : public ::testing::Test {
         for (const fs::path &dir : {PROGRAMS, FILES})
             for (const auto &entry : fs::directory_iterator(dir))
                 fs::copy_file(entry.path(), work / entry.path().filename());
-        env = {{"TMP", tmp.string()},          {"HOME", home.string()},
-               {"VMGATE_SESSION", "dos"},      {"VMGATE_DOS_WINDOW", "0"},
-               {"DISPLAY", std::nullopt},      {"VMGATE_DOS_PATH", std::nullopt},
-               {"VMGATE_DOSBOX", std::nullopt}};
+        env = {{"TMP", tmp.string()},           {"HOME", home.string()},
+               {"VMGATE_SESSION", "dos"},       {"VMGATE_DOS_WINDOW", "0"},
+               {"DISPLAY", std::nullopt},       {"VMGATE_DOS_PATH", std::nullopt},
+               {"VMGATE_DOSBOX", std::nullopt}, {"VMGATE_DOS_DRIVES", std::nullopt}};
     }
 
     void TearDown() override {
@@ -126,7 +127,15 @@ TEST_F(Dos, ProgramsAndCommandsRelayTheirOutputAndExitCode) {
         {{"RUN"}, "from batch\r\n" + hello(" 5"), 0},
         {{"HELLO 4 > OUT.TXT"}, "", 0},
         {{"type", "EOF.TXT"}, "before\r\n", 0}, /* type stops at the file's 0x1A */
-        {{"nosuch"}, "Illegal command: nosuch.\r\n", 0},
+        /* A command DOS cannot find runs nothing and ends with 127, as in a
+           POSIX shell: no program or batch file of that name, no built-in. */
+        {{"nosuch"}, "Illegal command: nosuch.\r\n", 127},
+        {{"NOPE.COM", "1"}, "Illegal command: NOPE.COM.\r\n", 127},
+        {{"EOF.TXT"}, "Illegal command: EOF.TXT.\r\n", 127},
+        {{"sub\\nosuch"}, "Illegal command: sub\\nosuch.\r\n", 127},
+        {{"cd.."}, "", 0},
+        {{"ECHO.hi"}, "hi\r\n", 0},
+        {{"run.bat"}, "from batch\r\n" + hello(" 5"), 0},
         {{}, "", 0},
     };
     for (const Case &c : cases) {
@@ -157,8 +166,8 @@ TEST_F(Dos, SwitchesGluedToTheProgramNameAreItsTail) {
         /* Still the interpreter's: redirections, and names it does not end
            at such a character (it cannot find them either). */
         {{"HELLO/c 8 > OUT.TXT"}, "", 0},
-        {{"HELLO,7"}, "Illegal command: HELLO,7.\r\n", 0},
-        {{"HELLO;7"}, "Illegal command: HELLO;7.\r\n", 0},
+        {{"HELLO,7"}, "Illegal command: HELLO,7.\r\n", 127},
+        {{"HELLO;7"}, "Illegal command: HELLO;7.\r\n", 127},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -167,6 +176,19 @@ TEST_F(Dos, SwitchesGluedToTheProgramNameAreItsTail) {
         EXPECT_EQ(r.out, c.out);
     }
     EXPECT_NE(read_file(work / "OUT.TXT").find("Hello from DOS"), std::string::npos);
+}
+
+TEST_F(Dos, TemporaryFilesStayOnTheSessionsDrive) {
+    /* Also over a TMP of the user's own handed in. */
+    env["TMP"] = tmp.string();
+    for (const char *handed : {"", "TMP"}) {
+        env["VMGATE_DOS_ENV"] = handed;
+        Result r = gate({"set"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("TMP=R:\\\r\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("TEMP=R:\\\r\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("TMP=" + tmp.string()), std::string::npos) << r.out;
+    }
 }
 
 TEST_F(Dos, LargeOutputIsRelayedWhole) {
@@ -258,6 +280,135 @@ TEST_F(Dos, HostDirectoriesJoinThePath) {
         EXPECT_EQ(r.code, 6) << program << ": " << r.err;
         EXPECT_EQ(r.out, hello(" 6 "));
     }
+}
+
+TEST_F(Dos, DrivesNamedByTheUserComeFirst) {
+    /* E: and D: as named; the PATH's directory takes the next free letter,
+       F:; C: stays the current directory. */
+    fs::path c600 = root / "c600", inc = root / "inc", tools = root / "tools";
+    for (const fs::path &d : {c600, inc, tools})
+        fs::create_directories(d);
+    fs::copy_file(work / "HELLO.COM", c600 / "CL.COM");
+    fs::copy_file(work / "HELLO.COM", tools / "TOOL.COM");
+    fs::copy_file(work / "HELLO.COM", inc / "DH.COM");
+    env["VMGATE_DOS_DRIVES"] = "e=" + c600.string() + ";D=" + inc.string();
+    env["VMGATE_DOS_PATH"] = tools.string();
+    struct Case {
+        std::vector<std::string> words;
+        std::string out;
+        int code;
+    } cases[] = {
+        {{"E:\\CL", "3"}, hello(" 3 "), 3}, {{"F:\\TOOL", "4"}, hello(" 4 "), 4},
+        {{"TOOL", "5"}, hello(" 5 "), 5},   {{"d:\\dh", "2"}, hello(" 2 "), 2},
+        {{"HELLO", "6"}, hello(" 6 "), 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        Result r = gate(c.words);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+TEST_F(Dos, AliasesAreTheNamesDosboxGivesLongNames) {
+    /* Long names sharing their first letters (more than nine of them, so
+       that the number takes two digits), blanks, several dots, a name that
+       looks like an alias, two names differing in letter case only. Each
+       file holds its own name; DOSBox types each by the short name worked
+       out here. */
+    fs::path names = work / "names";
+    fs::create_directories(names);
+    std::vector<std::string> longNames = {
+        "longfilename.c", "longfileother.c", "LongFileThird.c", "longfilename.h", "a b.c",
+        "ab cd",          "abc.defg",        "x.tar.gz",        ".bashrc",        "12345678.1234",
+        "ab.c.d",         "LONGFI~1.C",      "Main.c",          "main.c",         "c."};
+    for (int i = 1; i <= 12; ++i)
+        longNames.push_back("collide" + std::to_string(100 + i).substr(1) + ".c");
+    for (const std::string &n : longNames)
+        std::ofstream(names / n) << n << "\r\n";
+    std::vector<std::pair<std::string, std::string>> shorts;
+    ASSERT_TRUE(dosnames::dosbox_short_names(
+        names.c_str(),
+        [](void *c, const char *name, const char *shortName) {
+            static_cast<decltype(shorts) *>(c)->emplace_back(name, shortName);
+        },
+        &shorts));
+    ASSERT_EQ(shorts.size(), longNames.size());
+    fs::path batch = root / "batch";
+    fs::create_directories(batch);
+    std::ofstream bat(batch / "T.BAT");
+    bat << "@echo off\r\n";
+    std::string expected;
+    for (const auto &[name, shortName] : shorts) {
+        /* DOSBox keeps ab.c.d as AB.C.D, which no DOS name can open. */
+        if (std::count(shortName.begin(), shortName.end(), '.') > 1) continue;
+        bat << "type C:\\NAMES\\" << shortName << " >> E:\\OUT.TXT\r\n";
+        expected += name + "\r\n";
+    }
+    bat.close();
+    env["VMGATE_DOS_DRIVES"] = "E=" + batch.string();
+    Result r = gate({"E:\\T.BAT"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(batch / "OUT.TXT"), expected);
+}
+
+/* DOS programs name the files they opened the way they opened them: as
+   given on the command line, through a drive, by an alias. quelt errors
+   --dos-names tags each message with the Linux file it names and lists
+   each file once, under the name that opens it here. */
+TEST_F(Dos, MessagesOfDosProgramsNameTheLinuxFiles) {
+    for (const char *f :
+         {"src/main.c", "src/longfilename.c", "src/longfileother.c", "inc/defs.h"}) {
+        fs::create_directories((work / f).parent_path());
+        std::ofstream(work / f) << "int x;\r\n";
+    }
+    std::string other; /* the alias DOSBox gives longfileother.c */
+    ASSERT_TRUE(dosnames::dosbox_short_names((work / "src").c_str(),
+                                             [](void *c, const char *name, const char *shortName) {
+                                                 if (std::string(name) == "longfileother.c")
+                                                     *static_cast<std::string *>(c) = shortName;
+                                             },
+                                             &other));
+    env["VMGATE_DOS_DRIVES"] = "E=inc";
+    auto errors = [&](const std::string &log, const std::vector<std::string> &options) {
+        std::ofstream(work / "build.log") << log;
+        std::vector<std::string> argv = {QUELT_BIN, "errors", "--dos-names"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back("build.log");
+        Env quelt = env;
+        quelt["QUELT_UI"] = "headless";
+        Child c = spawn(argv, quelt, work);
+        return collect(c);
+    };
+
+    Result r = gate({"OPENS", "SRC\\MAIN.C", "src\\" + other, "c:\\inc\\defs.h", "C:\\SRC\\MAIN.C",
+                     "E:\\DEFS.H"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    Result tagged = errors(r.out, {});
+    EXPECT_EQ(tagged.code, 0) << tagged.err;
+    EXPECT_EQ(tagged.out, "src/main.c:1: error A100: opened as given\n"
+                          "src/longfileother.c:2: error A100: opened as given\n"
+                          "inc/defs.h:3: error A100: opened as given\n"
+                          "src/main.c:4: error A100: opened as given\n"
+                          "inc/defs.h:5: error A100: opened as given\n");
+    Result json = errors(r.out, {"--json"});
+    EXPECT_NE(json.out.find("\"files\":[\"src/main.c\",\"src/longfileother.c\",\"inc/defs.h\"]"),
+              std::string::npos)
+        << json.out;
+
+    /* A program built with bcc, in the forms of today's tools. */
+    if (!fs::exists(work / "NAMES.COM")) GTEST_SKIP() << "bcc is not installed";
+    r = gate({"NAMES", "SRC\\MAIN.C", "c:\\inc\\defs.h", "E:\\DEFS.H"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    tagged = errors(r.out, {"--forms", "all"});
+    EXPECT_EQ(tagged.code, 0) << tagged.err;
+    EXPECT_EQ(tagged.out, "src/main.c:1: error C1001: opened as given\n"
+                          "src/main.c:1:2: warning: the same file again\n"
+                          "inc/defs.h:2: error C1002: opened as given\n"
+                          "inc/defs.h:2:3: warning: the same file again\n"
+                          "inc/defs.h:3: error C1003: opened as given\n"
+                          "inc/defs.h:3:4: warning: the same file again\n");
 }
 
 TEST_F(Dos, EveryEntryOfALongPathIsSearched) {
@@ -408,6 +559,10 @@ TEST_F(Dos, SessionsThatCannotStart) {
         {"VMGATE_DOS_PATH", "C:\\%X%", "cannot stand on a DOS PATH"},
         {"VMGATE_DOS_PATH", "C:\\A\nB", "cannot stand on a DOS PATH"},
         {"VMGATE_DOS_PATH", "C:\\" + std::string(1000, 'X'), "DOSBox holds at most 1000"},
+        {"VMGATE_DOS_DRIVES", "E=/a;e=/b", "VMGATE_DOS_DRIVES: drive E: is named twice"},
+        {"VMGATE_DOS_DRIVES", "R=/tmp", "drive R: is the session's own"},
+        {"VMGATE_DOS_DRIVES", "E=" + (root / "missing").string(),
+         "VMGATE_DOS_DRIVES: E=" + (root / "missing").string() + ": No such file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name + "=" + c.value);

@@ -61,7 +61,10 @@ TEST_F(ErrorsCommand, JsonShowsWhatTheWorkbenchReceives) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "{\"result\":0,\"start\":0,\"end\":6,\"current\":0,"
                      "\"files\":[\"src/main.c\",\"src/my util.c\"],"
-                     "\"tags\":[null,null,12,16777223,null,40]}\n");
+                     "\"tags\":[null,null,12,16777223,null,40],"
+                     "\"columns\":[null,null,null,null,null,null],"
+                     "\"severities\":[null,null,\"error\",\"warning\",null,\"error\"],"
+                     "\"codes\":[null,null,\"C2065\",\"C4101\",null,\"C2143\"]}\n");
 }
 
 TEST_F(ErrorsCommand, ReadsStandardInputWithCrLfLineBreaks) {
@@ -77,7 +80,10 @@ TEST_F(ErrorsCommand, SeedsTheFileNameList) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "{\"result\":0,\"start\":0,\"end\":6,\"current\":1,"
                      "\"files\":[\"other.c\",\"src/my util.c\",\"src/main.c\"],"
-                     "\"tags\":[null,null,33554444,16777223,null,33554472]}\n");
+                     "\"tags\":[null,null,33554444,16777223,null,33554472],"
+                     "\"columns\":[null,null,null,null,null,null],"
+                     "\"severities\":[null,null,\"error\",\"warning\",null,\"error\"],"
+                     "\"codes\":[null,null,\"C2065\",\"C4101\",null,\"C2143\"]}\n");
 }
 
 TEST_F(ErrorsCommand, ExitStatusTellsWhatWentWrong) {
@@ -91,7 +97,9 @@ TEST_F(ErrorsCommand, ExitStatusTellsWhatWentWrong) {
     const Case cases[] = {
         {"errors --select 4 --json build.log", 1,
          "{\"result\":1,\"start\":null,\"end\":null,\"current\":null,\"files\":[],"
-         "\"tags\":[null,null,null,null,null,null]}\n",
+         "\"tags\":[null,null,null,null,null,null],\"columns\":[null,null,null,null,null,null],"
+         "\"severities\":[null,null,null,null,null,null],"
+         "\"codes\":[null,null,null,null,null,null]}\n",
          "the selected line is not a message naming an existing file"},
         {"errors --select 4 build.log", 1, "", "not a message naming an existing file"},
         {"errors --select 6 build.log", 2, "",
@@ -100,6 +108,10 @@ TEST_F(ErrorsCommand, ExitStatusTellsWhatWentWrong) {
         {"errors missing.log", 3, "", "cannot read missing.log"},
         {"errors --files missing.txt build.log", 3, "", "cannot read missing.txt"},
         {"--basic errors build.log", 5, "", "has no error-line parser (PARSEERROR)"},
+        {"errors --dos-names --drives 'C=.;c=/x' build.log", 2, "",
+         "quelt errors: --drives: drive C: is named twice"},
+        {"errors --drives C=. build.log", 2, "", "--drives requires --dos-names"},
+        {"errors --forms some build.log", 2, "", "--forms"},
     };
     for (const Case &c : cases) {
         Ran r = quelt(c.args);
@@ -328,4 +340,113 @@ TEST_F(ErrorsCommand, SaysWhenFilesPastTheTagsReachAreLeftOut) {
     EXPECT_NE(r.err.find("258 file names; messages naming the 2 past the 256th carry no tag"),
               std::string::npos)
         << r.err;
+}
+
+// A DOS program's messages name files as DOS opened them; --dos-names finds
+// the Linux files, each listed once under the name that opens it.
+TEST_F(ErrorsCommand, DosNamesNameTheLinuxFiles) {
+    dir.file("inc/defs.h");
+    dir.file("src/longfilename.c");
+    dir.file("opt/include/stdio.h");
+    dir.file("dos.log", "SRC\\MAIN.C(3) : error C2065: x\n"
+                        "C:\\SRC\\MAIN.C(4) : error C2143: y\n"
+                        "src\\LONGFI~1.C(2) : warning C4101: z\n"
+                        "c:\\inc\\defs.h(7) : warning C4013: f\n"
+                        "E:\\INCLUDE\\STDIO.H(9) : note: through drive E:\n"
+                        "src/main.c(5) : error C2059: w\n");
+    Ran plain = quelt("errors dos.log");
+    EXPECT_EQ(plain.out, "src/main.c:5: error C2059: w\n");
+    Ran r = quelt("errors --dos-names --drives 'E=opt' dos.log");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "src/main.c:3: error C2065: x\n"
+                     "src/main.c:4: error C2143: y\n"
+                     "src/longfilename.c:2: warning C4101: z\n"
+                     "inc/defs.h:7: warning C4013: f\n"
+                     "opt/include/stdio.h:9: note: through drive E:\n"
+                     "src/main.c:5: error C2059: w\n");
+    // The map defaults to VMGATE_DOS_DRIVES; without it, no drive E:.
+    Ran none = runShell("env -u VMGATE_DOS_DRIVES '" + std::string(QUELT_BIN) +
+                        "' errors --dos-names --json dos.log");
+    EXPECT_NE(none.out.find("\"files\":[\"src/main.c\",\"src/longfilename.c\",\"inc/defs.h\"]"),
+              std::string::npos)
+        << none.out;
+    Ran named = runShell("VMGATE_DOS_DRIVES=E=opt '" + std::string(QUELT_BIN) +
+                         "' errors --dos-names dos.log");
+    EXPECT_EQ(named.out, r.out) << named.err;
+}
+
+// The forms of today's tools: their columns, severities and codes.
+TEST_F(ErrorsCommand, FormsAllTakesTheMessagesOfTodaysTools) {
+    dir.file("src/prog.asm");
+    dir.file("new.log", "src/prog.asm:3: error: label or instruction expected\n"
+                        "src/main.c:25.13: error: bad expression\n"
+                        "src/main.c:6:2: warning: unused [-Wunused]\n"
+                        "src/prog.asm(4) : warning: byte data exceeds bounds\n"
+                        "src/main.c(8,5) : error C2143: syntax error\n");
+    Ran part = quelt("errors new.log");
+    EXPECT_EQ(part.out, "src/prog.asm:4: warning: byte data exceeds bounds\n");
+    Ran r = quelt("errors --forms all new.log");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "src/prog.asm:3: error: label or instruction expected\n"
+                     "src/main.c:25:13: error: bad expression\n"
+                     "src/main.c:6:2: warning: unused [-Wunused]\n"
+                     "src/prog.asm:4: warning: byte data exceeds bounds\n"
+                     "src/main.c:8:5: error C2143: syntax error\n");
+    Ran json = quelt("errors --forms all --json new.log");
+    EXPECT_NE(
+        json.out.find("\"columns\":[null,13,2,null,5],"
+                      "\"severities\":[\"error\",\"error\",\"warning\",\"warning\",\"error\"],"
+                      "\"codes\":[null,null,null,null,\"C2143\"]}"),
+        std::string::npos)
+        << json.out;
+}
+
+// Vim reads the listing with the errorformat docs/errors.md gives.
+TEST_F(ErrorsCommand, VimJumpsToTheListedLocations) {
+    if (system("command -v vim >/dev/null 2>&1") != 0) GTEST_SKIP() << "vim is not installed";
+    dir.file("new.log", "src/main.c:25.13: error: bad expression\n"
+                        "src/my util.c(7) : warning C4101: i\n");
+    Ran listing = quelt("errors --forms all new.log > list.txt");
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    Ran vim = runShell("vim -Es -u NONE -i NONE -c 'set efm=%f:%l:%c:\\ %m,%f:%l:\\ %m' "
+                       "-c 'cgetfile list.txt' "
+                       "-c 'call writefile(map(getqflist(), "
+                       "{_, e -> bufname(e.bufnr) . \"|\" . e.lnum . \"|\" . e.col . \"|\" . "
+                       "e.text}), \"qf.txt\")' -c 'qa!' < /dev/null");
+    std::ifstream in("qf.txt");
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), "src/main.c|25|13|error: bad expression\n"
+                         "src/my util.c|7|0|warning C4101: i\n")
+        << vim.err;
+}
+
+// What bcc and nasm print, read as they print it.
+TEST_F(ErrorsCommand, FormsAllReadsRealBccAndNasmOutput) {
+    struct Tool {
+        const char *program, *file, *source, *command;
+        std::string out;
+    } tools[] = {
+        {"bcc", "bad.c", "int main()\n{\n    int x = ;\n    return y;\n}\n", "bcc -Md -c bad.c",
+         "bad.c:3:13: error: bad expression\n"
+         "bad.c:4:10: error: need ';'\n"
+         "bad.c:4:13: error: y undeclared\n"},
+        {"bcc", "inc.c", "int x;\n#include \"nodefs.h\"\n", "bcc -Md -c inc.c",
+         "inc.c:3: error: Cannot open include file\n"}, // bcc's preprocessor says 3
+        {"nasm", "bad.asm", "org 100h\n  mov ax, bx cx\n", "nasm -f bin -o bad.com bad.asm",
+         "bad.asm:2: error: comma, colon, decorator or end of line expected after operand\n"},
+        {"nasm", "bad.asm", "org 100h\n  mov ax, bx cx\n", "nasm -Xvc -f bin -o bad.com bad.asm",
+         "bad.asm:2: error: comma, colon, decorator or end of line expected after operand\n"},
+    };
+    for (const Tool &t : tools) {
+        SCOPED_TRACE(t.command);
+        if (system((std::string("command -v ") + t.program + " >/dev/null 2>&1").c_str()) != 0) {
+            std::printf("%s is not installed: not tried\n", t.program);
+            continue;
+        }
+        dir.file(t.file, t.source);
+        Ran r =
+            runShell(std::string(t.command) + " 2>&1 | '" + QUELT_BIN + "' errors --forms all -");
+        EXPECT_EQ(r.out, t.out) << r.err;
+    }
 }

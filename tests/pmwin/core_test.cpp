@@ -336,8 +336,9 @@ TEST_F(Core, ScriptsAreCheckedWhenLoaded) {
         {"escape x", "s:1: escape: expected a dialog template id"},
         {"snapshot all x.png", "s:1: snapshot: expected a dialog template id or 'screen'"},
         {"snapshot 10", "s:1: snapshot: expected a file name after the dialog id"},
-        {"clik 10 1", "s:1: unknown action 'clik' (click, text, escape, expect, snapshot, select, "
-                      "enter, wait)"},
+        {"clik 10 1", "s:1: unknown action 'clik' (click, text, escape, help, expect, snapshot, "
+                      "select, enter, wait)"},
+        {"help 10 12 13", "s:1: help: expected at most a control id after the dialog id"},
     };
     for (const auto &[text, error] : rows) {
         EXPECT_FALSE(PmLoadScriptText("s", text));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -115,10 +116,21 @@ TEST_F(Templates, MainDialogAndTables) {
     for (const auto *r : {&full, &basic}) {
         ASSERT_EQ(r->helpTables.count(400), 1u);
         const auto &items = r->helpTables.at(400);
-        ASSERT_EQ(items.size(), 3u);
-        EXPECT_TRUE(items[0].window == 257 && items[0].subtable == 401 && items[0].panel == 255);
-        EXPECT_TRUE(items[1].window == 258 && items[1].panel == 270);
-        EXPECT_TRUE(items[2].window == 900 && items[2].panel == 271);
+        // The main dialog, Output Files and Listing Options keep their
+        // extended panels; every dialog has an item, and its panel is there.
+        std::map<ULONG, ULONG> panelOf;
+        for (const auto &item : items) {
+            EXPECT_EQ(item.subtable, 401u) << item.window;
+            EXPECT_TRUE(panelOf.emplace(item.window, item.panel).second) << item.window;
+            EXPECT_EQ(r->helpPanels.count(item.panel), 1u) << item.panel;
+        }
+        EXPECT_EQ(panelOf[257], 255u);
+        EXPECT_EQ(panelOf[800], 270u);
+        EXPECT_EQ(panelOf[900], 271u);
+        for (ULONG id : kTemplates) {
+            ASSERT_EQ(panelOf.count(id), 1u) << id;
+            EXPECT_EQ(r->helpPanels.at(panelOf[id]).title, r->dialogs.at(id).title) << id;
+        }
         ASSERT_EQ(r->helpSubtables.count(401), 1u);
         EXPECT_TRUE(r->helpSubtables.at(401).empty());
     }

@@ -108,7 +108,7 @@ TEST(Library, ExportLists) {
             out.insert(n + "@@QUELT_0");
         return out;
     };
-    EXPECT_EQ(Exports("libqueltopt.so"), versioned({"GETCOMPILEOPTS", "PARSEERROR"}));
+    EXPECT_EQ(Exports("libqueltopt.so"), versioned({"GETCOMPILEOPTS", "PARSEERROR", "PARSEERROREX"}));
     EXPECT_EQ(Exports("libqueltopt-basic.so"),
               versioned({"GETCOMPILEOPTS", "MAINPROC", "OPTPROC", "GENPROC", "GENCUSTPROC",
                          "CTLPROC", "PREPPROC", "OUTFPROC", "LISTPROC", "SCTLPROC"}));

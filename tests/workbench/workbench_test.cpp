@@ -213,6 +213,20 @@ TEST_F(Workbench, RefusesWhatItCannotUse) {
 
 // The same session through the Qt presenter on a real X server: the window
 // and the options dialog painted, and the whole screen pictured.
+// HELP and F1 in the workbench's windows and in the options dialogs it
+// opens: each shows its own panel, the options' with their switches.
+TEST_F(Workbench, HelpShowsThePanelOfEveryWindow) {
+    Ran r = session("click 3000 280\nexpect help 101 text Quelt Workbench\n"
+                    "click 3000 3015\nhelp 3100 3101\nexpect help 101 text Build Settings\n"
+                    "click 3100 2\n"
+                    "click 3000 3011\nclick 257 263\nclick 700 280\n"
+                    "expect help 101 text Preprocessor Options\n"
+                    "expect help 100 contains Checked: /EP.\nclick 700 2\n"
+                    "help 257\nexpect help 100 contains it is /Ot /G2.\n"
+                    "click help 2\nclick 257 2\nescape 3000\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST_F(Workbench, RunsUnderXvfbWithTheQtPresenter) {
     if (!QUELT_QT || system("command -v xvfb-run >/dev/null") != 0)
         GTEST_SKIP() << "needs the Qt presenter and xvfb-run";
@@ -237,15 +251,20 @@ class WorkbenchDos : public Workbench {
     }
 };
 
-TEST_F(WorkbenchDos, BuildsTheSampleProjectWithADosCompiler) {
+TEST_F(WorkbenchDos, BuildsTheSampleProjectAndShowsTheLinuxFileOfEachDosName) {
     Ran r = session("click 3000 3013\nwait 3000 3014 disabled\n"
-                    "expect 3000 3020 item 1 C:\\\\INC\\\\defs.h(2) : warning M4000: GREETING is "
-                    "not final\n"
-                    "expect 3000 3020 item 2 SRC\\\\MAIN.C(3) : error M2000: main() is not written "
-                    "yet\n"
-                    "expect 3000 3020 item 3 SRC\\\\LONGFI~1.C(2) : warning M4000: this file has a "
-                    "long name\n"
-                    "expect 3000 3040 contains Build ended: exit status 2\nescape 3000\n",
+                    "expect 3000 3020 item 1 C:\\\\INC\\\\defs.h(2) : warning M4000: GREETING "
+                    "is not final\n"
+                    "expect 3000 3020 item 2 SRC\\\\MAIN.C(3) : error M2000: main() is not "
+                    "written yet\n"
+                    "expect 3000 3020 item 3 SRC\\\\LONGFI~1.C(2) : warning M4000: this file "
+                    "has a long name\n"
+                    "expect 3000 3040 contains Build ended: exit status 2; 1 error, 2 warnings\n"
+                    "expect 3000 3030 text inc/defs.h:2\n"
+                    "select 3000 3020 2\nenter 3000 3020\n"
+                    "expect 3000 3030 text src/main.c:3\nexpect 3000 3031 line 3\n"
+                    "click 3000 3017\nexpect 3000 3030 text src/longfilename.c:2\n"
+                    "escape 3000\n",
                     std::string("VMGATE_DOS_PATH=") + BIN_DIR);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_empty("tmp"));

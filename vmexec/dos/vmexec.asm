@@ -352,8 +352,160 @@ run_command:
         call    exec_program
         jnc     .done
 .interpreter:
+        call    command_known
+        jnc     .known
+        call    say_illegal
+        mov     ax, 0FFFFh              ; nothing could be run
+        ret
+.known:
         call    run_interpreter
 .done:
+        ret
+
+; Whether the interpreter can run the first word of `cmdline`, found as it
+; finds one (the name ends at a blank, a tab, '/' or '='): one of its
+; built-in commands (also glued to '.' or '\': cd.. echo. cd\dir), a drive
+; (D:), or a .COM, .EXE or .BAT file (as given when the name holds a
+; directory or drive, else in the current directory, then in each directory
+; of PATH; without an extension .COM, .EXE, .BAT). An empty line, and a word
+; that begins with '@' or holds '"', are left to the interpreter. CF set
+; when it is none of these; `first_word` then holds the word as typed.
+command_known:
+        mov     si, cmdline
+        mov     di, first_word
+        cmp     byte [si], 0
+        je      .yes
+        cmp     byte [si], '@'
+        je      .yes
+.scan:
+        lodsb
+        test    al, al
+        jz      .scanned
+        cmp     al, '"'
+        je      .yes
+        mov     bx, di
+        mov     di, name_ends
+        call    is_one_of
+        mov     di, bx
+        jnc     .scanned
+        cmp     al, '.'
+        je      .glued
+        cmp     al, '\'
+        jne     .keep
+.glued:                                 ; a built-in before it runs with the rest
+        mov     byte [di], 0
+        push    ax
+        push    si
+        push    di
+        call    is_builtin
+        pop     di
+        pop     si
+        pop     ax
+        jnc     .yes
+.keep:
+        stosb
+        jmp     .scan
+.scanned:
+        mov     byte [di], 0
+        call    is_builtin
+        jnc     .yes
+        mov     ax, di                  ; a drive: X:
+        sub     ax, first_word
+        cmp     ax, 2
+        jne     .file
+        cmp     byte [first_word + 1], ':'
+        je      .yes
+.file:
+        mov     si, first_word          ; a directory given: not on PATH
+        mov     al, 1
+        xor     dx, dx                  ; DX = the dot of the base name, if any
+.part:
+        mov     ah, [si]
+        inc     si
+        test    ah, ah
+        jz      .parted
+        cmp     ah, '.'
+        jne     .sep
+        mov     dx, si
+.sep:
+        cmp     ah, '\'
+        je      .dir
+        cmp     ah, ':'
+        jne     .part
+.dir:
+        xor     al, al
+        xor     dx, dx
+        jmp     .part
+.parted:
+        mov     si, first_word
+        test    dx, dx
+        jnz     .extension
+        mov     bx, dos_exts            ; .COM, .EXE, .BAT
+        call    find_file
+        ret
+.extension:                             ; only a program or batch file runs
+        push    ax
+        push    si
+        mov     si, dx
+        mov     di, upper_ext
+.upper:
+        lodsb
+        call    upcase
+        stosb
+        test    al, al
+        jnz     .upper
+        mov     si, upper_ext
+        mov     di, runnable_exts
+        call    in_list
+        pop     si
+        pop     ax
+        jc      .no
+        mov     bx, ext_as_is
+        call    find_file
+        ret
+.no:
+        stc
+        ret
+.yes:
+        clc
+        ret
+
+; CF clear when `first_word` is one of the interpreter's built-in commands,
+; in any letter case.
+is_builtin:
+        mov     si, first_word
+        mov     di, upper_base
+.upper:
+        lodsb
+        call    upcase
+        stosb
+        test    al, al
+        jnz     .upper
+        mov     si, upper_base
+        mov     di, builtin_commands
+        call    in_list
+        ret
+
+; Writes the interpreter's own message for a command it cannot find,
+; "Illegal command: WORD." and CR LF, to standard output.
+say_illegal:
+        mov     dx, illegal_text
+        mov     cx, illegal_len
+        call    .write
+        mov     dx, first_word
+        mov     di, first_word
+        xor     al, al
+        mov     cx, 0FFFFh
+        repne   scasb
+        mov     cx, di
+        sub     cx, first_word + 1
+        call    .write
+        mov     dx, illegal_end
+        mov     cx, 3
+.write:
+        mov     ah, 40h
+        mov     bx, 1
+        int     21h
         ret
 
 ; The interpreter with "/c" and the command line; AX = the status word.
@@ -819,6 +971,22 @@ ext_as_is       db      0, 0
 dos_exts        db      '.COM', 0, '.EXE', 0
 ext_bat         db      '.BAT', 0, 0
 program_exts    db      'COM', 0, 'EXE', 0, 0
+; The built-in commands of DOSBox's interpreter (its own list, as HELP /ALL
+; gives it); everything else it runs is a file: MOUNT, MEM, LOADFIX, ... on
+; Z:\.
+builtin_commands:
+        db      'ATTRIB', 0, 'CALL', 0, 'CD', 0, 'CHDIR', 0, 'CHOICE', 0
+        db      'CLS', 0, 'COPY', 0, 'CTTY', 0, 'DATE', 0, 'DEL', 0
+        db      'DELETE', 0, 'DIR', 0, 'ECHO', 0, 'ERASE', 0, 'EXIT', 0
+        db      'FOR', 0, 'GOTO', 0, 'HELP', 0, 'IF', 0, 'LH', 0
+        db      'LOADHIGH', 0, 'MD', 0, 'MKDIR', 0, 'PATH', 0, 'PAUSE', 0
+        db      'RD', 0, 'REM', 0, 'REN', 0, 'RENAME', 0, 'RMDIR', 0
+        db      'SET', 0, 'SHIFT', 0, 'SUBST', 0, 'TIME', 0, 'TRUENAME', 0
+        db      'TYPE', 0, 'VER', 0, 'VOL', 0, 0
+runnable_exts   db      'COM', 0, 'EXE', 0, 'BAT', 0, 0
+illegal_text    db      'Illegal command: '
+illegal_len     equ     $ - illegal_text
+illegal_end     db      '.', CR, 10
 internal_commands:
         db      'ATTRIB', 0, 'BREAK', 0, 'CALL', 0, 'CD', 0, 'CHCP', 0
         db      'CHDIR', 0, 'CHOICE', 0, 'CLS', 0, 'COPY', 0, 'CTTY', 0

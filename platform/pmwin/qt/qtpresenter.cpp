@@ -432,6 +432,10 @@ class QtPresenter final : public pmwin::Presenter {
         };
         win->onTab = [this, dlg](bool next) { return tab(dlg, next); };
         win->onArrow = [this](QWidget *from, bool next) { return arrow(from, next); };
+        win->onHelp = [win, dlg](QWidget *focus) {
+            const InputIn in(win);
+            pmwin::help(dlg, focus ? hwndOf(focus) : 0);
+        };
         views_[dlg] = {win, ControlKind::Label, false, {}};
         std::vector<QWidget *> behind;
         for (size_t i = 0; i < t.controls.size() && i < controls.size(); ++i) {

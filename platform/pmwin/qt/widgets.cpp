@@ -102,6 +102,8 @@ void DialogWindow::enable(QWidget *w, bool enabled) {
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent *event) {
+    // F1 where no control has the focus (a control's F1 is eventFilter's).
+    if (event->key() == Qt::Key_F1 && !event->modifiers() && onHelp) return onHelp(nullptr);
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && noDefault && !qobject_cast<QPushButton *>(focusWidget())) {
         event->accept();
@@ -121,13 +123,19 @@ bool DialogWindow::eventFilter(QObject *watched, QEvent *event) {
     // was pressed (Qt's styles draw the cue after keyboard moves only, and
     // Qt forgets those when a window is activated).
     if (event->type() == QEvent::FocusIn) setAttribute(Qt::WA_KeyboardFocusChange);
-    if (event->type() != QEvent::KeyPress || !onArrow) return false;
+    if (event->type() != QEvent::KeyPress) return false;
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->modifiers() & ~Qt::KeypadModifier) return false;
-    // Which controls the arrows move between is the core's answer: it
-    // declines (onArrow gives false) for any control that is not a button.
     auto *w = qobject_cast<QWidget *>(watched);
     if (!w) return false;
+    // F1 asks for help with the focus where it is.
+    if (key->key() == Qt::Key_F1 && onHelp) {
+        onHelp(w);
+        return true;
+    }
+    // Which controls the arrows move between is the core's answer: it
+    // declines (onArrow gives false) for any control that is not a button.
+    if (!onArrow) return false;
     switch (key->key()) {
     case Qt::Key_Up:
     case Qt::Key_Left:

@@ -80,7 +80,8 @@ class GroupFrame : public QGroupBox {
 // Tab and Shift+Tab ask onTab where focus goes, and the arrow keys on a
 // control ask onArrow (the window system's core knows the template's tab
 // stops and groups, and which controls are buttons); either returns false
-// to leave the key to Qt (an entry field's cursor keys, say).
+// to leave the key to Qt (an entry field's cursor keys, say). F1 calls
+// onHelp with the focused control.
 class DialogWindow : public QDialog {
   public:
     DialogWindow();
@@ -88,6 +89,8 @@ class DialogWindow : public QDialog {
     std::function<void()> onEscape;
     std::function<bool(bool next)> onTab;
     std::function<bool(QWidget *from, bool next)> onArrow;
+    // F1, with the control that has the focus (null: none).
+    std::function<void(QWidget *focus)> onHelp;
 
     void reject() override;
 

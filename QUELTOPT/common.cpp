@@ -2,6 +2,7 @@
 // the bindings of their controls from the table of options (see common.h).
 #include "common.h"
 
+#include "dialog_table.h"
 #include "dialogs.h"
 #include "record.h"
 #include "state.h"
@@ -125,31 +126,32 @@ void StoreRows(HWND hwndDlg, Dialog dialog) {
 void InitDialog(const OptionDialog &d, HWND hwndDlg) {
     PlaceSubDialog(hwndDlg);
     if (d.init) d.init(hwndDlg);
-    ShowRows(hwndDlg, d.rows);
-    if (d.active) *d.active = 1;
+    ShowRows(hwndDlg, d.dialog);
+    if (USHORT *active = quelt::DialogOf(d.dialog).active) *active = 1;
 }
 
 MRESULT Command(const OptionDialog &d, HWND hwndDlg, MPARAM mp1, MPARAM mp2) {
     USHORT cmd = SHORT1FROMMP(mp1);
-    if (!d.active) { // no common buttons: OK reads the rows, the default procedure closes
-        if (cmd == BTN_OK) StoreRows(hwndDlg, d.rows);
+    USHORT *active = quelt::DialogOf(d.dialog).active;
+    if (!active) { // no common buttons: OK reads the rows, the default procedure closes
+        if (cmd == BTN_OK) StoreRows(hwndDlg, d.dialog);
         return WinDefDlgProc(hwndDlg, WM_COMMAND, mp1, mp2);
     }
     switch (cmd) {
     case BTN_OK:
-        StoreRows(hwndDlg, d.rows);
+        StoreRows(hwndDlg, d.dialog);
         if (d.store) d.store(hwndDlg);
-        *d.active = 0;
+        *active = 0;
         WinDismissDlg(hwndDlg, 1);
         break;
     case BTN_CANCEL:
-        *d.active = 0;
+        *active = 0;
         WinDismissDlg(hwndDlg, 0);
         break;
     case BTN_DEFAULT:
         if (d.defaults) d.defaults(hwndDlg);
-        LoadDialogDefaults(d.rows);
-        ShowRows(hwndDlg, d.rows);
+        LoadDialogDefaults(d.dialog);
+        ShowRows(hwndDlg, d.dialog);
         break;
     default: // RESET and anything else: the dialog stays as it is
         break;
@@ -161,8 +163,9 @@ MRESULT Command(const OptionDialog &d, HWND hwndDlg, MPARAM mp1, MPARAM mp2) {
 
 void PlaceSubDialog(HWND hwndDlg) {
     WinQueryWindowRect(hwndDlg, &child);
-    SHORT open = static_cast<SHORT>(OptActive + CGenActive + CtlActive + PrepActive + OutfActive +
-                                    ListActive + SctlActive);
+    SHORT open = 0; // the option dialogs already open
+    for (const quelt::DialogRow &d : quelt::kDialogs)
+        if (d.active) open = static_cast<SHORT>(open + *d.active);
     SHORT Adjust = static_cast<SHORT>(open * static_cast<SHORT>(tb.yTop));
     LONG x = parent.xRight - child.xRight - 1;
     LONG y = parent.yTop - tb.yTop - child.yTop - Adjust;
@@ -196,6 +199,7 @@ MRESULT OptionDialogProc(const OptionDialog &d, HWND hwndDlg, ULONG msg, MPARAM 
     return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
 }
 
-ULONG RunOptionDialog(HWND owner, const OptionDialog &d) {
+ULONG RunOptionDialog(HWND owner, quelt::Dialog dialog) {
+    const quelt::DialogRow &d = quelt::DialogOf(dialog);
     return WinDlgBox(HWND_DESKTOP, owner, d.proc, ResourceModule(), d.templateId, nullptr);
 }

@@ -3,10 +3,10 @@
 #define QUELT_STATE // defines them here, declares them elsewhere
 #include "state.h"
 
+#include "dialog_table.h"
 #include "record.h"
 
 #include <cstdio>
-#include <initializer_list>
 
 uint8_t *ivs;
 ULONG *complen;
@@ -68,8 +68,6 @@ void LoadDialogDefaults(quelt::Dialog dialog) {
 }
 
 void LoadDefaults(void) {
-    using quelt::Dialog;
-    for (Dialog d : {Dialog::Opt, Dialog::Gen, Dialog::GenCust, Dialog::Ctl, Dialog::Prep,
-                     Dialog::Outf, Dialog::List, Dialog::Sctl})
-        LoadDialogDefaults(d);
+    for (const quelt::DialogRow &d : quelt::kDialogs)
+        LoadDialogDefaults(d.dialog);
 }

@@ -5,6 +5,7 @@
 // control the table of options names, in its dialog's template, of the kind
 // its binding needs. The basic build's differences are checked in
 // tests/pmwin.
+#include "dialog_table.h"
 #include "ids.h"
 #include "options.h"
 #include "resources.h"
@@ -392,26 +393,7 @@ const std::vector<OptionControl> kOptionControls = [] {
 }();
 
 ULONG TemplateOf(quelt::Dialog d) {
-    using D = quelt::Dialog;
-    switch (d) {
-    case D::Opt:
-        return DLG_OPT;
-    case D::Gen:
-        return DLG_GEN;
-    case D::GenCust:
-        return DLG_GENCUST;
-    case D::Ctl:
-        return DLG_CTL;
-    case D::Prep:
-        return DLG_PREP;
-    case D::Outf:
-        return DLG_OUTF;
-    case D::List:
-        return DLG_LIST;
-    case D::Sctl:
-        return DLG_SCTL;
-    }
-    return 0;
+    return quelt::DialogOf(d).templateId;
 }
 
 const pmwin::ControlTemplate *FindControl(const pmwin::DialogTemplate &t, ULONG id) {

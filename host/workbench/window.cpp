@@ -9,7 +9,6 @@
 // in the file-name list, the tag's line number) is what the viewer shows.
 #include "workbench.h"
 
-#include "dos_spelling.h"
 #include "ids.h"
 #include "invocation.h"
 #include "project_file.h"
@@ -424,7 +423,7 @@ void startBuild(bool all) {
     for (const std::string &s : sources) {
         quelt::RoadSource r;
         // The source as the compiler sees it (DOS: its DOS name).
-        r.name = rs.dos ? quelt::dos_path_of(".", s) : s;
+        r.name = quelt::road_source_name(rs, s);
         Invocation inv;
         if (!build_invocation(wb.lib, wb.record, wb.record.empty(), &r.name, inv))
             return say("the library could not build the invocation string for " + s);

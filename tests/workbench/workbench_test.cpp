@@ -270,15 +270,16 @@ TEST_F(WorkbenchDos, BuildsTheSampleProjectAndShowsTheLinuxFileOfEachDosName) {
     EXPECT_TRUE(fs::is_empty("tmp"));
 }
 
-// Stop while a DOS program runs as the compiler: DOSBox ends, nothing of the
-// session stays.
+// Stop while a DOS program runs as the compiler (6 s into the build, time
+// enough for DOSBox to start it even on a loaded machine): DOSBox ends,
+// nothing of the session stays.
 TEST_F(WorkbenchDos, AStoppedDosBuildLeavesNoSessionBehind) {
     dir.file("wait.rc", "\"Build\" \"Sources\" \"src/main.c\"\n\"Build\" \"Compiler\" \"WAIT\"\n"
                         "\"Build\" \"Session\" \"dos\"\n\"Build\" \"DosPath\" \"" +
                             std::string(DOS_FIXTURES) + "\"\n");
     fs::remove("hello.prj.ini");
     ASSERT_EQ(runShell(std::string("'") + RC2INI_BIN + "' hello.prj.ini wait.rc").status, 0);
-    Ran r = session("click 3000 3012\nwait 3000 3040 contains , 3 s\nclick 3000 3014\n"
+    Ran r = session("click 3000 3012\nwait 3000 3040 contains , 6 s\nclick 3000 3014\n"
                     "wait 3000 3014 disabled\nexpect 3000 3040 contains Build stopped\n"
                     "escape 3000\n");
     ASSERT_EQ(r.status, 0) << r.err;

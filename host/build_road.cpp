@@ -168,30 +168,75 @@ int start_vmgate(const std::string &path, const std::string &dir, int out, int e
 
 } // namespace
 
-std::string road_source_name(const RoadSettings &s, const std::string &path) {
-    if (s.dos) return dos_path_of(s.directory, path);
+namespace {
+
+// `word` as one word of a POSIX shell's command line: as it stands where it
+// holds only letters, digits and "_./+-,=:@%", else in single quotes.
+std::string shell_word(const std::string &word) {
     bool plain =
-        !path.empty() && path.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+        !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
                                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
                                                 "0123456789_./+-,=:@%") == std::string::npos;
-    if (plain) return path;
+    if (plain) return word;
     std::string quoted = "'";
-    for (char c : path)
+    for (char c : word)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 
-RoadCommand road_command(const RoadSettings &s, const RoadSource &src,
-                         const std::string &responsePath) {
-    RoadCommand c;
-    c.line = s.compiler + " " + src.invocation;
-    if (!s.dos || c.line.size() <= kDosLineMax) return c;
+// The switches of an invocation string as words of a POSIX shell's command
+// line: split at the builder's blanks, each word quoted, so that a
+// backslash, a $ or a ; in a record's text reaches the compiler as it stands
+// and runs nothing.
+std::string shell_words(const std::string &switches) {
+    std::string line;
+    size_t i = 0;
+    while (i < switches.size()) {
+        if (switches[i] == ' ') {
+            ++i;
+            continue;
+        }
+        size_t end = switches.find(' ', i);
+        if (end == std::string::npos) end = switches.size();
+        if (!line.empty()) line += ' ';
+        line += shell_word(switches.substr(i, end - i));
+        i = end;
+    }
+    return line;
+}
+
+// The invocation string without the source name that ends it, and without
+// the blanks before that name.
+std::string switches_of(const RoadSource &src) {
     std::string switches = src.invocation;
     if (switches.size() >= src.name.size() &&
         switches.compare(switches.size() - src.name.size(), src.name.size(), src.name) == 0)
         switches.erase(switches.size() - src.name.size());
     while (!switches.empty() && switches.back() == ' ')
         switches.pop_back();
+    return switches;
+}
+
+} // namespace
+
+std::string road_source_name(const RoadSettings &s, const std::string &path) {
+    if (s.dos) return dos_path_of(s.directory, path);
+    return shell_word(path);
+}
+
+RoadCommand road_command(const RoadSettings &s, const RoadSource &src,
+                         const std::string &responsePath) {
+    RoadCommand c;
+    std::string switches = switches_of(src);
+    if (!s.dos) {
+        // The source name is already quoted (road_source_name).
+        bool named = switches.size() < src.invocation.size();
+        std::string words = shell_words(named ? switches : src.invocation);
+        c.line = s.compiler + (words.empty() ? "" : " " + words) + (named ? " " + src.name : "");
+        return c;
+    }
+    c.line = s.compiler + " " + src.invocation;
+    if (c.line.size() <= kDosLineMax) return c;
     std::string tooLong = "the command line is " + std::to_string(c.line.size()) +
                           " characters long; a DOS session takes at most " +
                           std::to_string(kDosLineMax);

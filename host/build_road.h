@@ -85,7 +85,9 @@ struct RoadEvent {
     int status = 0;             // Ended only
 };
 
-// The command line and the variable a compile runs with; `error` names the
+// The command line and the variable a compile runs with (in a POSIX session
+// each word of the switches quoted for the shell, so that they reach the
+// compiler as the builder wrote them); `error` names the
 // length and the limit when it cannot run. `responseFile` is the DOS path of
 // the response file to use (and `responseText` what goes into it) when one
 // is needed. Exposed for the callers' own checks and for the tests.

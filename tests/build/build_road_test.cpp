@@ -152,6 +152,9 @@ TEST(RoadCommand, HandsLongSwitchesOverOrRefusesTheCompile) {
     };
     const Case cases[] = {
         {true, "", false, "/Ot SRC\\A.C", "CL /Ot SRC\\A.C", "", "", ""},
+        // A POSIX shell gets every switch as one word that it leaves alone.
+        {false, "", false, "/Ic:\\inc /DA=$(x);y /VQuelt demo 1.2 SRC\\A.C",
+         "CL '/Ic:\\inc' '/DA=$(x);y' /VQuelt demo 1.2 SRC\\A.C", "", "", ""},
         {false, "", false, longSwitches + " SRC\\A.C", "CL " + longSwitches + " SRC\\A.C", "", "",
          ""},
         {true, "CL", false, longSwitches + " SRC\\A.C", "CL SRC\\A.C", "CL=" + longSwitches, "",

@@ -19,9 +19,10 @@
  *
  * The steps are named by BuildStep. The fields, their variables and the
  * plain switches are rows of the table of options (options.h): a step packs
- * the flags and indexes of its rows with PackStep, appends their Sw texts
- * with EmitSwitches and sets a choice with PackChoice; its own code writes
- * the rest (numbers, strings, lists, file names and the irregular switches).
+ * the flags and indexes of a dialog with PackDialog and writes the switches
+ * of its rows by their rules with EmitSwitches; its own code writes the
+ * irregular rest (the optimization letters, the data threshold, the memory
+ * model and the output files' names).
  */
 #include "dialogs.h"
 #include "queltopt.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 
 namespace quelt {
 namespace {
@@ -118,52 +120,45 @@ int TextNumber(const char *text, size_t size) {
     return static_cast<int>(negative ? 0u - v : v);
 }
 
-unsigned Get(const Build &b, FieldId id) {
-    const Field &f = kFields[id];
-    return ReadBits(b.header, sizeof b.header, f.byte, f.bit, f.width);
+unsigned Get(const Build &b, RowId id) {
+    const Place &p = RowOf(id).at;
+    return ReadBits(b.header, sizeof b.header, p.byte, p.bit, p.width);
 }
 
-void Set(Build &b, FieldId id, unsigned value) {
+void Set(Build &b, RowId id, unsigned value) {
     if (b.stopped) return;
-    const Field &f = kFields[id];
-    WriteBits(b.header, sizeof b.header, f.byte, f.bit, f.width, value);
-    WriteBits(b.rec, b.cap, f.byte, f.bit, f.width, value);
+    const Place &p = RowOf(id).at;
+    WriteBits(b.header, sizeof b.header, p.byte, p.bit, p.width, value);
+    WriteBits(b.rec, b.cap, p.byte, p.bit, p.width, value);
 }
 
-/* Packs every flag and index that the given step writes. */
-void PackStep(Build &b, BuildStep step) {
-    for (unsigned id = 0; id < FIELD_COUNT; ++id) {
-        const Field &f = kFields[id];
-        if (f.step == step && (f.kind == FieldKind::Flag || f.kind == FieldKind::Index))
-            Set(b, static_cast<FieldId>(id), Var16(f));
+/* Packs every flag and index of the dialog's rows. */
+void PackDialog(Build &b, Dialog dialog) {
+    for (RowId id : kFields) {
+        FieldKind kind = KindOf(RowOf(id));
+        if (RowOf(id).dialog == dialog && (kind == FieldKind::Flag || kind == FieldKind::Index))
+            Set(b, id, Var16(id));
     }
 }
 
-/* Appends, in the table's order, the switch of every flag and index of the
- * step whose packed field is 1. */
-void EmitSwitches(Build &b, BuildStep step) {
-    for (unsigned id = 0; id < FIELD_COUNT; ++id) {
-        const Field &f = kFields[id];
-        bool plain = f.kind == FieldKind::Flag || f.kind == FieldKind::Index;
-        if (f.step == step && plain && f.sw && Get(b, static_cast<FieldId>(id)) == 1)
-            Append(b, f.sw);
+/* The value of a Choice field from its flags: the row of the first of them
+ * that is 1, or null for none. */
+const Option *FirstChoice(const Option &field) {
+    for (std::size_t i = 0; i < kOptionCount; ++i) {
+        const Option &o = kOptions[i];
+        if (o.choice && std::string_view(o.field) == field.field &&
+            Var16(static_cast<RowId>(i)) == 1)
+            return &o;
     }
-}
-
-/* The value of a Choice field from its flags: the value of the first of
- * them that is 1, else 0. */
-const Choice *FirstChoice(FieldId id) {
-    for (const Choice &c : kChoices)
-        if (c.field == id && *c.flag == 1) return &c;
     return nullptr;
 }
 
 /* Sets a Choice field from its flags and gives the switch of the choice
  * made, or null for none. */
-const char *PackChoice(Build &b, FieldId id) {
-    const Choice *c = FirstChoice(id);
-    Set(b, id, c ? c->value : 0);
-    return c ? c->sw : nullptr;
+const char *PackChoice(Build &b, RowId id) {
+    const Option *c = FirstChoice(RowOf(id));
+    Set(b, id, c ? c->choice : 0);
+    return c ? c->sw.text[0] : nullptr;
 }
 
 /* A name that goes to both buffers one character at a time: each character
@@ -176,7 +171,163 @@ void AppendAndStoreName(Build &b, const char *name, size_t n) {
     StoreChar(b, '\0');
 }
 
-// ---- the steps, in the order they run ----
+/* A file switch with a name: the switch text, the name of field to both
+ * buffers (offset 0 for an empty name), then the blank. */
+void FileSwitch(Build &b, const char *text, RowId field) {
+    const char *name = TextOf(field);
+    Append(b, text);
+    size_t n = TextLength(name, RowOf(field).size);
+    if (n == 0) {
+        Set(b, field, 0);
+    } else {
+        Set(b, field, CurrentOffset(b));
+        AppendAndStoreName(b, name, n);
+    }
+    Append(b, " ");
+}
+
+// ---- the plain switches of the rows, by their rules (options.h) ----
+
+void SetSwitch(Build &b, RowId id) {
+    const Option &o = RowOf(id);
+    if (o.choice == 1) {
+        if (const char *sw = PackChoice(b, id)) Append(b, sw);
+    } else if (o.choice == 0) {
+        Append(b, Get(b, id) == 1 ? o.sw.text[0] : o.sw.text[1]);
+    }
+}
+
+void ValuesSwitch(Build &b, RowId id) {
+    unsigned v = Get(b, id);
+    const char *text = v < kMaxValues ? RowOf(id).sw.text[v] : nullptr;
+    if (text) Append(b, text);
+}
+
+void ValueSwitch(Build &b, RowId id) {
+    const Option &o = RowOf(id);
+    int value = static_cast<SHORT>(Var16(id));
+    if (value == o.initial) return;
+    // The text is checked at its real length: an index outside the dialog's
+    // range may take more characters than a single digit.
+    char text[32];
+    int n = std::snprintf(text, sizeof text, "%s%d ", o.sw.text[0], value);
+    Append(b, text, static_cast<size_t>(n));
+}
+
+/* A text: the switch, the text and a blank, then the text whole to the
+ * string area (offset 0 for an empty text, which has no switch). */
+void TextBefore(Build &b, RowId id) {
+    const Option &o = RowOf(id);
+    const char *text = TextOf(id);
+    size_t n = TextLength(text, o.size);
+    if (n == 0) return Set(b, id, 0);
+    Append(b, o.sw.text[0]);
+    Append(b, text, n);
+    Append(b, " ");
+    Set(b, id, CurrentOffset(b));
+    // One check for the characters and the NUL; a full field has no NUL.
+    if (b.stopped) return;
+    char stored[CTL_VERSION_SIZE + 1];
+    std::memcpy(stored, text, n);
+    stored[n] = '\0';
+    Store(b, stored, n + 1);
+}
+
+/* A number: the field holds its value; the switch and the text as typed
+ * follow when the text is not empty (Before) or when the value is neither 0
+ * nor the default's (NotDefault). */
+void NumberSwitch(Build &b, RowId id) {
+    const Option &o = RowOf(id);
+    const char *text = TextOf(id);
+    size_t n = TextLength(text, o.size);
+    int value = TextNumber(text, n);
+    Set(b, id, static_cast<unsigned>(value) & 0xFFFFu);
+    bool stands = o.sw.rule == Rule::Before
+                      ? n != 0
+                      : value != 0 && value != TextNumber(o.text, std::strlen(o.text));
+    if (!stands) return;
+    Append(b, o.sw.text[0]);
+    Append(b, text, n);
+    Append(b, " ");
+}
+
+/* The switch of a text field, standing only when the text is not empty. */
+void NameSwitch(Build &b, RowId id) {
+    if (TextLength(TextOf(id), RowOf(id).size) != 0)
+        FileSwitch(b, RowOf(id).sw.text[0], id);
+    else
+        Set(b, id, 0);
+}
+
+/* A list: its count and the offset of its first entry; the switch before
+ * each entry that is not empty, the entries to the string area. */
+void EachSwitch(Build &b, RowId list) {
+    const Option &o = RowOf(list);
+    RowId countRow = static_cast<RowId>(CountRowOf(o));
+    // A count outside the list's slots is taken as the nearest one there is.
+    int count = static_cast<SHORT>(Var16(countRow));
+    if (count < 0) count = 0;
+    if (count > o.size) count = o.size;
+    Set(b, countRow, static_cast<unsigned>(count));
+    if (count == 0) return Set(b, list, 0);
+    Set(b, list, CurrentOffset(b));
+    int invcount = 0;
+    for (int i = 0; i < count && !b.stopped; ++i) {
+        const char *entry = EntryOf(list, static_cast<size_t>(i));
+        size_t n = 0;
+        while (n < PREP_ENTRY_SIZE && entry[n] != '\0' && entry[n] != '\r')
+            ++n;
+        if (n == 0) {
+            ++invcount;
+            continue;
+        }
+        Append(b, o.sw.text[0]);
+        AppendAndStoreName(b, entry, n);
+        Append(b, " ");
+    }
+    Set(b, countRow, static_cast<unsigned>(count - invcount));
+}
+
+/* Writes, in the table's order, the plain switches of the step's rows (and
+ * the fields of their texts, numbers, lists and choices). */
+void EmitSwitches(Build &b, BuildStep step) {
+    for (RowId id : kFields) {
+        const Option &o = RowOf(id);
+        if (o.step != step) continue;
+        switch (o.sw.rule) {
+        case Rule::Set:
+            SetSwitch(b, id);
+            break;
+        case Rule::Values:
+            ValuesSwitch(b, id);
+            break;
+        case Rule::Value:
+            ValueSwitch(b, id);
+            break;
+        case Rule::Before:
+            if (o.type == Type::Number)
+                NumberSwitch(b, id);
+            else
+                TextBefore(b, id);
+            break;
+        case Rule::NotDefault:
+            NumberSwitch(b, id);
+            break;
+        case Rule::Name:
+            NameSwitch(b, id);
+            break;
+        case Rule::Each:
+            EachSwitch(b, id);
+            break;
+        case Rule::None: // a count: its list's rule writes it
+        case Rule::Own:
+        case Rule::File:
+            break;
+        }
+    }
+}
+
+// ---- the steps with code of their own, in the order they run ----
 
 void Prepare(Build &b) {
     WriteByte(b.rec, b.cap, QUELT_STRING_AREA, 0);
@@ -185,220 +336,91 @@ void Prepare(Build &b) {
 
 void Optimization(Build &b) {
     static const char letters[OPT_OPTIONS_COUNT + 1] = "tlpwsainr"; // optspeed ... optinliner
-    PackStep(b, BuildStep::Optimization);
-    if (Get(b, F_optmax) == 1) return Append(b, "/Ox ");
-    if (Get(b, F_optnone) == 1) return Append(b, "/Od ");
+    static_assert(Field("optinliner") == Field("optspeed") + OPT_OPTIONS_COUNT - 1);
+    PackDialog(b, Dialog::Opt);
+    if (Get(b, Field("optmax")) == 1) return Append(b, "/Ox ");
+    if (Get(b, Field("optnone")) == 1) return Append(b, "/Od ");
     Append(b, "/O");
     for (unsigned i = 0; i < OPT_OPTIONS_COUNT; ++i)
-        if (Get(b, static_cast<FieldId>(F_optspeed + i)) == 1) AppendChar(b, letters[i]);
+        if (Get(b, static_cast<RowId>(Field("optspeed") + i)) == 1) AppendChar(b, letters[i]);
     Append(b, " ");
 }
 
 void CodeGenerationPack(Build &b) {
-    PackStep(b, BuildStep::CodeGenerationPack);
+    PackDialog(b, Dialog::Gen);
+    PackDialog(b, Dialog::GenCust);
     size_t n = TextLength(Genthreshamount, sizeof Genthreshamount);
     int amount = (Genthresh != 0 && n != 0) ? TextNumber(Genthreshamount, n) : 0;
-    Set(b, F_DataThreshAmt, static_cast<unsigned>(amount) & 0xFFFFu);
+    Set(b, Field("DataThreshAmt"), static_cast<unsigned>(amount) & 0xFFFFu);
 }
 
-void CodeGenerationSwitches(Build &b) {
-    // Rows 1 to 5 read the working state, rows 6 and 7 the record.
-    static const struct {
-        const USHORT *flag;
-        const char *set;
-        const char *clear;
-    } flags[] = {{&GenPascal, "/Gc ", ""},
-                 {&GenPm, "/Gw ", ""},
-                 {&GenNstack, "/G2s ", "/G2 "},
-                 {&GenConst, "/Gm ", ""}};
-    for (const auto &f : flags)
-        Append(b, *f.flag != 0 ? f.set : f.clear);
-    if (Genthresh != 0) {
-        Append(b, "/Gt");
-        if (Get(b, F_DataThreshAmt) != 0)
-            Append(b, Genthreshamount, TextLength(Genthreshamount, sizeof Genthreshamount));
-        Append(b, " ");
-    }
+void DataThreshold(Build &b) {
+    if (Genthresh == 0) return;
+    Append(b, "/Gt");
+    if (Get(b, Field("DataThreshAmt")) != 0)
+        Append(b, Genthreshamount, TextLength(Genthreshamount, sizeof Genthreshamount));
+    Append(b, " ");
+}
+
+void MemoryModel(Build &b) {
     static const char *const models[8] = {nullptr, "/AM ",  "/AC ",  "/AL ",
                                           "/AH ",  nullptr, nullptr, nullptr};
-    unsigned model = Get(b, F_MemoryModel);
+    unsigned model = Get(b, Field("MemoryModel"));
     if (model == 5) {
         const char custom[] = {'/',
                                'A',
-                               "sl"[Get(b, F_CustModelCode)],
-                               "nfhh"[Get(b, F_CustModelData)],
-                               "duww"[Get(b, F_CustModelSetS)],
+                               "sl"[Get(b, Field("CustModelCode"))],
+                               "nfhh"[Get(b, Field("CustModelData"))],
+                               "duww"[Get(b, Field("CustModelSetS"))],
                                ' ',
                                '\0'};
         Append(b, custom);
     } else if (models[model]) {
         Append(b, models[model]);
     }
-    static const char *const floats[8] = {"/FPa ",   "/FPc ", "/FPc87 ", nullptr,
-                                          "/FPi87 ", nullptr, nullptr,   nullptr};
-    if (const char *s = floats[Get(b, F_FloatOption)]) Append(b, s);
 }
 
 void GeneralControl(Build &b) {
-    PackStep(b, BuildStep::GeneralControl);
+    PackDialog(b, Dialog::Ctl);
     EmitSwitches(b, BuildStep::GeneralControl);
-    size_t n = TextLength(CtlNameLen, sizeof CtlNameLen);
-    int length = TextNumber(CtlNameLen, n);
-    Set(b, F_ExternNameLgth, static_cast<unsigned>(length) & 0xFFFFu);
-    if (length != 0 && length != 31) {
-        Append(b, kFields[F_ExternNameLgth].sw);
-        Append(b, CtlNameLen, n);
-        Append(b, " ");
-    }
-}
-
-void NamedStrings(Build &b) {
-    static const FieldId names[] = {F_VersionStringoff, F_DsegNameoff, F_CsegNameoff};
-    for (FieldId id : names) {
-        const Field &f = kFields[id];
-        size_t n = TextLength(f.bind.text, f.bind.size);
-        if (n == 0) {
-            Set(b, id, 0);
-            continue;
-        }
-        Append(b, f.sw);
-        Append(b, f.bind.text, n);
-        Append(b, " ");
-        Set(b, id, CurrentOffset(b));
-        // One check for the characters and the NUL; a full field has no NUL.
-        if (b.stopped) return;
-        char stored[CTL_VERSION_SIZE + 1];
-        std::memcpy(stored, f.bind.text, n);
-        stored[n] = '\0';
-        Store(b, stored, n + 1);
-    }
-}
-
-void PreprocessorListing(Build &b) {
-    if (const char *sw = PackChoice(b, F_Prepoutput)) Append(b, sw);
 }
 
 void PreprocessorFlags(Build &b) {
-    PackStep(b, BuildStep::PreprocessorFlags);
+    PackDialog(b, Dialog::Prep);
     EmitSwitches(b, BuildStep::PreprocessorFlags);
 }
 
-void PreprocessorLists(Build &b) {
-    static const struct {
-        FieldId count;
-        FieldId offset;
-    } lists[] = {
-        {F_NumIncludePaths, F_IncludePathoff},
-        {F_NumDefinedMacros, F_DefinedMacrooff},
-        {F_NumUnDefinedMacros, F_UnDefinedMacrooff},
-    };
-    for (const auto &l : lists) {
-        const Binding &bind = kFields[l.offset].bind;
-        // A count outside the list's slots is taken as the nearest one there is.
-        int count = static_cast<SHORT>(Var16(kFields[l.offset]));
-        if (count < 0) count = 0;
-        if (count > bind.slots) count = bind.slots;
-        Set(b, l.count, static_cast<unsigned>(count));
-        if (count == 0) {
-            Set(b, l.offset, 0);
-            continue;
-        }
-        Set(b, l.offset, CurrentOffset(b));
-        int invcount = 0;
-        for (int i = 0; i < count && !b.stopped; ++i) {
-            const char *entry = bind.text + static_cast<size_t>(i) * bind.size;
-            size_t n = 0;
-            while (n < bind.size && entry[n] != '\0' && entry[n] != '\r')
-                ++n;
-            if (n == 0) {
-                ++invcount;
-                continue;
-            }
-            Append(b, kFields[l.offset].sw);
-            AppendAndStoreName(b, entry, n);
-            Append(b, " ");
-        }
-        Set(b, l.count, static_cast<unsigned>(count - invcount));
-    }
-}
-
-/* A file switch with a name: the switch text, the name of field to both
- * buffers (offset 0 for an empty name), then the blank. */
-void FileSwitch(Build &b, const char *text, FieldId field) {
-    const Binding &name = kFields[field].bind;
-    Append(b, text);
-    size_t n = TextLength(name.text, name.size);
-    if (n == 0) {
-        Set(b, field, 0);
-    } else {
-        Set(b, field, CurrentOffset(b));
-        AppendAndStoreName(b, name.text, n);
-    }
-    Append(b, " ");
-}
-
-/* The switch of a text field, standing only when the text is not empty. */
-void NamedSwitch(Build &b, FieldId field) {
-    const Field &f = kFields[field];
-    if (TextLength(f.bind.text, f.bind.size) != 0)
-        FileSwitch(b, f.sw, field);
-    else
-        Set(b, field, 0);
-}
-
 void OutputFiles(Build &b) {
-    PackStep(b, BuildStep::OutputFiles);
+    PackDialog(b, Dialog::Outf);
     // Rows 1 and 2 read the record, row 3 the working state.
-    static const struct {
-        FieldId required;
-        FieldId name;
-    } requested[] = {{F_SrcListRequired, F_SrcListFileoff}, {F_MapFileRequired, F_MapListFileoff}};
+    static constexpr struct {
+        RowId required;
+        RowId name;
+    } requested[] = {{Field("SrcListRequired"), Field("SrcListFileoff")},
+                     {Field("MapFileRequired"), Field("MapListFileoff")}};
     for (const auto &r : requested) {
         if (Get(b, r.required) == 1)
-            FileSwitch(b, kFields[r.name].sw, r.name);
+            FileSwitch(b, RowOf(r.name).sw.text[0], r.name);
         else
             Set(b, r.name, 0);
     }
 
-    if (const char *listing = PackChoice(b, F_ObjectListReq))
-        FileSwitch(b, listing, F_ObjListFileoff);
+    if (const char *listing = PackChoice(b, Field("ObjectListReq")))
+        FileSwitch(b, listing, Field("ObjListFileoff"));
     else
-        Set(b, F_ObjListFileoff, 0);
+        Set(b, Field("ObjListFileoff"), 0);
 
-    NamedSwitch(b, F_ObjFileNameoff);
-    NamedSwitch(b, F_ExeFileNameoff);
+    EmitSwitches(b, BuildStep::OutputFiles); // the object and executable file names
 }
 
 void Listing(Build &b) {
-    PackStep(b, BuildStep::Listing);
-    if (LstWarnix != 2) {
-        // The text is checked at its real length: an index outside 0..3 would
-        // not fit the four characters of "/W0 ".
-        char text[16];
-        int n = std::snprintf(text, sizeof text, "/W%d ", static_cast<int>(LstWarnix));
-        Append(b, text, static_cast<size_t>(n));
-    }
-    for (FieldId id : {F_LineWidth, F_PageLength}) {
-        const Field &f = kFields[id];
-        size_t n = TextLength(f.bind.text, f.bind.size);
-        if (n == 0) {
-            Set(b, id, 0);
-            continue;
-        }
-        Set(b, id, static_cast<unsigned>(TextNumber(f.bind.text, n)) & 0xFFFFu);
-        Append(b, f.sw);
-        Append(b, f.bind.text, n);
-        Append(b, " ");
-    }
-    NamedSwitch(b, F_Titlestringoff);
-    NamedSwitch(b, F_SubTitlestringoff);
+    PackDialog(b, Dialog::List);
+    EmitSwitches(b, BuildStep::Listing);
 }
 
 void SourceControl(Build &b) {
-    PackStep(b, BuildStep::SourceControl);
+    PackDialog(b, Dialog::Sctl);
     EmitSwitches(b, BuildStep::SourceControl);
-    static const char *const packing[4] = {"/Zp1 ", "/Zp2 ", nullptr, nullptr};
-    if (const char *s = packing[Get(b, F_StructPack)]) Append(b, s);
 }
 
 void Finish(Build &b) {
@@ -424,22 +446,28 @@ void Finish(Build &b) {
     if (complen) *complen = reported < b.cap ? reported : b.cap;
 }
 
+/* A step runs its own code, or else writes the plain switches of its rows. */
 struct Step {
     BuildStep id;
     void (*run)(Build &);
 };
 #define QUELT_STEP(name)                                                                           \
     { BuildStep::name, name }
+#define QUELT_PLAIN_STEP(name)                                                                     \
+    { BuildStep::name, nullptr }
 constexpr Step kSteps[] = {
     QUELT_STEP(Prepare),
     QUELT_STEP(Optimization),
     QUELT_STEP(CodeGenerationPack),
-    QUELT_STEP(CodeGenerationSwitches),
+    QUELT_PLAIN_STEP(CodeGenerationFlags),
+    QUELT_STEP(DataThreshold),
+    QUELT_STEP(MemoryModel),
+    QUELT_PLAIN_STEP(FloatingPoint),
     QUELT_STEP(GeneralControl),
-    QUELT_STEP(NamedStrings),
-    QUELT_STEP(PreprocessorListing),
+    QUELT_PLAIN_STEP(NamedStrings),
+    QUELT_PLAIN_STEP(PreprocessorListing),
     QUELT_STEP(PreprocessorFlags),
-    QUELT_STEP(PreprocessorLists),
+    QUELT_PLAIN_STEP(PreprocessorLists),
     QUELT_STEP(OutputFiles),
     QUELT_STEP(Listing),
     QUELT_STEP(SourceControl),
@@ -449,7 +477,7 @@ constexpr Step kSteps[] = {
 constexpr bool InOrder() {
     for (size_t i = 0; i < sizeof kSteps / sizeof kSteps[0]; ++i)
         if (static_cast<size_t>(kSteps[i].id) != i) return false;
-    return true;
+    return static_cast<size_t>(BuildStep::Finish) + 1 == sizeof kSteps / sizeof kSteps[0];
 }
 static_assert(InOrder(), "the steps run in the order of BuildStep");
 
@@ -463,6 +491,9 @@ void ReturnOutputString(void) {
         b.header[i] = ReadByte(b.rec, b.cap, i);
     for (const Step &step : kSteps) {
         if (b.stopped) break;
-        step.run(b);
+        if (step.run)
+            step.run(b);
+        else
+            EmitSwitches(b, step.id);
     }
 }

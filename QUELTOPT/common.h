@@ -24,7 +24,8 @@ void SetCheck(HWND hwndCtl, USHORT value);
 void SetDlgCheck(HWND hwndDlg, ULONG id, USHORT value);
 USHORT QueryDlgCheck(HWND hwndDlg, ULONG id);
 
-/* One option dialog. The skeleton runs:
+/* One option dialog: its row of the table of dialogs (dialog_table.h) and
+ * the hooks that hold what it does beyond its rows. The skeleton runs:
  *   WM_INITDLG  place the dialog, init, show the rows, *active = 1
  *   WM_CONTROL  click(id) for every click (BN_CLICKED)
  *   WM_COMMAND  OK: read the rows, store, *active = 0, close with 1;
@@ -35,10 +36,7 @@ USHORT QueryDlgCheck(HWND hwndDlg, ULONG id);
  * its OK reads the rows and every command goes on to the default procedure,
  * which closes the dialog. Any hook may be null. */
 struct OptionDialog {
-    ULONG templateId;
-    PFNWP proc; // the exported procedure, which runs this description
-    quelt::Dialog rows;
-    USHORT *active;
+    quelt::Dialog dialog;
     void (*init)(HWND hwndDlg);
     void (*click)(HWND hwndDlg, ULONG id);
     void (*store)(HWND hwndDlg);
@@ -48,16 +46,7 @@ struct OptionDialog {
 MRESULT OptionDialogProc(const OptionDialog &dialog, HWND hwndDlg, ULONG msg, MPARAM mp1,
                          MPARAM mp2);
 
-/* Runs a dialog's description modally, owned by owner. */
-ULONG RunOptionDialog(HWND owner, const OptionDialog &dialog);
-
-extern const OptionDialog kOptimizationDialog;
-extern const OptionDialog kCodeGenerationDialog;
-extern const OptionDialog kCustomModelDialog;
-extern const OptionDialog kGeneralControlDialog;
-extern const OptionDialog kPreprocessorDialog;
-extern const OptionDialog kOutputFilesDialog;
-extern const OptionDialog kListingDialog;
-extern const OptionDialog kSourceControlDialog;
+/* Runs an option dialog modally, owned by owner. */
+ULONG RunOptionDialog(HWND owner, quelt::Dialog dialog);
 
 #endif

@@ -69,7 +69,7 @@ void Click(HWND, ULONG id) {
 
 // DEFAULT leaves optimization as it is.
 const OptionDialog kGeneralControlDialog = {
-    DLG_CTL, CTLPROC, quelt::Dialog::Ctl, &CtlActive, Init, Click, nullptr, nullptr,
+    quelt::Dialog::Ctl, Init, Click, nullptr, nullptr,
 };
 
 MRESULT CTLPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {

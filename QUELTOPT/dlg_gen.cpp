@@ -18,7 +18,7 @@ void Init(HWND hwndDlg) {
 
 // Every click opens it, also on the button already selected.
 void Click(HWND hwndDlg, ULONG id) {
-    if (id == ID_GenModelix_5) RunOptionDialog(hwndDlg, kCustomModelDialog);
+    if (id == ID_GenModelix_5) RunOptionDialog(hwndDlg, quelt::Dialog::GenCust);
 }
 
 void Store(HWND) {
@@ -28,12 +28,12 @@ void Store(HWND) {
 } // namespace
 
 const OptionDialog kCodeGenerationDialog = {
-    DLG_GEN, GENPROC, quelt::Dialog::Gen, &CGenActive, Init, Click, Store, nullptr,
+    quelt::Dialog::Gen, Init, Click, Store, nullptr,
 };
 
 // Owned by the Code Generation dialog; OK and the Escape key's cancel close it.
 const OptionDialog kCustomModelDialog = {
-    DLG_GENCUST, GENCUSTPROC, quelt::Dialog::GenCust, nullptr, nullptr, nullptr, nullptr, nullptr,
+    quelt::Dialog::GenCust, nullptr, nullptr, nullptr, nullptr,
 };
 
 MRESULT GENPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {

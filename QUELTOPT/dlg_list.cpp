@@ -10,11 +10,11 @@
 #include "state.h"
 
 const OptionDialog kListingDialog = {
-    DLG_LIST, LISTPROC, quelt::Dialog::List, &ListActive, nullptr, nullptr, nullptr, nullptr,
+    quelt::Dialog::List, nullptr, nullptr, nullptr, nullptr,
 };
 
 const OptionDialog kSourceControlDialog = {
-    DLG_SCTL, SCTLPROC, quelt::Dialog::Sctl, &SctlActive, nullptr, nullptr, nullptr, nullptr,
+    quelt::Dialog::Sctl, nullptr, nullptr, nullptr, nullptr,
 };
 
 MRESULT LISTPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {

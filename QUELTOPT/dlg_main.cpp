@@ -6,6 +6,7 @@
 // open option dialog is disabled, until that dialog's own run returns. OK is
 // the one place where a dialog session writes the record and the string.
 #include "common.h"
+#include "dialog_table.h"
 #include "dialogs.h"
 #include "queltopt.h"
 #include "state.h"
@@ -15,24 +16,6 @@ namespace {
 enum {
     MAIN_MARGIN = 5, // pixels from the screen's lower-left corner
 };
-
-struct OpenButton {
-    USHORT button;
-    const OptionDialog &dialog;
-};
-
-const OpenButton kOpenButtons[] = {
-    {ID_OPEN_CTL, kGeneralControlDialog}, {ID_OPEN_LIST, kListingDialog},
-    {ID_OPEN_PREP, kPreprocessorDialog},  {ID_OPEN_GEN, kCodeGenerationDialog},
-    {ID_OPEN_OPT, kOptimizationDialog},   {ID_OPEN_OUTF, kOutputFilesDialog},
-    {ID_OPEN_SCTL, kSourceControlDialog},
-};
-
-const OpenButton *openButtonFor(USHORT button) {
-    for (const auto &b : kOpenButtons)
-        if (b.button == button) return &b;
-    return nullptr;
-}
 
 void initDialog(HWND hwndDlg) {
     // The title bar's height is the step by which option dialogs stack.
@@ -50,10 +33,10 @@ void accept(HWND hwndDlg) {
     WinDismissDlg(hwndDlg, 1);
 }
 
-void runOptionDialog(HWND hwndDlg, const OpenButton &b) {
-    HWND button = WinWindowFromID(hwndDlg, b.button);
+void runOptionDialog(HWND hwndDlg, const quelt::DialogRow &d) {
+    HWND button = WinWindowFromID(hwndDlg, d.button);
     WinEnableWindow(button, FALSE);
-    RunOptionDialog(handleTorvex, b.dialog);
+    RunOptionDialog(handleTorvex, d.dialog);
     WinEnableWindow(button, TRUE);
 }
 
@@ -75,8 +58,8 @@ MRESULT MAINPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
 #else
             WinDismissDlg(hwndDlg, 0);
 #endif
-        } else if (const OpenButton *b = openButtonFor(cmd)) {
-            runOptionDialog(hwndDlg, *b);
+        } else if (const quelt::DialogRow *d = quelt::DialogOpenedBy(cmd)) {
+            runOptionDialog(hwndDlg, *d);
         }
         return 0;
     }

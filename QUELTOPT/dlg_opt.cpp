@@ -90,7 +90,7 @@ void Click(HWND, ULONG id) {
 } // namespace
 
 const OptionDialog kOptimizationDialog = {
-    DLG_OPT, OPTPROC, quelt::Dialog::Opt, &OptActive, Init, Click, nullptr, Defaults,
+    quelt::Dialog::Opt, Init, Click, nullptr, Defaults,
 };
 
 void Disable_ALL_Checks(void) {

@@ -19,7 +19,7 @@ void Click(HWND hwndDlg, ULONG id) {
 } // namespace
 
 const OptionDialog kOutputFilesDialog = {
-    DLG_OUTF, OUTFPROC, quelt::Dialog::Outf, &OutfActive, nullptr, Click, nullptr, nullptr,
+    quelt::Dialog::Outf, nullptr, Click, nullptr, nullptr,
 };
 
 MRESULT OUTFPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {

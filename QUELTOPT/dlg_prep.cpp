@@ -148,7 +148,7 @@ void Defaults(HWND hwndDlg) {
 } // namespace
 
 const OptionDialog kPreprocessorDialog = {
-    DLG_PREP, PREPPROC, quelt::Dialog::Prep, &PrepActive, Init, Click, Store, Defaults,
+    quelt::Dialog::Prep, Init, Click, Store, Defaults,
 };
 
 MRESULT PREPPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {

@@ -13,6 +13,7 @@
  * a string without space, a null Action a call without action bits. The
  * basic build writes "CL.EXE" into PgmName at every call unless it is null.
  */
+#include "dialog_table.h"
 #include "dialogs.h"
 #include "queltopt.h"
 #include "state.h"
@@ -22,7 +23,8 @@
 namespace {
 
 void ClearDialogFlags() {
-    OptActive = CGenActive = CtlActive = PrepActive = OutfActive = ListActive = SctlActive = 0;
+    for (const quelt::DialogRow &d : quelt::kDialogs)
+        if (d.active) *d.active = 0;
 }
 
 } // namespace

@@ -1,19 +1,22 @@
 // gen_help.cpp - writes the help panels of one build (help_panels.rc) from
-// the table of options (options.h), the texts of help_texts.h and the
-// build's dialog templates, so that a panel cannot drift from the options:
+// the table of options (options.h) with its rows' help, the dialogs'
+// introductions of help_texts.h and the build's dialog templates, so that a
+// panel cannot drift from the options:
 //   - an option's name is its control's text in the template (a radio
-//     group's: its group box's), or help_texts.h's name for a field;
+//     group's: its group box's), or its row's helpName for a field;
 //   - its switches are what the builder itself emits: the generator sets
 //     the option in a working state of defaults, runs the builder, and
 //     compares the string with the one the defaults give;
 //   - its default is the table's.
 // One panel per dialog, the main dialog's listing the dialogs behind it.
 //   quelt-help-gen TEMPLATES OUTPUT    (TEMPLATES: the preprocessed templates)
+#include "dialog_table.h"
 #include "dialogs.h"
 #include "help_texts.h"
 #include "ids.h"
 #include "options.h"
 #include "queltopt.h"
+#include "record.h"
 #include "state.h"
 
 #include <algorithm>
@@ -85,51 +88,80 @@ std::map<unsigned, Template> ReadTemplates(const char *path) {
 
 // ---- The rows of the table of options ----
 
-void Assign(USHORT &flag, const char *, int value) {
-    flag = static_cast<USHORT>(value);
-}
-void Assign(SHORT &index, const char *, int value) {
-    index = static_cast<SHORT>(value);
-}
-template <size_t N> void Assign(char (&text)[N], const char *value, int) {
-    std::snprintf(text, N, "%s", value);
-}
-template <size_t S, size_t N> void Assign(char (&list)[S][N], const char *value, int) {
-    std::snprintf(list[0], N, "%s\r\n", value);
-}
-
 struct Row {
     std::string variable, type, binding, kind, def;
     quelt::Dialog dialog;
     unsigned control;
     std::vector<std::string> meanings;
-    void (*set)(const char *text, int value);
+    quelt::RowId id;
 };
 
-#define QUELT_HELP_ROW(var, type, def, dialog, control, binding, field, byte, bit, width, kind,    \
-                       step, sw, meanings)                                                         \
-    Row{#var,                                                                                      \
-        #type,                                                                                     \
-        #binding,                                                                                  \
-        #kind,                                                                                     \
-        #def,                                                                                      \
-        quelt::Dialog::dialog,                                                                     \
-        control,                                                                                   \
-        {QUELT_EXPAND meanings},                                                                   \
-        [](const char *text, int value) { Assign(var, text, value); }},
-#ifdef QUELT_BASIC
-#define QUELT_HELP_FULL(...)
-#else
-#define QUELT_HELP_FULL QUELT_HELP_ROW
-#endif
+// A row as the panels read it: its type ("Flag", "Index", "Count", "Text",
+// "List"), whether it has a control ("None" when not), its kind ("Number"
+// for a number) and its default as written ("0", "\"31\"", "Kept").
+Row RowFrom(quelt::RowId id) {
+    using quelt::Type;
+    const quelt::Option &o = quelt::RowOf(id);
+    static const char *const types[] = {"Flag", "Index", "Count", "Text", "Text", "List"};
+    Row r{o.var,
+          types[static_cast<int>(o.type)],
+          o.show == quelt::Show::None ? "None" : "Shown",
+          o.type == Type::Number ? "Number" : "",
+          "",
+          o.dialog,
+          o.control,
+          {},
+          id};
+    for (unsigned k = 0; k < quelt::MeaningCount(o); ++k)
+        r.meanings.push_back(o.meanings[k]);
+    if (o.type == Type::TextList)
+        r.def = "Kept";
+    else if (o.type == Type::Text || o.type == Type::Number)
+        r.def = std::string("\"") + o.text + "\"";
+    else
+        r.def = std::to_string(o.initial);
+    return r;
+}
 
-const std::vector<Row> kRows = {QUELT_OPTIONS(QUELT_HELP_ROW, QUELT_HELP_FULL)};
+const std::vector<Row> kRows = [] {
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < quelt::kOptionCount; ++i)
+        if (quelt::InBuild(quelt::kOptions[i], quelt::kBasicBuild))
+            rows.push_back(RowFrom(static_cast<quelt::RowId>(i)));
+    return rows;
+}();
+
+// Sets a row's variable: a flag, index or count to value, a text to text, a
+// list's first entry to text.
+void Assign(const Row &r, const char *text, int value) {
+    using quelt::Type;
+    const quelt::Option &o = quelt::RowOf(r.id);
+    switch (o.type) {
+    case Type::Flag:
+    case Type::Index:
+    case Type::Count:
+        quelt::Var16(r.id) = static_cast<uint16_t>(value);
+        break;
+    case Type::Text:
+    case Type::Number:
+        std::snprintf(quelt::TextOf(r.id), o.size, "%s", text);
+        break;
+    case Type::TextList:
+        std::snprintf(quelt::EntryOf(r.id, 0), PREP_ENTRY_SIZE, "%s\r\n", text);
+        break;
+    }
+}
 
 struct Text {
     std::string variable, name, text;
 };
-#define QUELT_HELP_TEXT(var, name, text) Text{#var, name, text},
-const std::vector<Text> kTexts = {QUELT_HELP_TEXTS(QUELT_HELP_TEXT)};
+// The help of the table's rows that have one, those of either build.
+const std::vector<Text> kTexts = [] {
+    std::vector<Text> texts;
+    for (const quelt::Option &o : quelt::kOptions)
+        if (o.help) texts.push_back({o.var, o.helpName, o.help});
+    return texts;
+}();
 
 struct DialogHelp {
     unsigned dialog, panel;
@@ -138,47 +170,25 @@ struct DialogHelp {
 #define QUELT_HELP_DIALOG(dialog, panel, intro) DialogHelp{dialog, panel, intro},
 const std::vector<DialogHelp> kDialogs = {QUELT_HELP_DIALOGS(QUELT_HELP_DIALOG)};
 
-constexpr struct {
-    quelt::Dialog dialog;
-    unsigned id;
-} kTemplateOf[] = {
-    {quelt::Dialog::Opt, DLG_OPT},         {quelt::Dialog::Gen, DLG_GEN},
-    {quelt::Dialog::GenCust, DLG_GENCUST}, {quelt::Dialog::Ctl, DLG_CTL},
-    {quelt::Dialog::Prep, DLG_PREP},       {quelt::Dialog::Outf, DLG_OUTF},
-    {quelt::Dialog::List, DLG_LIST},       {quelt::Dialog::Sctl, DLG_SCTL},
-};
-
 unsigned TemplateOf(quelt::Dialog d) {
-    for (const auto &t : kTemplateOf)
-        if (t.dialog == d) return t.id;
-    return 0;
+    return quelt::DialogOf(d).templateId;
 }
 
-// The main dialog's buttons and the dialogs they open.
-constexpr struct {
-    unsigned button, dialog;
-} kOpens[] = {
-    {ID_OPEN_CTL, DLG_CTL},   {ID_OPEN_LIST, DLG_LIST}, {ID_OPEN_PREP, DLG_PREP},
-    {ID_OPEN_GEN, DLG_GEN},   {ID_OPEN_OPT, DLG_OPT},   {ID_OPEN_OUTF, DLG_OUTF},
-    {ID_OPEN_SCTL, DLG_SCTL},
-};
-
 bool IsFlag(const Row &r) {
-    return r.type == "Flag" || r.type == "Elem";
+    return r.type == "Flag";
 }
 bool IsIndex(const Row &r) {
     return r.type == "Index";
 }
 bool IsList(const Row &r) {
-    return r.type.rfind("List<", 0) == 0;
+    return r.type == "List";
 }
 int DefaultValue(const Row &r) {
     return std::atoi(r.def.c_str());
 }
-// The row's count row for a list ("List(PrepInclCount)").
+// The count row of a list.
 const Row *CountOf(const Row &r) {
-    size_t open = r.kind.find('(');
-    std::string name = r.kind.substr(open + 1, r.kind.size() - open - 2);
+    std::string name = quelt::kOptions[quelt::CountRowOf(quelt::RowOf(r.id))].var;
     for (const Row &c : kRows)
         if (c.variable == name) return &c;
     return nullptr;
@@ -194,9 +204,9 @@ struct Setting {
 };
 
 void Apply(const Setting &s) {
-    s.row->set(s.text, s.value);
+    Assign(*s.row, s.text, s.value);
     if (IsList(*s.row))
-        if (const Row *count = CountOf(*s.row)) count->set("", 1);
+        if (const Row *count = CountOf(*s.row)) Assign(*count, "", 1);
 }
 
 // The invocation string of the defaults with the settings made.
@@ -493,11 +503,10 @@ std::string MainPanel(const DialogHelp &h) {
     const Template &t = allTemplates->at(DLG_MAIN);
     std::vector<std::string> lines = Wrap(h.intro, 0);
     lines.push_back("");
-    for (const auto &o : kOpens) {
-        for (const Control &c : t.controls)
-            if (c.id == o.button)
-                Add(lines, Wrap(c.text + ": opens " + allTemplates->at(o.dialog).title + ".", 0));
-    }
+    for (const Control &c : t.controls) // the buttons in the template's order
+        if (const quelt::DialogRow *d = quelt::DialogOpenedBy(static_cast<USHORT>(c.id)))
+            Add(lines,
+                Wrap(c.text + ": opens " + allTemplates->at(d->templateId).title + ".", 0));
     lines.push_back("");
     for (const Control &c : t.controls)
         if (c.id == ID_SAVE_WITH_PROJECT)
@@ -527,7 +536,7 @@ bool TextsMatchRows() {
     bool ok = true;
     for (const Row &r : kRows)
         if (Described(r) && !TextOf(r)) {
-            std::fprintf(stderr, "help_texts.h: no text for %s\n", r.variable.c_str());
+            std::fprintf(stderr, "options.h: no help for %s\n", r.variable.c_str());
             ok = false;
         }
     for (const Text &t : kTexts) {
@@ -538,7 +547,7 @@ bool TextsMatchRows() {
         found = found || t.variable == "CtlUseB1"; // a row of the full build only
 #endif
         if (!found) {
-            std::fprintf(stderr, "help_texts.h: %s is no option control\n", t.variable.c_str());
+            std::fprintf(stderr, "options.h: %s has help but no control\n", t.variable.c_str());
             ok = false;
         }
     }

@@ -1,47 +1,19 @@
-// gen_options.cpp - writes the two headers that the table of options
-// (options.h) gives to places a C++ table cannot reach: option_ids.h, the
-// control ids as #define lines for the resource script and the code, and
-// option_state.h, the declarations of the working-state variables.
+// gen_options.cpp - writes the headers that the table of options (options.h)
+// gives to places a C++ table cannot reach: option_ids.h, the control ids as
+// #define lines for the resource script and the code; option_state.h, the
+// declarations of the working-state variables; option_vars.inc, the
+// variable of each row, in the table's order.
 //   quelt-options-gen OUTPUT_DIR
 #include "options.h"
 
 #include <cstdio>
-#include <initializer_list>
 #include <string>
-#include <vector>
 
 namespace {
 
-struct Row {
-    std::string variable; // as written, e.g. "OptOptions[3]"
-    std::string type;     // as written, e.g. "Text<OUT_NAME_SIZE>"
-    std::string dialog;
-    unsigned control;
-    bool radio;
-    std::size_t meanings;
-    bool fullOnly;
-};
-
-#define QUELT_GEN_RADIO_Radio 1
-#define QUELT_GEN_RADIO_Check 0
-#define QUELT_GEN_RADIO_Text 0
-#define QUELT_GEN_RADIO_Limit(n) 0
-#define QUELT_GEN_RADIO_Live 0
-#define QUELT_GEN_RADIO_Own 0
-#define QUELT_GEN_RADIO_None 0
-#define QUELT_GEN_ROW(full, var, type, def, dialog, control, binding, field, byte, bit, width,     \
-                      kind, step, sw, meanings)                                                    \
-    Row{#var,                                                                                      \
-        #type,                                                                                     \
-        #dialog,                                                                                   \
-        control,                                                                                   \
-        QUELT_CAT(QUELT_GEN_RADIO_, binding) == 1,                                                 \
-        std::initializer_list<const char *>{QUELT_EXPAND meanings}.size(),                         \
-        full},
-#define QUELT_GEN_O(...) QUELT_GEN_ROW(false, __VA_ARGS__)
-#define QUELT_GEN_FULL(...) QUELT_GEN_ROW(true, __VA_ARGS__)
-
-const std::vector<Row> kRows = {QUELT_OPTIONS(QUELT_GEN_O, QUELT_GEN_FULL)};
+using quelt::kOptions;
+using quelt::Option;
+using quelt::Type;
 
 // "OptOptions[3]" -> "OptOptions_3"; other names stay as they are.
 std::string IdName(const std::string &variable) {
@@ -54,42 +26,33 @@ std::string IdName(const std::string &variable) {
     return "ID_" + name;
 }
 
-std::string Inside(const std::string &type) {
-    auto open = type.find('<');
-    return type.substr(open + 1, type.size() - open - 2);
+bool IsElement(const Option &o) {
+    return std::string(o.var).find('[') != std::string::npos;
 }
 
-// The declaration of a row's variable, or "" for an element (the array is
+// The declaration of a row's variable (not an element's: the array is
 // declared once, after the last of its elements).
-std::string Declaration(const Row &r) {
-    if (r.type == "Flag") return "USHORT " + r.variable;
-    if (r.type == "Index" || r.type == "Count") return "SHORT " + r.variable;
-    if (r.type.rfind("Text<", 0) == 0) return "char " + r.variable + "[" + Inside(r.type) + "]";
-    if (r.type.rfind("List<", 0) == 0)
-        return "char " + r.variable + "[" + Inside(r.type) + "][PREP_ENTRY_SIZE]";
+std::string Declaration(const Option &o) {
+    std::string var = o.var, size = std::to_string(o.size);
+    switch (o.type) {
+    case Type::Flag:
+        return "USHORT " + var;
+    case Type::Index:
+    case Type::Count:
+        return "SHORT " + var;
+    case Type::Text:
+    case Type::Number:
+        return "char " + var + "[" + size + "]";
+    case Type::TextList:
+        return "char " + var + "[" + size + "][PREP_ENTRY_SIZE]";
+    }
     return "";
 }
 
-// The ids a row's control takes: one, or one per button of a radio group.
-unsigned Width(const Row &r) {
-    return r.radio ? static_cast<unsigned>(r.meanings) : 1u;
-}
-
-// No two controls of one dialog share an id.
-bool IdsUnique() {
-    bool ok = true;
-    for (size_t i = 0; i < kRows.size(); ++i)
-        for (size_t j = i + 1; j < kRows.size(); ++j) {
-            const Row &a = kRows[i], &b = kRows[j];
-            if (a.control == 0 || b.control == 0 || a.dialog != b.dialog) continue;
-            if (a.control < b.control + Width(b) && b.control < a.control + Width(a)) {
-                std::fprintf(stderr, "options.h: %s and %s share control id %u\n",
-                             a.variable.c_str(), b.variable.c_str(),
-                             a.control > b.control ? a.control : b.control);
-                ok = false;
-            }
-        }
-    return ok;
+// A line of a row of the full build only, kept out of the basic build.
+std::string FullOnly(const Option &o, const std::string &line, const std::string &basic = "") {
+    if (!o.fullOnly) return line;
+    return "#ifndef QUELT_BASIC\n" + line + (basic.empty() ? "" : "#else\n" + basic) + "#endif\n";
 }
 
 bool WriteFile(const std::string &path, const std::string &text) {
@@ -105,14 +68,14 @@ bool WriteFile(const std::string &path, const std::string &text) {
 std::string Ids() {
     std::string out = "/* Generated from options.h; do not edit. */\n"
                       "#ifndef QUELTOPT_OPTION_IDS_H\n#define QUELTOPT_OPTION_IDS_H\n";
-    for (const Row &r : kRows) {
-        if (r.control == 0) continue;
-        std::string name = IdName(r.variable);
-        out += "#define " + name + " " + std::to_string(r.control) + "\n";
-        if (!r.radio) continue;
-        for (std::size_t k = 0; k < r.meanings; ++k)
+    for (const Option &o : kOptions) {
+        if (o.control == 0) continue;
+        std::string name = IdName(o.var);
+        out += "#define " + name + " " + std::to_string(o.control) + "\n";
+        if (o.show != quelt::Show::Radio) continue;
+        for (unsigned k = 0; k < quelt::MeaningCount(o); ++k)
             out += "#define " + name + "_" + std::to_string(k) + " " +
-                   std::to_string(r.control + k) + "\n";
+                   std::to_string(o.control + k) + "\n";
     }
     return out + "#endif\n";
 }
@@ -128,19 +91,26 @@ std::string State() {
         array.clear();
         elements = 0;
     };
-    for (const Row &r : kRows) {
-        if (r.type == "Elem") {
-            std::string name = r.variable.substr(0, r.variable.find('['));
+    for (const Option &o : kOptions) {
+        if (IsElement(o)) {
+            std::string name = o.var;
+            name = name.substr(0, name.find('['));
             if (name != array) endArray();
             array = name;
             ++elements;
             continue;
         }
         endArray();
-        std::string line = "QUELT_STATE " + Declaration(r) + ";\n";
-        out += r.fullOnly ? "#ifndef QUELT_BASIC\n" + line + "#endif\n" : line;
+        out += FullOnly(o, "QUELT_STATE " + Declaration(o) + ";\n");
     }
     endArray();
+    return out;
+}
+
+std::string Vars() {
+    std::string out = "/* Generated from options.h; do not edit. */\n";
+    for (const Option &o : kOptions)
+        out += FullOnly(o, std::string("&") + o.var + ",\n", "nullptr,\n");
     return out;
 }
 
@@ -152,8 +122,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     std::string dir = argv[1];
-    if (!IdsUnique()) return 1;
-    bool ok =
-        WriteFile(dir + "/option_ids.h", Ids()) && WriteFile(dir + "/option_state.h", State());
+    bool ok = WriteFile(dir + "/option_ids.h", Ids()) &&
+              WriteFile(dir + "/option_state.h", State()) &&
+              WriteFile(dir + "/option_vars.inc", Vars());
     return ok ? 0 : 1;
 }

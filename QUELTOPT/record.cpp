@@ -1,6 +1,6 @@
 /*
- * record.cpp - the bound field table (from the table of options) and the
- * unpacking of an options record into the working state.
+ * record.cpp - the unpacking of an options record into the working state,
+ * field by field as the table of options gives them.
  *
  * Unpacking reads only the capacity bytes the caller passed: a byte at or
  * beyond the capacity reads as 0, so a string or list entry that runs to the
@@ -17,28 +17,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace quelt {
-
-#define QUELT_FIELD_ROW(var, field, byte, bit, width, kind, step, sw, def)                         \
-    Field{#field,                                                                                  \
-          byte,                                                                                    \
-          bit,                                                                                     \
-          width,                                                                                   \
-          FieldKind::QUELT_FIELD_KIND(kind),                                                       \
-          BuildStep::step,                                                                         \
-          QUELT_SWITCH_TEXT(sw),                                                                   \
-          QUELT_CAT(QUELT_BINDER_, kind)(var, def)},
-#define QUELT_FIELD_OF(var, type, def, dialog, control, binding, field, byte, bit, width, kind,    \
-                       step, sw, meanings)                                                         \
-    QUELT_IF_FIELD(kind)(QUELT_FIELD_ROW, var, field, byte, bit, width, kind, step, sw, def)
-#ifdef QUELT_BASIC
-#define QUELT_FIELD_FULL(...)
-#else
-#define QUELT_FIELD_FULL QUELT_FIELD_OF
-#endif
-
-const Field kFields[FIELD_COUNT] = {QUELT_OPTIONS(QUELT_FIELD_OF, QUELT_FIELD_FULL)};
 
 namespace {
 
@@ -57,45 +38,53 @@ uint32_t CopyString(const RecordView &r, uint32_t at, char *dst, uint32_t size) 
     return at + 1;
 }
 
-void UnpackList(const RecordView &r, const Field &f, unsigned offset) {
-    const Binding &b = f.bind;
-    uint16_t count = Var16(f); // already bounded by the Count row before it
+void UnpackList(const RecordView &r, RowId id, unsigned offset) {
+    uint16_t count = Var16(static_cast<RowId>(CountRowOf(RowOf(id)))); // bounded already
     uint32_t at = QUELT_STRING_AREA + offset;
     // An entry at or past the end of the record reads as an empty one.
     for (uint16_t i = 0; i < count; ++i) {
-        char *slot = b.text + static_cast<size_t>(i) * b.size;
-        at = CopyString(r, at, slot, b.size - 2u); // room for CR LF
+        char *slot = EntryOf(id, i);
+        at = CopyString(r, at, slot, PREP_ENTRY_SIZE - 2u); // room for CR LF
         std::strcat(slot, "\r\n");
     }
 }
 
-void UnpackField(const RecordView &r, FieldId id) {
-    const Field &f = kFields[id];
-    unsigned v = ReadBits(r.rec, r.cap, f.byte, f.bit, f.width);
-    const Binding &b = f.bind;
-    switch (f.kind) {
+/* Each flag of a Choice field is 1 when the field holds its choice. */
+void UnpackChoice(const Option &field, unsigned v) {
+    for (std::size_t i = 0; i < kOptionCount; ++i) {
+        const Option &o = kOptions[i];
+        if (o.choice && std::string_view(o.field) == field.field)
+            Var16(static_cast<RowId>(i)) = (v == o.choice) ? 1 : 0;
+    }
+}
+
+void UnpackField(const RecordView &r, RowId id) {
+    const Option &f = RowOf(id);
+    unsigned v = ReadBits(r.rec, r.cap, f.at.byte, f.at.bit, f.at.width);
+    switch (KindOf(f)) {
     case FieldKind::Flag:
     case FieldKind::Index:
-        Var16(f) = static_cast<uint16_t>(v);
+        Var16(id) = static_cast<uint16_t>(v);
         break;
     case FieldKind::Choice:
-        for (const Choice &c : kChoices)
-            if (c.field == id) *c.flag = (v == c.value) ? 1 : 0;
+        UnpackChoice(f, v);
         break;
-    case FieldKind::Count:
-        Var16(f) = static_cast<uint16_t>(v < b.slots ? v : b.slots);
+    case FieldKind::Count: {
+        uint16_t slots = SlotsOf(id);
+        Var16(id) = static_cast<uint16_t>(v < slots ? v : slots);
         break;
+    }
     case FieldKind::List:
-        UnpackList(r, f, v);
+        UnpackList(r, id, v);
         break;
     case FieldKind::Text:
-        CopyString(r, QUELT_STRING_AREA + v, b.text, b.size);
+        CopyString(r, QUELT_STRING_AREA + v, TextOf(id), f.size);
         break;
     case FieldKind::Number:
         if (v == 0)
-            std::snprintf(b.text, b.size, "%s", b.zero);
+            std::snprintf(TextOf(id), f.size, "%s", f.text);
         else
-            std::snprintf(b.text, b.size, "%d", static_cast<int>(static_cast<int16_t>(v)));
+            std::snprintf(TextOf(id), f.size, "%d", static_cast<int>(static_cast<int16_t>(v)));
         break;
     }
 }
@@ -106,7 +95,7 @@ void UnpackField(const RecordView &r, FieldId id) {
 void UnpackRecord(const uint8_t *record, uint32_t capacity) {
     using namespace quelt;
     const RecordView r{record, record ? capacity : 0};
-    for (unsigned id = 0; id < FIELD_COUNT; ++id)
-        UnpackField(r, static_cast<FieldId>(id));
+    for (RowId id : kFields)
+        UnpackField(r, id);
     CtlDebNone = (CtlDebLine == 0 && CtlDebSym == 0) ? 1 : 0;
 }

@@ -15,7 +15,7 @@
  * it reads as 0 and is never written.
  *
  * The fields are those of the table of options (options.h); kLayout below
- * lists them in byte order with what quelt show prints for them. Bits of
+ * is its rows that carry a field, in byte order. Bits of
  * word 6 that carry no field in a build are Reserved and never written.
  */
 #ifndef QUELTOPT_RECORD_LAYOUT_H
@@ -37,70 +37,32 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <initializer_list>
 
 namespace quelt {
 
-/* What a field holds. Flag: one bit, a 0/1 working-state flag. Index: a
- * number copied to a signed 16-bit index. Choice: values 1..3 each select
- * one of three flags. Count: the number of entries of a list. List: offset
- * of a list's first entry. Text: offset of a single string. Number: a 16-bit
- * number kept as text in the working state. */
-enum class FieldKind : uint8_t { Flag, Index, Choice, Count, List, Text, Number };
+/* A field as a reader of the record sees it: the row that carries it. */
+using LayoutField = const Option *;
 
-/* One field as a reader of the record sees it. meanings: what the values 0
- * to meaningCount - 1 stand for (others have no meaning); notSet: for a
- * Number whose 0 stands for a default, that default's text. */
-struct LayoutField {
-    const char *name;
-    uint8_t byte;
-    uint8_t bit;
-    uint8_t width;
-    FieldKind kind;
-    bool fullOnly;
-    const char *meanings[8];
-    uint8_t meaningCount;
-    const char *notSet;
-};
-
-constexpr const char *NotSetText(FieldKind kind, const char *text) {
-    return kind == FieldKind::Number && text[0] != '\0' ? text : nullptr;
+/* For a Number whose 0 stands for a default, that default's text. */
+constexpr const char *NotSetText(const Option &o) {
+    return o.type == Type::Number && o.text[0] != '\0' ? o.text : nullptr;
 }
-constexpr const char *NotSetText(FieldKind, int) {
-    return nullptr;
-}
-constexpr const char *NotSetText(FieldKind, KeptText) {
-    return nullptr;
-}
-
-#define QUELT_LAYOUT_FIELD(full, var, type, def, dialog, control, binding, field, byte, bit,       \
-                           width, kind, step, sw, meanings)                                        \
-    QUELT_IF_FIELD(kind)                                                                           \
-    (QUELT_LAYOUT_ROW, full, field, byte, bit, width, QUELT_FIELD_KIND(kind), def, meanings)
-#define QUELT_LAYOUT_ROW(full, field, byte, bit, width, kind, def, meanings)                       \
-    LayoutField{                                                                                   \
-        #field,                                                                                    \
-        byte,                                                                                      \
-        bit,                                                                                       \
-        width,                                                                                     \
-        FieldKind::kind,                                                                           \
-        full,                                                                                      \
-        {QUELT_EXPAND meanings},                                                                   \
-        static_cast<uint8_t>(std::initializer_list<const char *>{QUELT_EXPAND meanings}.size()),   \
-        NotSetText(FieldKind::kind, def)},
-#define QUELT_LAYOUT_O(...) QUELT_LAYOUT_FIELD(false, __VA_ARGS__)
-#define QUELT_LAYOUT_FULL(...) QUELT_LAYOUT_FIELD(true, __VA_ARGS__)
 
 namespace detail {
-constexpr LayoutField kTableFields[] = {QUELT_OPTIONS(QUELT_LAYOUT_O, QUELT_LAYOUT_FULL)};
-constexpr std::size_t kFieldCount = sizeof kTableFields / sizeof kTableFields[0];
+constexpr std::size_t kFieldCount = [] {
+    std::size_t n = 0;
+    for (const Option &o : kOptions)
+        n += CarriesField(o) ? 1 : 0;
+    return n;
+}();
 
 constexpr std::array<LayoutField, kFieldCount> InByteOrder() {
     std::array<LayoutField, kFieldCount> a{};
-    for (std::size_t i = 0; i < kFieldCount; ++i)
-        a[i] = kTableFields[i];
-    std::sort(a.begin(), a.end(), [](const LayoutField &x, const LayoutField &y) {
-        return x.byte != y.byte ? x.byte < y.byte : x.bit < y.bit;
+    std::size_t n = 0;
+    for (const Option &o : kOptions)
+        if (CarriesField(o)) a[n++] = &o;
+    std::sort(a.begin(), a.end(), [](LayoutField x, LayoutField y) {
+        return x->at.byte != y->at.byte ? x->at.byte < y->at.byte : x->at.bit < y->at.bit;
     });
     return a;
 }
@@ -109,28 +71,29 @@ constexpr std::array<LayoutField, kFieldCount> InByteOrder() {
  * except that a build's word 6 ends in Reserved bits. */
 constexpr bool Tiles(const std::array<LayoutField, kFieldCount> &a) {
     unsigned at = 0; // bit position from the record's start
-    for (const LayoutField &f : a) {
-        unsigned start = f.byte * 8u + f.bit;
-        if (start != at && !(f.byte == QUELT_FIRST_WORD && at <= QUELT_FIRST_WORD * 8u))
+    for (LayoutField f : a) {
+        unsigned start = f->at.byte * 8u + f->at.bit;
+        if (start != at && !(f->at.byte == QUELT_FIRST_WORD && at <= QUELT_FIRST_WORD * 8u))
             return false;
-        if (f.bit + f.width > 16) return false;
-        at = start + f.width;
+        if (f->at.width == 0 || f->at.bit + f->at.width > 16) return false;
+        at = start + f->at.width;
     }
     return at == QUELT_STRING_AREA * 8u;
 }
 } // namespace detail
 
 /* Every field of the record in byte order, those of the full build only
- * marked fullOnly. */
+ * marked fullOnly in their rows. */
 inline constexpr std::array<LayoutField, detail::kFieldCount> kLayout = detail::InByteOrder();
 static_assert(detail::Tiles(kLayout), "record fields overlap or leave a gap");
 
 /* The first Reserved bit of word 6 in a build. */
 constexpr unsigned FirstReservedBit(bool basic) {
     unsigned from = 0;
-    for (const LayoutField &f : kLayout)
-        if (f.byte == QUELT_RESERVED_WORD && !(basic && f.fullOnly) && f.bit + f.width > from)
-            from = f.bit + f.width;
+    for (LayoutField f : kLayout)
+        if (f->at.byte == QUELT_RESERVED_WORD && InBuild(*f, basic) &&
+            f->at.bit + f->at.width > from)
+            from = f->at.bit + f->at.width;
     return from;
 }
 

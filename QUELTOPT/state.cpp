@@ -3,8 +3,10 @@
 #define QUELT_STATE // defines them here, declares them elsewhere
 #include "state.h"
 
+#include "dialog_table.h"
+#include "record.h"
+
 #include <cstdio>
-#include <initializer_list>
 
 uint8_t *ivs;
 ULONG *complen;
@@ -37,38 +39,35 @@ HWND hwndDebNone;
 HWND hwndDebLine;
 HWND hwndDebSym;
 
-namespace {
-
-// The default of one variable, by its type.
-void SetDefault(USHORT &flag, int value) {
-    flag = static_cast<USHORT>(value);
-}
-void SetDefault(SHORT &index, int value) {
-    index = static_cast<SHORT>(value);
-}
-template <size_t N> void SetDefault(char (&text)[N], const char *value) {
-    std::snprintf(text, N, "%s", value);
-}
-template <size_t S, size_t N> void SetDefault(char (&)[S][N], quelt::KeptText) {}
-
-} // namespace
-
-#define QUELT_DEFAULT_OF(var, type, def, rowDialog, ...)                                           \
-    if (dialog == quelt::Dialog::rowDialog) SetDefault(var, def);
-#ifdef QUELT_BASIC
-#define QUELT_DEFAULT_FULL(...)
-#else
-#define QUELT_DEFAULT_FULL QUELT_DEFAULT_OF
-#endif
+namespace quelt {
+void *const kOptionVars[kOptionCount] = {
+#include "option_vars.inc"
+};
+} // namespace quelt
 
 void LoadDialogDefaults(quelt::Dialog dialog) {
-    using quelt::Kept;
-    QUELT_OPTIONS(QUELT_DEFAULT_OF, QUELT_DEFAULT_FULL)
+    using namespace quelt;
+    for (std::size_t i = 0; i < kOptionCount; ++i) {
+        const Option &o = kOptions[i];
+        if (o.dialog != dialog || !InBuild(o, kBasicBuild)) continue;
+        RowId id = static_cast<RowId>(i);
+        switch (o.type) {
+        case Type::Flag:
+        case Type::Index:
+        case Type::Count:
+            Var16(id) = static_cast<uint16_t>(o.initial);
+            break;
+        case Type::Text:
+        case Type::Number:
+            std::snprintf(TextOf(id), o.size, "%s", o.text);
+            break;
+        case Type::TextList: // the texts stay; their count is reset
+            break;
+        }
+    }
 }
 
 void LoadDefaults(void) {
-    using quelt::Dialog;
-    for (Dialog d : {Dialog::Opt, Dialog::Gen, Dialog::GenCust, Dialog::Ctl, Dialog::Prep,
-                     Dialog::Outf, Dialog::List, Dialog::Sctl})
-        LoadDialogDefaults(d);
+    for (const quelt::DialogRow &d : quelt::kDialogs)
+        LoadDialogDefaults(d.dialog);
 }

@@ -18,21 +18,7 @@
 
 #include <stdint.h>
 
-/* Sizes of the text fields and lists. */
-enum {
-    GEN_THRESH_SIZE = 10,
-    CTL_NAMELEN_SIZE = 4,
-    CTL_VERSION_SIZE = 256,
-    CTL_SEGNAME_SIZE = 41,
-    PREP_ENTRY_SIZE = 260,
-    PREP_INCL_MAX = 15,
-    PREP_DEF_MAX = 15,
-    PREP_UNDEF_MAX = 5,
-    OUT_NAME_SIZE = 260,
-    LST_NUM_SIZE = 4,
-    LST_TITLE_SIZE = 100,
-    OPT_OPTIONS_COUNT = 9,
-};
+#include "options.h" /* the sizes of the text fields and lists */
 
 /* The option variables, one per row of the table of options (options.h):
  * their types and names are generated from it. */
@@ -82,8 +68,6 @@ extern HWND hwndDebSym;
 void LoadDefaults(void);
 
 #ifdef __cplusplus
-#include "options.h"
-
 /* The defaults of one dialog's variables (the Code Generation dialog's
  * DEFAULT leaves the custom model alone: it is a dialog of its own). */
 void LoadDialogDefaults(quelt::Dialog dialog);

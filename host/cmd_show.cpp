@@ -17,12 +17,13 @@
 namespace {
 
 using quelt::FieldKind;
-using ShowField = quelt::LayoutField;
+using ShowField = quelt::Option;
 
 // What the value of a field stands for, or null for a field without meanings.
 const char *meaning(const ShowField &f, unsigned v) {
-    if (f.meaningCount == 0) return nullptr;
-    return v < f.meaningCount ? f.meanings[v] : "no meaning";
+    unsigned count = quelt::MeaningCount(f);
+    if (count == 0) return nullptr;
+    return v < count ? f.meanings[v] : "no meaning";
 }
 
 struct Decoded {
@@ -44,18 +45,19 @@ std::vector<Decoded> decode(const std::vector<uint8_t> &r, bool basic) {
     std::vector<Decoded> out;
     const uint32_t cap = static_cast<uint32_t>(r.size());
     unsigned count = 0;
-    for (const ShowField &f : quelt::kLayout) {
-        if (f.fullOnly && basic) continue;
+    for (const ShowField *row : quelt::kLayout) {
+        const ShowField &f = *row;
+        if (!quelt::InBuild(f, basic)) continue;
         Decoded d;
         d.field = &f;
-        d.value = quelt::ReadBits(r.data(), cap, f.byte, f.bit, f.width);
+        d.value = quelt::ReadBits(r.data(), cap, f.at.byte, f.at.bit, f.at.width);
         uint32_t at = QUELT_STRING_AREA + d.value;
-        if (f.kind == FieldKind::Count) count = d.value;
-        if (f.kind == FieldKind::Text) {
+        if (quelt::KindOf(f) == FieldKind::Count) count = d.value;
+        if (quelt::KindOf(f) == FieldKind::Text) {
             d.outside = at >= cap;
             d.strings.emplace_back();
             read_string(r, at, d.strings.back());
-        } else if (f.kind == FieldKind::List) {
+        } else if (quelt::KindOf(f) == FieldKind::List) {
             d.outside = count != 0 && at >= cap;
             for (unsigned i = 0; i < count && at < cap; ++i) {
                 d.strings.emplace_back();
@@ -96,22 +98,23 @@ void print_text(const std::string &path, const std::vector<uint8_t> &r, bool bas
     unsigned word = ~0u; // the word whose header line was printed last
     for (const Decoded &d : fields) {
         const ShowField &f = *d.field;
-        if (f.width < 16 && f.byte != word) {
-            word = f.byte;
-            std::printf("word at byte %u: 0x%04x\n", f.byte,
-                        quelt::ReadWord(r.data(), (uint32_t)r.size(), f.byte));
-        } else if (f.width == 16 && word != QUELT_FIRST_WORD) {
+        if (f.at.width < 16 && f.at.byte != word) {
+            word = f.at.byte;
+            std::printf("word at byte %u: 0x%04x\n", f.at.byte,
+                        quelt::ReadWord(r.data(), (uint32_t)r.size(), f.at.byte));
+        } else if (f.at.width == 16 && word != QUELT_FIRST_WORD) {
             std::printf("  %-18s 0x%04x\n", "Reserved", reserved_bits(r, basic));
             std::printf("words at bytes %u-%u\n", QUELT_FIRST_WORD, QUELT_STRING_AREA - 1);
             word = QUELT_FIRST_WORD;
         }
-        std::printf("  %-18s %u", f.name, d.value);
+        std::printf("  %-18s %u", f.field, d.value);
         if (const char *m = meaning(f, d.value)) std::printf("  %s", m);
-        if (f.notSet && d.value == 0) std::printf("  (not set: %s)", f.notSet);
+        if (const char *notSet = quelt::NotSetText(f); notSet && d.value == 0)
+            std::printf("  (not set: %s)", notSet);
         if (d.outside) std::printf("  (outside the record)");
-        if (f.kind == FieldKind::Text && d.value != 0 && !d.outside)
+        if (quelt::KindOf(f) == FieldKind::Text && d.value != 0 && !d.outside)
             std::printf("  %s", quoted(d.strings[0], false).c_str());
-        if (f.kind == FieldKind::List)
+        if (quelt::KindOf(f) == FieldKind::List)
             for (const std::string &s : d.strings)
                 std::printf("  %s", quoted(s, false).c_str());
         std::printf("\n");
@@ -128,11 +131,11 @@ void print_json(const std::string &path, const std::vector<uint8_t> &r, bool bas
         const ShowField &f = *d.field;
         std::printf(
             "    {\"name\": \"%s\", \"byte\": %u, \"bit\": %u, \"width\": %u, \"value\": %u",
-            f.name, f.byte, f.bit, f.width, d.value);
+            f.field, f.at.byte, f.at.bit, f.at.width, d.value);
         if (const char *m = meaning(f, d.value)) std::printf(", \"meaning\": \"%s\"", m);
-        if (f.kind == FieldKind::Text)
+        if (quelt::KindOf(f) == FieldKind::Text)
             std::printf(", \"string\": %s", quoted(d.strings[0], true).c_str());
-        if (f.kind == FieldKind::List) {
+        if (quelt::KindOf(f) == FieldKind::List) {
             std::printf(", \"entries\": [");
             for (size_t k = 0; k < d.strings.size(); ++k)
                 std::printf("%s%s", k ? ", " : "", quoted(d.strings[k], true).c_str());

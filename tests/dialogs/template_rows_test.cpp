@@ -5,6 +5,7 @@
 // control the table of options names, in its dialog's template, of the kind
 // its binding needs. The basic build's differences are checked in
 // tests/pmwin.
+#include "dialog_table.h"
 #include "ids.h"
 #include "options.h"
 #include "resources.h"
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -367,33 +367,33 @@ struct OptionControl {
     size_t buttons; // a radio group: one button per meaning
 };
 
-#define QUELT_TEST_ROW(var, type, def, dialog, control, binding, field, byte, bit, width, kind,    \
-                       step, sw, meanings)                                                         \
-    OptionControl{#var, quelt::Dialog::dialog, control, #binding,                                  \
-                  std::initializer_list<const char *>{QUELT_EXPAND meanings}.size()},
-const std::vector<OptionControl> kOptionControls = {QUELT_OPTIONS(QUELT_TEST_ROW, QUELT_TEST_ROW)};
+std::string BindingName(quelt::Show show) {
+    switch (show) {
+    case quelt::Show::Check:
+        return "Check";
+    case quelt::Show::Radio:
+        return "Radio";
+    case quelt::Show::Entry:
+        return "Entry";
+    case quelt::Show::Live:
+        return "Live";
+    case quelt::Show::Hooks:
+        return "Hooks";
+    case quelt::Show::None:
+        break;
+    }
+    return "None";
+}
+
+const std::vector<OptionControl> kOptionControls = [] {
+    std::vector<OptionControl> out;
+    for (const quelt::Option &o : quelt::kOptions)
+        out.push_back({o.var, o.dialog, o.control, BindingName(o.show), quelt::MeaningCount(o)});
+    return out;
+}();
 
 ULONG TemplateOf(quelt::Dialog d) {
-    using D = quelt::Dialog;
-    switch (d) {
-    case D::Opt:
-        return DLG_OPT;
-    case D::Gen:
-        return DLG_GEN;
-    case D::GenCust:
-        return DLG_GENCUST;
-    case D::Ctl:
-        return DLG_CTL;
-    case D::Prep:
-        return DLG_PREP;
-    case D::Outf:
-        return DLG_OUTF;
-    case D::List:
-        return DLG_LIST;
-    case D::Sctl:
-        return DLG_SCTL;
-    }
-    return 0;
+    return quelt::DialogOf(d).templateId;
 }
 
 const pmwin::ControlTemplate *FindControl(const pmwin::DialogTemplate &t, ULONG id) {
@@ -416,7 +416,7 @@ TEST(TemplateRows, EveryOptionControlHasTheKindOfItsBinding) {
                     : o.binding == "Live" ? Kind::CheckBox
                     : o.binding == "Radio"
                         ? Kind::AutoRadioButton
-                        : (o.binding == "Own" ? Kind::Editor : Kind::EntryField); // Text, Limit(n)
+                        : (o.binding == "Hooks" ? Kind::Editor : Kind::EntryField); // Entry
         size_t buttons = o.binding == "Radio" ? o.buttons : 1;
         ASSERT_GE(buttons, 1u);
         for (size_t k = 0; k < buttons; ++k) {

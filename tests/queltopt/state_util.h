@@ -4,6 +4,7 @@
 // benchmark; compiled against either static build of the library.
 #pragma once
 
+#include "dialog_table.h"
 #include "dialogs.h"
 #include "queltopt.h"
 #include "record_layout.h"
@@ -38,7 +39,8 @@ inline void FreshState() {
     std::memset(PrepIncludeDir, 0, sizeof PrepIncludeDir);
     std::memset(PrepDefines, 0, sizeof PrepDefines);
     std::memset(PrepUndefines, 0, sizeof PrepUndefines);
-    OptActive = CGenActive = CtlActive = PrepActive = OutfActive = ListActive = SctlActive = 0;
+    for (const quelt::DialogRow &d : quelt::kDialogs)
+        if (d.active) *d.active = 0;
 }
 
 // A project as a user would set it up: large model, 80x87, debugging

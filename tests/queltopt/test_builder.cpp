@@ -16,9 +16,11 @@ using namespace wbox;
 namespace {
 
 unsigned FieldValue(const std::vector<uint8_t> &rec, const char *name) {
-    for (const quelt::Field &f : quelt::kFields)
-        if (std::string(f.name) == name)
-            return quelt::ReadBits(rec.data(), (uint32_t)rec.size(), f.byte, f.bit, f.width);
+    for (quelt::RowId id : quelt::kFields) {
+        const quelt::Place &p = quelt::RowOf(id).at;
+        if (std::string(quelt::RowOf(id).field) == name)
+            return quelt::ReadBits(rec.data(), (uint32_t)rec.size(), p.byte, p.bit, p.width);
+    }
     ADD_FAILURE() << "no field " << name;
     return 0;
 }

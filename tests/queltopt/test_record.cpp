@@ -70,19 +70,24 @@ TEST(Unpack, ZeroRecordIsNotTheDefaults) {
 
 // Every one-bit field lands in its flag, alone.
 TEST(Unpack, EachBitFieldSetsItsVariableOnly) {
-    for (const quelt::Field &f : quelt::kFields) {
-        if (f.kind != quelt::FieldKind::Flag && f.kind != quelt::FieldKind::Index) continue;
+    auto isBitField = [](quelt::RowId id) {
+        quelt::FieldKind kind = quelt::KindOf(quelt::RowOf(id));
+        return kind == quelt::FieldKind::Flag || kind == quelt::FieldKind::Index;
+    };
+    for (quelt::RowId f : quelt::kFields) {
+        if (!isBitField(f)) continue;
+        const quelt::Place &p = quelt::RowOf(f).at;
+        const char *name = quelt::RowOf(f).field;
         FreshState();
         RecordBytes r;
-        unsigned top = (1u << f.width) - 1u;
-        r.bits(f.byte, f.bit, f.width, top);
+        unsigned top = (1u << p.width) - 1u;
+        r.bits(p.byte, p.bit, p.width, top);
         r.unpack();
-        EXPECT_EQ(quelt::Var16(f), top) << f.name;
+        EXPECT_EQ(quelt::Var16(f), top) << name;
         unsigned others = 0;
-        for (const quelt::Field &g : quelt::kFields)
-            if (&g != &f && (g.kind == quelt::FieldKind::Flag || g.kind == quelt::FieldKind::Index))
-                others += quelt::Var16(g);
-        EXPECT_EQ(others, 0u) << f.name;
+        for (quelt::RowId g : quelt::kFields)
+            if (g != f && isBitField(g)) others += quelt::Var16(g);
+        EXPECT_EQ(others, 0u) << name;
     }
 }
 
@@ -292,13 +297,15 @@ TEST(Unpack, ArbitraryBytes) {
         for (unsigned at = 8; at + 1 < 48 && at + 1 < size; at += 2)
             if (rng() % 2) r.word(at, rng() % (size + 8));
         r.unpack();
-        for (const quelt::Field &f : quelt::kFields) {
-            if (f.kind == quelt::FieldKind::Text || f.kind == quelt::FieldKind::Number) {
-                ASSERT_NE(std::memchr(f.bind.text, 0, f.bind.size), nullptr) << f.name;
+        for (quelt::RowId f : quelt::kFields) {
+            const quelt::Option &o = quelt::RowOf(f);
+            quelt::FieldKind kind = quelt::KindOf(o);
+            if (kind == quelt::FieldKind::Text || kind == quelt::FieldKind::Number) {
+                ASSERT_NE(std::memchr(quelt::TextOf(f), 0, o.size), nullptr) << o.field;
             }
-            if (f.kind == quelt::FieldKind::Count) {
-                ASSERT_GE(static_cast<SHORT>(quelt::Var16(f)), 0) << f.name;
-                ASSERT_LE(quelt::Var16(f), f.bind.slots) << f.name;
+            if (kind == quelt::FieldKind::Count) {
+                ASSERT_GE(static_cast<SHORT>(quelt::Var16(f)), 0) << o.field;
+                ASSERT_LE(quelt::Var16(f), quelt::SlotsOf(f)) << o.field;
             }
         }
         for (int i = 0; i < PrepInclCount; ++i)

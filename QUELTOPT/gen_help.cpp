@@ -451,15 +451,29 @@ std::string Escaped(const std::string &s) {
     return out;
 }
 
+// A line of a panel that is no text: the ids of the controls whose part
+// begins at the next line (written as an ANCHOR line).
+constexpr char kAnchor = '\x01';
+
 std::string Panel(unsigned id, const std::string &title, const std::vector<std::string> &lines) {
     std::string out = "HELPPANEL " + std::to_string(id) + ", \"" + Escaped(title) + "\"\nBEGIN\n";
     for (const std::string &l : lines)
-        out += "    \"" + Escaped(l) + "\"\n";
+        out += !l.empty() && l[0] == kAnchor ? "    ANCHOR " + l.substr(1) + "\n"
+                                             : "    \"" + Escaped(l) + "\"\n";
     return out + "END\n\n";
 }
 
+// F1 on a row's control (any button of a radio group) shows its part.
+std::string AnchorOf(const Row &r) {
+    std::string ids;
+    const size_t n = IsIndex(r) ? r.meanings.size() : 1;
+    for (size_t k = 0; k < n; ++k)
+        ids += (k ? ", " : "") + std::to_string(r.control + k);
+    return kAnchor + ids;
+}
+
 std::vector<std::string> OptionLines(const Row &r) {
-    std::vector<std::string> lines{NameOf(r)};
+    std::vector<std::string> lines{AnchorOf(r), NameOf(r)};
     Add(lines, Wrap(TextOf(r)->text, 4));
     for (const std::string &l : SwitchLines(r))
         Add(lines, Wrap(l, 4));
@@ -492,8 +506,9 @@ std::string MainPanel(const DialogHelp &h) {
     Add(lines, Wrap("OK builds the command line from every option and closes the dialog; with "
                     "every option at its default it is " +
                         Join(Switches({})) +
-                        ". CANCEL closes it and keeps nothing. DEFAULT sets every option to its "
-                        "default. RESET changes nothing. HELP shows this panel.",
+                        ". CANCEL closes it and keeps nothing. RESET and DEFAULT change nothing "
+                        "here (each option dialog has a DEFAULT of its own). HELP shows this "
+                        "panel.",
                     0));
     return Panel(h.panel, t.title, lines);
 }

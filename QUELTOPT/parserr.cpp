@@ -109,12 +109,78 @@ int32_t findFile(HWND hwndFilenames, const char *name) {
     return added >= 0 ? added : -1;
 }
 
+// The error list's lines as the passes go through them. Where the list
+// takes LM_QUERYITEMS they are looked at where they lie, a batch of items a
+// message, and the tags of a batch are set in one LM_SETITEMHANDLES before
+// the next batch is fetched or the call returns; elsewhere (or when the list
+// is also the file-name list, which the call changes) item by item.
+class ErrorLines {
+  public:
+    ErrorLines(HWND list, bool bulk) : list_(list), bulk_(bulk) {}
+    ErrorLines(const ErrorLines &) = delete;
+    ErrorLines &operator=(const ErrorLines &) = delete;
+
+    // Line `index`, cut to PARSE_LINE_MAX characters; valid until the next call.
+    const char *text(int32_t index, size_t *length) {
+        if (bulk_ && !inBatch(index)) fetch(index);
+        if (bulk_) {
+            const PMLISTITEM &it = items_[index - first_];
+            *length = it.cchText < PARSE_LINE_MAX ? it.cchText : PARSE_LINE_MAX;
+            return it.pchText;
+        }
+        *length = readLine(list_, index, line_);
+        return line_;
+    }
+    void tag(int32_t index, ULONG tag) {
+        if (bulk_ && inBatch(index)) {
+            items_[index - first_].ulHandle = tag;
+            dirty_ = true;
+            return;
+        }
+        WinSendMsg(list_, LM_SETITEMHANDLE, MPFROMSHORT(index), MPFROMLONG(tag));
+    }
+    // Sets the tags of the batch.
+    void flush() {
+        if (!dirty_) return;
+        PMLISTITEMS batch{static_cast<ULONG>(count_), items_};
+        WinSendMsg(list_, LM_SETITEMHANDLES, MPFROMLONG(static_cast<ULONG>(first_)),
+                   MPFROMP(&batch));
+        dirty_ = false;
+    }
+    ~ErrorLines() { flush(); }
+
+  private:
+    static constexpr int32_t kBatch = 512;
+    bool inBatch(int32_t index) const { return index >= first_ && index < first_ + count_; }
+    // The batch holding index: the lines after it going forward, before it going back.
+    void fetch(int32_t index) {
+        flush();
+        int32_t first = index < first_ ? (index >= kBatch - 1 ? index - (kBatch - 1) : 0) : index;
+        PMLISTITEMS batch{static_cast<ULONG>(kBatch), items_};
+        LONG got = LONGFROMMR(WinSendMsg(list_, LM_QUERYITEMS,
+                                         MPFROMLONG(static_cast<ULONG>(first)), MPFROMP(&batch)));
+        if (got <= 0 || first + got <= index) { // not a list of this window system
+            bulk_ = false;
+            first_ = count_ = 0;
+            return;
+        }
+        first_ = first;
+        count_ = got;
+    }
+
+    HWND list_;
+    bool bulk_;
+    PMLISTITEM items_[kBatch];
+    int32_t first_ = 0, count_ = 0;
+    bool dirty_ = false;
+    char line_[PARSE_BUFFER];
+};
+
 // A position the 8-bit file number cannot hold would name another file, so
 // such a line is left as it is.
-void tagLine(HWND hwndErrorBox, int32_t index, uint16_t lineNumber, int32_t position) {
+void tagLine(ErrorLines &lines, int32_t index, uint16_t lineNumber, int32_t position) {
     if (static_cast<uint32_t>(position) >= TAG_FILE_LIMIT) return;
-    WinSendMsg(hwndErrorBox, LM_SETITEMHANDLE, MPFROMSHORT(index),
-               MPFROMLONG(MakeTag(lineNumber, static_cast<uint32_t>(position))));
+    lines.tag(index, MakeTag(lineNumber, static_cast<uint32_t>(position)));
 }
 
 // Reads decimal digits at *p (at least one), moving *p past them; the low
@@ -294,12 +360,13 @@ struct DosState {
 
 struct Lists {
     Lists(HWND errorList, HWND fileList, const Request &r)
-        : errors(errorList), files(fileList), request(r) {}
+        : errors(errorList), files(fileList), request(r), lines(errorList, errorList != fileList) {}
     HWND errors;
     HWND files;
     const Request &request;
     FileTestCache cache;
     DosState *dos = nullptr; // set for a DOS-names call
+    ErrorLines lines;
 };
 
 bool identityOf(Lists &lists, const char *name, Identity &id) {
@@ -352,14 +419,14 @@ int32_t findSameFile(Lists &lists, const char *host) {
 }
 
 void writeDetail(const Lists &lists, int32_t index, int32_t position, const char *line,
-                 const Found &f) {
+                 size_t length, const Found &f) {
     const Request &r = lists.request;
     if (r.details == nullptr || static_cast<uint32_t>(index) >= r.detailCount ||
         static_cast<uint32_t>(position) >= TAG_FILE_LIMIT)
         return;
     QUELT_LINE_DETAIL d = {};
     d.usColumn = f.column;
-    const char *end = line + std::strlen(line);
+    const char *end = line + length;
     const char *text = skipBlanks(f.text, end);
     d.usText = static_cast<uint16_t>(text - line);
     readSeverity(text, end, d);
@@ -368,9 +435,9 @@ void writeDetail(const Lists &lists, int32_t index, int32_t position, const char
 
 // Recognises line `index` and tags it; *position receives the file's place.
 Outcome handleLine(Lists &lists, int32_t index, int32_t *position) {
-    char line[PARSE_BUFFER];
     char name[PARSE_BUFFER];
-    size_t length = readLine(lists.errors, index, line);
+    size_t length = 0;
+    const char *line = lists.lines.text(index, &length);
     const Request &r = lists.request;
     bool dosNames = lists.dos != nullptr;
     auto test = [&](const char *n, size_t len) {
@@ -389,8 +456,8 @@ Outcome handleLine(Lists &lists, int32_t index, int32_t *position) {
     *position =
         dosNames ? findSameFile(lists, lists.dos->test.host()) : findFile(lists.files, name);
     if (*position < 0) return Outcome::Failed;
-    tagLine(lists.errors, index, f.line, *position);
-    writeDetail(lists, index, *position, line, f);
+    tagLine(lists.lines, index, f.line, *position);
+    writeDetail(lists, index, *position, line, length, f);
     return Outcome::Recognised;
 }
 

@@ -68,7 +68,7 @@ set(QUELT_DEB_PACKAGES
   "dev|libqueltopt-dev|libdevel|Quelt compile-options library: development files"
   "quelt|quelt|devel|options workbench, DOS command relay and profile tools of the Quelt kit")
 if(TARGET pmwin-qt OR TARGET quelt-workbench)
-  list(APPEND QUELT_DEB_PACKAGES "qt|quelt-qt|x11|Qt windows for the Quelt compile-options dialogs")
+  list(APPEND QUELT_DEB_PACKAGES "qt|quelt-qt|x11|Qt windows of the Quelt kit: the options dialogs and the workbench")
 endif()
 set(QUELT_DEB_lib_TEXT "The compile-options library shows the options dialogs of a 16-bit C
 compiler, keeps the choices in a compact binary options record and turns
@@ -89,7 +89,9 @@ command line in a session of its own and relays its output and exit
 status; rc2ini and ini2rc, which write and list OS/2 profile (.INI)
 files. With the documentation, samples and an example workbench.")
 set(QUELT_DEB_qt_TEXT "The plug-in that shows the Quelt compile-options dialogs in real windows
-(Qt 6 Widgets), loaded by the window system when a display is there.")
+(Qt 6 Widgets), loaded by the window system when a display is there, and
+quelt-workbench, the graphical workbench: a project's sources, options,
+builds and compiler messages in one window.")
 set(QUELT_DEB_lib_SUGGESTS "quelt-qt (= ${PROJECT_VERSION})")
 set(QUELT_DEB_dev_DEPENDS "libqueltopt${QUELT_SOVERSION} (= ${PROJECT_VERSION})")
 set(QUELT_DEB_dev_SUGGESTS "quelt (= ${PROJECT_VERSION}), pkg-config")

@@ -7,6 +7,8 @@
 // WORD\n"), which are cut into lines per compile here.
 #include "build_road.h"
 
+#include "dos_spelling.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -16,8 +18,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/epoll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,17 +113,130 @@ char last_path_drive(const std::string &drives, const std::string &dosPath) {
 
 } // namespace
 
-RoadCommand road_command(const RoadSettings &s, const RoadSource &src,
-                         const std::string &responsePath) {
-    RoadCommand c;
-    c.line = s.compiler + " " + src.invocation;
-    if (!s.dos || c.line.size() <= kDosLineMax) return c;
+namespace {
+
+// Starts vmgate with standard input /dev/null and the pipes `out` and `err`
+// in `dir`, the stop signals at their defaults and none blocked. Should the
+// thread that started it end first (the program killed outright), it gets
+// SIGTERM, and stops its session then too. 0, or the errno of the failure.
+int start_vmgate(const std::string &path, const std::string &dir, int out, int err,
+                 char *const envp[], pid_t &pid) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return errno;
+    int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    pid_t parent = getpid();
+    char *argv[] = {const_cast<char *>(path.c_str()), nullptr};
+    pid = fork();
+    if (pid == 0) { // only async-signal-safe calls from here on
+        int e = 0;
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
+        struct sigaction dfl = {};
+        dfl.sa_handler = SIG_DFL;
+        for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD})
+            sigaction(sig, &dfl, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (null < 0 || dup2(null, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+            chdir(dir.c_str()) != 0) {
+            e = errno;
+        } else {
+            execve(path.c_str(), argv, envp);
+            e = errno;
+        }
+        ssize_t ignored = write(report[1], &e, sizeof e);
+        (void)ignored;
+        _exit(127);
+    }
+    int e = pid < 0 ? errno : 0;
+    close(report[1]);
+    if (null >= 0) close(null);
+    if (pid > 0) {
+        int got = 0;
+        ssize_t n;
+        while ((n = read(report[0], &got, sizeof got)) < 0 && errno == EINTR) {
+        }
+        if (n == static_cast<ssize_t>(sizeof got)) { // it could not be run
+            e = got;
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    close(report[0]);
+    return e;
+}
+
+} // namespace
+
+namespace {
+
+// `word` as one word of a POSIX shell's command line: as it stands where it
+// holds only letters, digits and "_./+-,=:@%", else in single quotes.
+std::string shell_word(const std::string &word) {
+    bool plain =
+        !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                                "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                "0123456789_./+-,=:@%") == std::string::npos;
+    if (plain) return word;
+    std::string quoted = "'";
+    for (char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The switches of an invocation string as words of a POSIX shell's command
+// line: split at the builder's blanks, each word quoted, so that a
+// backslash, a $ or a ; in a record's text reaches the compiler as it stands
+// and runs nothing.
+std::string shell_words(const std::string &switches) {
+    std::string line;
+    size_t i = 0;
+    while (i < switches.size()) {
+        if (switches[i] == ' ') {
+            ++i;
+            continue;
+        }
+        size_t end = switches.find(' ', i);
+        if (end == std::string::npos) end = switches.size();
+        if (!line.empty()) line += ' ';
+        line += shell_word(switches.substr(i, end - i));
+        i = end;
+    }
+    return line;
+}
+
+// The invocation string without the source name that ends it, and without
+// the blanks before that name.
+std::string switches_of(const RoadSource &src) {
     std::string switches = src.invocation;
     if (switches.size() >= src.name.size() &&
         switches.compare(switches.size() - src.name.size(), src.name.size(), src.name) == 0)
         switches.erase(switches.size() - src.name.size());
     while (!switches.empty() && switches.back() == ' ')
         switches.pop_back();
+    return switches;
+}
+
+} // namespace
+
+std::string road_source_name(const RoadSettings &s, const std::string &path) {
+    if (s.dos) return dos_path_of(s.directory, path);
+    return shell_word(path);
+}
+
+RoadCommand road_command(const RoadSettings &s, const RoadSource &src,
+                         const std::string &responsePath) {
+    RoadCommand c;
+    std::string switches = switches_of(src);
+    if (!s.dos) {
+        // The source name is already quoted (road_source_name).
+        bool named = switches.size() < src.invocation.size();
+        std::string words = shell_words(named ? switches : src.invocation);
+        c.line = s.compiler + (words.empty() ? "" : " " + words) + (named ? " " + src.name : "");
+        return c;
+    }
+    c.line = s.compiler + " " + src.invocation;
+    if (c.line.size() <= kDosLineMax) return c;
     std::string tooLong = "the command line is " + std::to_string(c.line.size()) +
                           " characters long; a DOS session takes at most " +
                           std::to_string(kDosLineMax);
@@ -304,26 +419,7 @@ struct BuildRoad::Impl {
             close(out[1]);
             return false;
         }
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-        posix_spawn_file_actions_addchdir_np(&fa, s.directory.c_str());
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        sigset_t none, dfl;
-        sigemptyset(&none);
-        sigemptyset(&dfl);
-        for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD})
-            sigaddset(&dfl, sig);
-        posix_spawnattr_setsigmask(&attr, &none);
-        posix_spawnattr_setsigdefault(&attr, &dfl);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        char *argv[] = {const_cast<char *>(s.vmgate.c_str()), nullptr};
-        int rc = posix_spawn(&b.pid, s.vmgate.c_str(), &fa, &attr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&fa);
-        posix_spawnattr_destroy(&attr);
+        int rc = start_vmgate(s.vmgate, s.directory, out[1], err[1], envp.data(), b.pid);
         close(out[1]);
         close(err[1]);
         if (rc != 0) {
@@ -607,8 +703,7 @@ bool BuildRoad::start(std::string &error) {
         error = std::string("cannot watch the sessions: ") + std::strerror(errno);
         return false;
     }
-    if (m.s.dos && m.s.responseFiles)
-        m.responseDrive = last_path_drive(m.s.dosDrives, m.s.dosPath);
+    if (m.s.dos && m.s.responseFiles) m.responseDrive = last_path_drive(m.s.dosDrives, m.s.dosPath);
     m.plan();
     std::string why;
     m.fill(why);

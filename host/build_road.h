@@ -34,7 +34,9 @@
 // left behind, no DOSBox process, no session directory. The destructor
 // stops too. A program without a loop calls pump(-1) until done().
 //
-// One thread: a BuildRoad is used from the thread that made it. It sends
+// One thread: a BuildRoad is used from the thread that made it (each
+// vmgate it starts gets SIGTERM from the kernel should that thread end
+// first, so a program killed outright leaves no session running). It sends
 // SIGTERM only to the vmgate processes it started.
 #pragma once
 
@@ -83,7 +85,9 @@ struct RoadEvent {
     int status = 0;             // Ended only
 };
 
-// The command line and the variable a compile runs with; `error` names the
+// The command line and the variable a compile runs with (in a POSIX session
+// each word of the switches quoted for the shell, so that they reach the
+// compiler as the builder wrote them); `error` names the
 // length and the limit when it cannot run. `responseFile` is the DOS path of
 // the response file to use (and `responseText` what goes into it) when one
 // is needed. Exposed for the callers' own checks and for the tests.
@@ -95,6 +99,14 @@ struct RoadCommand {
 };
 RoadCommand road_command(const RoadSettings &settings, const RoadSource &source,
                          const std::string &responsePath);
+
+// The name of the source `path` (relative to settings.directory) as its
+// compile is to get it, to be given to the library so that it ends the
+// invocation string: in a DOS session its DOS spelling (dos_spelling.h); in
+// a POSIX session the name itself, quoted for the shell where it holds
+// anything but letters, digits and "_./+-,=:@%", so that "my util.c" stays
+// one argument and no name is taken as a command.
+std::string road_source_name(const RoadSettings &settings, const std::string &path);
 
 // The longest command line a DOS session takes, and the most a variable's
 // NAME=VALUE may hold in DOSBox's environment.

@@ -11,13 +11,13 @@
 #include "build_road.h"
 #include "build_settings.h"
 #include "commands.h"
-#include "dos_spelling.h"
 #include "drive_map.h"
 #include "exit_status.h"
 #include "invocation.h"
 #include "json_text.h"
 #include "library.h"
 #include "pmwin.h"
+#include "window_messages.h"
 
 #include <cerrno>
 #include <csignal>
@@ -43,10 +43,6 @@ struct BuildArgs {
 std::string dir_of(const std::string &path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-LONG send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    return LONGFROMMR(WinSendMsg(hwnd, msg, mp1, mp2));
 }
 
 // Compiler lines to file and line through the library's parser: the full
@@ -164,8 +160,9 @@ struct Output {
     bool ok = true;
 
     void out(const std::string &line) {
-        if (std::fputs(line.c_str(), stdout) < 0 || std::fputc('\n', stdout) < 0) ok = false;
-        std::fflush(stdout);
+        if (std::fputs(line.c_str(), stdout) < 0 || std::fputc('\n', stdout) < 0 ||
+            std::fflush(stdout) != 0)
+            ok = false;
     }
 };
 
@@ -265,7 +262,7 @@ int run_build(const HostOptions &opts, const BuildArgs &a) {
     std::vector<quelt::RoadSource> road;
     for (const std::string &src : sources) {
         quelt::RoadSource r;
-        r.name = rs.dos ? quelt::dos_path_of(rs.directory, src) : src;
+        r.name = quelt::road_source_name(rs, src);
         Invocation inv;
         if (!build_invocation(lib, record, rec == RecordFile::Missing, &r.name, inv))
             return EXIT_LIBRARY;
@@ -292,6 +289,7 @@ int run_build(const HostOptions &opts, const BuildArgs &a) {
     o.compiler = st.compiler;
 
     int sigfd = stop_signal_fd();
+    std::signal(SIGPIPE, SIG_IGN); // a closed standard output is a write error
     quelt::BuildRoad build(rs, road);
     std::string error;
     if (!build.start(error)) {
@@ -350,6 +348,12 @@ int run_build(const HostOptions &opts, const BuildArgs &a) {
                           ",\"name\":" + json_string(road[ev.source].name) + ",\"end\":\"" +
                           end_word(ev.end) + "\",\"status\":" + std::to_string(ev.status) + "}");
             }
+        }
+        if (!o.ok) { // standard output is gone: the build is of no use
+            build.stop();
+            std::fprintf(stderr, "quelt build: cannot write the output: %s\n",
+                         std::strerror(errno));
+            return EXIT_FILE;
         }
         if (build.done()) break;
         if (poll(fds, sigfd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) break;

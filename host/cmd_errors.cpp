@@ -15,6 +15,7 @@
 #include "json_text.h"
 #include "library.h"
 #include "pmwin.h"
+#include "window_messages.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -134,10 +135,6 @@ template <class Take> bool forEachLine(const std::string &path, Take take) {
 void cannotRead(const std::string &path) {
     std::fprintf(stderr, "quelt errors: cannot read %s: %s\n",
                  path == "-" ? "standard input" : path.c_str(), std::strerror(errno));
-}
-
-LONG send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    return LONGFROMMR(WinSendMsg(hwnd, msg, mp1, mp2));
 }
 
 bool append(HWND list, const char *text) {
@@ -447,8 +444,109 @@ std::vector<std::string> fileNames(HWND files, const std::vector<std::string> &s
     return names;
 }
 
-ULONG tagOf(const Block &b, size_t i) {
-    return tagAt(b.list, i);
+// Lines naming files past the 256th, which no tag can name: once the log's
+// calls are done (they give the whole file-name list in order of first
+// appearance), each further pass puts the lines still untagged into error
+// lists of their own, with a file-name list seeded with the next 256 names,
+// so that the parser tags them with positions in that list; a line's place
+// in the whole list is then the pass's first position plus its tag's file
+// number. A line that no pass tags is one the parser does not recognise.
+struct Later {
+    ULONG tag = NO_TAG;
+    uint32_t file = 0; // in the whole file-name list
+    QUELT_LINE_DETAIL detail{};
+};
+
+struct LaterPasses {
+    std::vector<Later> lines; // per log line; empty while every file fits a tag
+    bool failed = false;      // a pass's list reported an error
+};
+
+const char *textOf(const Block &b, size_t i, std::vector<char> &buf);
+
+// One pass: the untagged lines in lists of at most LIST_LINES lines, the
+// file-name list seeded with names [first, first + QUELT_TAG_FILES).
+void laterPass(const Parser &parser, const std::vector<Block> &blocks,
+               const std::vector<std::string> &names, size_t first, LaterPasses &later) {
+    HWND files = PmCreateListWindow(0, 0);
+    if (files == 0) {
+        later.failed = true;
+        return;
+    }
+    for (size_t k = first; k < names.size() && k < first + QUELT_TAG_FILES; ++k)
+        if (!append(files, names[k].c_str())) later.failed = true;
+    std::vector<char> buf;
+    Block list;
+    std::vector<size_t> at; // the log line of each line of the list
+    auto run = [&] {
+        if (list.count == 0) return;
+        Call c = parseOther(parser, list, false, files);
+        if (c.result != 0) later.failed = true;
+        for (size_t i = 0; i < list.count; ++i) {
+            ULONG tag = tagAt(list.list, i);
+            if (tag == NO_TAG) continue;
+            Later &l = later.lines[at[i]];
+            l.tag = tag;
+            l.file = uint32_t(first + QUELT_TAG_FILE(tag));
+            if (i < list.details.size()) l.detail = list.details[i];
+        }
+        send(list.list, LM_DELETEALL, MPVOID, MPVOID);
+        list.count = 0;
+        at.clear();
+    };
+    for (const Block &b : blocks)
+        for (size_t i = 0; i < b.count; ++i) {
+            if (tagAt(b.list, i) != NO_TAG || later.lines[b.base + i].tag != NO_TAG) continue;
+            if (list.list == 0 && (list.list = PmCreateListWindow(0, 0)) == 0) {
+                later.failed = true;
+                return;
+            }
+            if (!append(list.list, textOf(b, i, buf))) {
+                later.failed = true;
+                continue;
+            }
+            send(list.list, LM_SETITEMHANDLE, MPFROMSHORT(list.count), MPFROMLONG(NO_TAG));
+            at.push_back(b.base + i);
+            if (++list.count == LIST_LINES) run();
+        }
+    run();
+    if (list.list) PmDestroyWindow(list.list);
+    PmDestroyWindow(files);
+}
+
+LaterPasses laterPasses(const Parser &parser, const std::vector<Block> &blocks, size_t lines,
+                        const std::vector<std::string> &names) {
+    LaterPasses later;
+    if (names.size() <= QUELT_TAG_FILES) return later;
+    later.lines.assign(lines, Later{});
+    for (size_t first = QUELT_TAG_FILES; first < names.size(); first += QUELT_TAG_FILES)
+        laterPass(parser, blocks, names, first, later);
+    return later;
+}
+
+// What line i of a list carries: its tag, its place in the whole file-name
+// list (-1: none) and its details (null: none).
+struct LineInfo {
+    ULONG tag = NO_TAG;
+    long long file = -1;
+    const QUELT_LINE_DETAIL *detail = nullptr;
+};
+
+const QUELT_LINE_DETAIL *detailOf(const Block &b, size_t i);
+
+LineInfo infoOf(const Block &b, size_t i, const LaterPasses &later) {
+    LineInfo info;
+    info.tag = tagAt(b.list, i);
+    if (info.tag != NO_TAG) {
+        info.file = QUELT_TAG_FILE(info.tag);
+        info.detail = detailOf(b, i);
+    } else if (!later.lines.empty() && later.lines[b.base + i].tag != NO_TAG) {
+        const Later &l = later.lines[b.base + i];
+        info.tag = l.tag;
+        info.file = l.file;
+        info.detail = l.detail.usText != 0 ? &l.detail : nullptr;
+    }
+    return info;
 }
 
 // The message after "file(line)": the text past the first colon that follows
@@ -503,16 +601,16 @@ const QUELT_LINE_DETAIL *detailOf(const Block &b, size_t i) {
 // Prints "FILE:LINE: TEXT" for each tagged line ("FILE:LINE:COLUMN: TEXT"
 // when the message gives a column), TEXT read back from the list.
 void printLocations(Out &out, const std::vector<Block> &blocks,
-                    const std::vector<std::string> &names) {
+                    const std::vector<std::string> &names, const LaterPasses &later) {
     std::vector<char> line;
     for (const Block &b : blocks)
         for (size_t i = 0; i < b.count; ++i) {
-            ULONG tag = tagOf(b, i);
-            if (tag == NO_TAG || QUELT_TAG_FILE(tag) >= names.size()) continue;
-            const QUELT_LINE_DETAIL *d = detailOf(b, i);
+            LineInfo info = infoOf(b, i, later);
+            if (info.file < 0 || size_t(info.file) >= names.size()) continue;
+            const QUELT_LINE_DETAIL *d = info.detail;
             const char *text = textOf(b, i, line);
-            out << names[QUELT_TAG_FILE(tag)];
-            out.put(':') << (long long)QUELT_TAG_LINE(tag);
+            out << names[size_t(info.file)];
+            out.put(':') << (long long)QUELT_TAG_LINE(info.tag);
             if (d && d->usColumn != 0) out.put(':') << (long long)d->usColumn;
             out.put(": ", 2) << (d ? text + d->usText : messageText(text));
             out.put('\n');
@@ -531,7 +629,7 @@ void jsonNumber(Out &out, long long n) {
 }
 
 void printJson(Out &out, const Outcome &o, const std::vector<Block> &blocks,
-               const std::vector<std::string> &names) {
+               const std::vector<std::string> &names, const LaterPasses &later) {
     out << "{\"result\":" << (long long)o.result << ",\"start\":";
     jsonNumber(out, o.start);
     out << ",\"end\":";
@@ -549,9 +647,20 @@ void printJson(Out &out, const Outcome &o, const std::vector<Block> &blocks,
         for (size_t i = 0; i < b.count; ++i) {
             if (!first) out.put(',');
             first = false;
-            ULONG tag = tagOf(b, i);
+            ULONG tag = infoOf(b, i, later).tag;
             jsonNumber(out, tag == NO_TAG ? -1 : (long long)tag);
         }
+    // Past 256 files each line's place in files, which its tag cannot hold.
+    if (!later.lines.empty()) {
+        out << "],\"file\":[";
+        first = true;
+        for (const Block &b : blocks)
+            for (size_t i = 0; i < b.count; ++i) {
+                if (!first) out.put(',');
+                first = false;
+                jsonNumber(out, infoOf(b, i, later).file);
+            }
+    }
     // One entry per line beside each tag, null where unknown.
     static const char *const severities[] = {nullptr, "error", "warning", "note", "fatal error"};
     auto perLine = [&](const char *name, auto write) {
@@ -561,7 +670,7 @@ void printJson(Out &out, const Outcome &o, const std::vector<Block> &blocks,
             for (size_t i = 0; i < b.count; ++i) {
                 if (any) out.put(',');
                 any = true;
-                const QUELT_LINE_DETAIL *d = tagOf(b, i) == NO_TAG ? nullptr : detailOf(b, i);
+                const QUELT_LINE_DETAIL *d = infoOf(b, i, later).detail;
                 if (!d || !write(*d)) out << "null";
             }
     };
@@ -663,26 +772,28 @@ int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
         o = runParser(parser, log.blocks, selected, files);
     }
     std::vector<std::string> names = fileNames(files, seeded, log.blocks, scratch);
+    LaterPasses later = laterPasses(parser, log.blocks, log.lines, names);
     {
         Out out;
         if (args.json)
-            printJson(out, o, log.blocks, names);
+            printJson(out, o, log.blocks, names, later);
         else
-            printLocations(out, log.blocks, names);
+            printLocations(out, log.blocks, names, later);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "quelt errors: cannot write the output: %s\n", std::strerror(errno));
         return EXIT_FILE;
     }
     if (o.result != 0) std::fprintf(stderr, "quelt errors: %s\n", failure(log, o));
-    // A tag holds the file's position in 8 bits: lines naming a file past the
-    // 256th carry no tag and are not listed. Say so rather than leave them out
-    // without a word.
-    if (names.size() > QUELT_TAG_FILES)
+    // Lines naming files past the 256th are tagged by further passes; should a
+    // list fail one of them, some of those lines are missing: say so.
+    if (later.failed) {
         std::fprintf(stderr,
-                     "quelt errors: %zu file names; messages naming the %zu past the 256th "
-                     "carry no tag and are not listed\n",
-                     names.size(), names.size() - QUELT_TAG_FILES);
+                     "quelt errors: %zu file names; a list refused lines naming files past the "
+                     "256th, so some of their messages are not listed\n",
+                     names.size());
+        return EXIT_NOT_DONE;
+    }
     return o.result == 0 ? EXIT_DONE : EXIT_NOT_DONE;
 }
 

@@ -1,15 +1,14 @@
 // commands.h - the host's subcommands. Each file registers one subcommand on
 // the application; its callback stores the process exit status in opts.
+// The command-line parser's header is the costliest part of compiling the
+// host: the files that include this one are compiled as one unit (see
+// host/CMakeLists.txt), so their internal names must differ.
 #pragma once
+
+#include "host_options.h"
 
 #include <CLI/CLI.hpp>
 #include <string>
-
-struct HostOptions {
-    std::string library; // --library PATH
-    bool basic = false;  // --basic
-    int exitCode = 0;
-};
 
 // For an argument that names a file: an empty value names none, and is
 // refused as a wrong argument rather than taken as not given.

@@ -1,7 +1,7 @@
 // library.cpp - dlopen of the compile-options library.
 #include "library.h"
 
-#include "commands.h"
+#include "host_options.h"
 
 #include <cstdio>
 #include <dlfcn.h>

@@ -10,9 +10,11 @@
 # raised), or when it carries no debug information to compare types by.
 # The window system's private interface (version node QUELT_PRIVATE) is left
 # out (abi/suppressions.ini). Exit status: 0 all pass, 1 a library fails.
+# QUELT_ABI_DIR names another folder for the baseline files (the tests' own).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-abi=$root/abi
+abi=${QUELT_ABI_DIR:-$root/abi}
+suppressions=$root/abi/suppressions.ini
 update=false
 if [[ ${1:-} == --update ]]; then update=true; shift; fi
 libraries=("$@")
@@ -45,7 +47,7 @@ for lib in "${libraries[@]}"; do
     if $update; then
         # Paths of the sources relative to the tree, so the file is the same in every clone.
         abidw --no-corpus-path --no-comp-dir-path --no-show-locs --drop-private-types \
-              "${headers[@]}" --suppressions "$abi/suppressions.ini" "$lib" |
+              "${headers[@]}" --suppressions "$suppressions" "$lib" |
             sed "s|path='$root/|path='|" > "$baseline"
         echo "abi-check: wrote $(basename "$baseline")"
         continue
@@ -56,7 +58,7 @@ for lib in "${libraries[@]}"; do
         status=1; continue
     fi
     rc=0
-    report=$(abidiff --suppressions "$abi/suppressions.ini" --hd2 "$root/QUELTOPT" \
+    report=$(abidiff --suppressions "$suppressions" --hd2 "$root/QUELTOPT" \
                      --hd2 "$root/platform/pmwin" --drop-private-types "$baseline" "$lib" 2>&1) || rc=$?
     # abidiff's status: 1 error, 2 usage, 4 a change, 8 an incompatible change.
     # A change that only adds exports keeps the promise.

@@ -40,15 +40,15 @@ for script in "$shots"/sessions/*.txt; do
 done
 session screen env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24"
 
-# The workbench on its sample project (scripts/workbench-sample.sh), one
-# fresh project per session of docs/screenshots/sessions/workbench/; the
-# dialog session runs on the X server, to show the whole screen.
+# The workbench on the sample project (a fresh copy of samples/hello for
+# each session of docs/screenshots/sessions/workbench/, MARKS.COM on the DOS
+# PATH); the dialog session runs on the X server, to show the whole screen.
 workbench() { # NAME, then the command that runs quelt-workbench
     local name=$1; shift
     echo "== workbench-$name"
-    "$root/scripts/workbench-sample.sh" "$scratch/workbench-$name" "$build"
-    (cd "$scratch/workbench-$name" && "$@" "$build/bin/quelt-workbench" sample.prj \
-        --script "$shots/sessions/workbench/$name.txt")
+    cp -r "$root/samples/hello" "$scratch/workbench-$name"
+    (cd "$scratch/workbench-$name" && VMGATE_DOS_PATH=$build/bin "$@" \
+        "$build/bin/quelt-workbench" hello.prj --script "$shots/sessions/workbench/$name.txt")
     mv "$scratch/workbench-$name"/*.png "$shots"/
 }
 workbench idle env QT_QPA_PLATFORM=offscreen

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Times `quelt errors` on a compiler log of 1,000,000 lines (70 % messages
-# naming 1,000 existing source files, 30 % other output) against
-# `grep -c '('` and against Vim's quickfix reading the same log; with
-# --dos-names on the same log with every name in DOS spelling; and on a
-# log of LINES / 5 lines that all name existing files but none of which has
-# the message form (every line is looked at for the default selection).
+# naming 1,000 existing source files, 30 % other output) beside
+# `grep -F '(' LOG > FILE` (goal: at most 2x, median of interleaved rounds)
+# and `grep -c '('`, and checks that it printed every message (the count of
+# an independent extraction with awk); then on a log of LINES / 5 lines that
+# all name existing files but none of which has the message form (every line
+# is looked at for the default selection); --dos-names on the big log with
+# every file in DOS spelling; and Vim's quickfix reading the big log, when
+# vim is there.
 #   bench/parser/run.sh [BUILD_DIR] [LINES]
-# Needs hyperfine and vim (Debian: hyperfine, vim-nox or vim). Not run in CI.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -51,14 +53,21 @@ with open("names.log", "w") as log:
 PY
 echo "log: $(wc -l < build.log) lines, $(du -h build.log | cut -f1)"
 
-hyperfine --warmup 2 --runs 10 --export-markdown "$work/fast.md" \
-    -n "quelt errors" "'$quelt' errors build.log > out-quelt.txt" \
-    -n "grep -c" "grep -c '(' build.log > out-grep.txt" \
-    -n "quelt errors, no message" -i "'$quelt' errors names.log > out-names.txt 2>&1" \
-    -n "quelt errors --dos-names, DOS spellings" "'$quelt' errors --dos-names dos.log > out-dos.txt"
-# Vim takes seconds a run: fewer runs.
-hyperfine --warmup 1 --runs 3 --export-markdown "$work/vim.md" \
-    -n "vim quickfix" "vim -Es -u NONE -c 'set efm=%f(%l)\ :\ %m' -c 'cgetfile build.log' -c q"
-cat "$work/fast.md"
-tail -n 1 "$work/vim.md"
-echo "quelt printed $(wc -l < out-quelt.txt) locations; grep counted $(cat out-grep.txt) lines"
+python3 "$root/bench/interleave.py" --runs 11 --goal "quelt errors / grep -F <= 2" -- \
+    "quelt errors" "$quelt errors build.log > out-quelt.txt" \
+    "grep -F" "grep -F ( build.log > out-grep.txt" \
+    "grep -c" "grep -c ( build.log > out-count.txt" || true
+# An independent extraction: FILE(LINE) ... : lines whose FILE exists.
+expected=$(awk -F'(' '/^src\/mod[0-9]+\.c\([0-9]+\) : / {n++} END {print n + 0}' build.log)
+echo "quelt printed $(wc -l < out-quelt.txt) locations; the awk extraction finds $expected"
+python3 "$root/bench/interleave.py" --runs 5 -- \
+    "quelt errors, no message" "$quelt errors names.log > out-names.txt"
+# The same log with every file named as a DOS compiler names it.
+python3 "$root/bench/interleave.py" --runs 5 -- \
+    "quelt errors" "$quelt errors build.log > out-quelt.txt" \
+    "quelt errors --dos-names, DOS spellings" "$quelt errors --dos-names dos.log > out-dos.txt"
+cmp -s out-quelt.txt out-dos.txt && echo "--dos-names printed the same locations"
+if command -v vim >/dev/null; then
+    python3 "$root/bench/interleave.py" --runs 3 --warmup 0 -- \
+        "vim quickfix" "vim -Es -u NONE -c 'set efm=%f(%l)\ :\ %m' -c 'cgetfile build.log' -c q"
+fi

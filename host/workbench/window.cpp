@@ -9,7 +9,6 @@
 // in the file-name list, the tag's line number) is what the viewer shows.
 #include "workbench.h"
 
-#include "dos_spelling.h"
 #include "ids.h"
 #include "invocation.h"
 #include "project_file.h"
@@ -82,9 +81,17 @@ bool tagged(ULONG tag) {
     return (tag & 0x00FF0000u) == 0;
 }
 
-// What a tagged line is: error or warning, by the word the compiler put in it.
+// What a tagged line is: error or warning, as the parser read it, else by
+// the word the compiler put in it.
 enum class Severity { Error, Warning, Other };
-Severity severityOf(const std::string &line) {
+Severity severityOf(LONG i, const std::string &line) {
+    const auto &details = wbOf->details;
+    if (static_cast<size_t>(i) < details.size() && details[i].bSeverity != QUELT_SEVERITY_NONE) {
+        const uint8_t s = details[i].bSeverity;
+        return s == QUELT_SEVERITY_ERROR || s == QUELT_SEVERITY_FATAL ? Severity::Error
+               : s == QUELT_SEVERITY_WARNING                          ? Severity::Warning
+                                                                      : Severity::Other;
+    }
     std::string low(line);
     std::transform(low.begin(), low.end(), low.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -100,7 +107,7 @@ std::string counts() {
     size_t errors = 0, warnings = 0;
     for (LONG i = 0, n = send(list, LM_QUERYITEMCOUNT); i < n; ++i) {
         if (!tagged(ULONG(send(list, LM_QUERYITEMHANDLE, MPFROMSHORT(i))))) continue;
-        Severity s = severityOf(itemText(list, i));
+        Severity s = severityOf(i, itemText(list, i));
         errors += s == Severity::Error;
         warnings += s == Severity::Warning;
     }
@@ -322,17 +329,42 @@ void seedFileNames() {
         send(wbOf->fileNames, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(s.c_str()));
 }
 
+// The drive map messages are read through: the settings', else the one
+// vmgate takes.
+std::string parserDrives() {
+    if (!wbOf->settings.drives.empty()) return wbOf->settings.drives;
+    const char *env = std::getenv("VMGATE_DOS_DRIVES");
+    return env ? env : "";
+}
+
 // The parser with line i of the message list selected; the selection is
 // given back as it was. Result 0: the line was recognised, *file holds its
 // file's place in the file-name list, and every recognised line is tagged.
-SHORT parseWith(LONG i, USHORT *file) {
+// Where the library has PARSEERROREX, messages are read as a DOS session
+// names files (its drive map, either separator, any case, DOSBox's aliases)
+// and in the forms today's tools print too, and each tagged line's details
+// (severity, column) come back into details.
+SHORT parseWith(LONG i, USHORT *file, std::vector<QUELT_LINE_DETAIL> *details = nullptr) {
+    const Library &lib = wbOf->lib;
     HWND list = control(WB_MESSAGES);
     LONG was = send(list, LM_QUERYSELECTION);
     if (was != i) select(list, i);
     USHORT start = 0, end = 0, current = 0;
     ULONG action = 0;
-    SHORT rc =
-        wbOf->lib.parseError(list, &start, &end, wbOf->fileNames, &current, nullptr, &action);
+    SHORT rc = 1;
+    if (lib.parseErrorEx) {
+        const std::string drives = parserDrives();
+        QUELT_PARSE_OPTIONS o = {sizeof o, QUELT_PARSE_DOS_NAMES | QUELT_PARSE_FORMS,
+                                 drives.c_str(), nullptr, 0};
+        if (details) {
+            details->assign(static_cast<size_t>(send(list, LM_QUERYITEMCOUNT)), {});
+            o.pDetails = details->data();
+            o.cDetails = static_cast<uint32_t>(details->size());
+        }
+        rc = lib.parseErrorEx(list, &start, &end, wbOf->fileNames, &current, nullptr, &action, &o);
+    } else {
+        rc = lib.parseError(list, &start, &end, wbOf->fileNames, &current, nullptr, &action);
+    }
     if (was != i) select(list, was);
     if (file) *file = current;
     return rc;
@@ -345,7 +377,11 @@ void tagFrom(LONG first) {
     HWND list = control(WB_MESSAGES);
     for (LONG i = first, n = send(list, LM_QUERYITEMCOUNT); i < n; ++i) {
         if (tagged(ULONG(send(list, LM_QUERYITEMHANDLE, MPFROMSHORT(i))))) return;
-        if (parseWith(i, nullptr) == 0) return;
+        std::vector<QUELT_LINE_DETAIL> details;
+        if (parseWith(i, nullptr, &details) == 0) {
+            wbOf->details = std::move(details);
+            return;
+        }
     }
 }
 
@@ -387,7 +423,7 @@ void startBuild(bool all) {
     for (const std::string &s : sources) {
         quelt::RoadSource r;
         // The source as the compiler sees it (DOS: its DOS name).
-        r.name = rs.dos ? quelt::dos_path_of(".", s) : s;
+        r.name = quelt::road_source_name(rs, s);
         Invocation inv;
         if (!build_invocation(wb.lib, wb.record, wb.record.empty(), &r.name, inv))
             return say("the library could not build the invocation string for " + s);
@@ -397,6 +433,7 @@ void startBuild(bool all) {
         road.push_back(r);
     }
     send(control(WB_MESSAGES), LM_DELETEALL);
+    wb.details.clear();
     seedFileNames();
     wb.dropped = 0;
     wb.compiles = sources;

@@ -38,6 +38,7 @@ struct Workbench {
     std::chrono::steady_clock::time_point began; // when it started
     size_t dropped = 0;                          // output lines past the list's limit
     std::string note;                            // what the status line says about the last action
+    std::vector<QUELT_LINE_DETAIL> details;      // per message line, from the last tagging
     std::string viewerFile;                      // the file the viewer shows
     unsigned viewerLine = 0;
 };

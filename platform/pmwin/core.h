@@ -124,9 +124,9 @@ void notify(Window &w, ULONG what);
 MRESULT listMessage(Window &w, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 /* A list's text store and index (liststore.cpp), as listwin.cpp uses them. */
-/* A copy of text in the list's store, its length in *length; nullptr
- * without memory. */
-const char *storeText(ListData &l, const char *text, uint32_t *length);
+/* A copy of text's first length characters (none of them a NUL) in the
+ * list's store, terminated; nullptr without memory. */
+const char *storeText(ListData &l, const char *text, uint32_t length);
 /* item's text is no longer used (deleted, replaced, or never inserted). */
 void releaseText(ListData &l, const ListItem &item);
 /* Items moved to other positions (an insertion before the end). */

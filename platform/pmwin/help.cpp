@@ -123,9 +123,11 @@ MRESULT HelpWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 // Shows panel id of module mod in the instance's help window, opening one
-// beside dialog nearby when none is open. Returns false when the module
-// has no such panel (the window then says there is no help).
-bool showPanel(Window &inst, HMODULE mod, ULONG id, HWND nearby) {
+// beside dialog nearby when none is open, with the line where the panel
+// speaks of control ctl selected (and so in view), if it does. Returns
+// false when the module has no such panel (the window then says there is
+// no help).
+bool showPanel(Window &inst, HMODULE mod, ULONG id, HWND nearby, ULONG ctl = 0) {
     HelpData &h = *inst.help;
     const HelpPanel *panel = nullptr;
     if (const Resources *res = moduleResources(mod)) {
@@ -146,8 +148,18 @@ bool showPanel(Window &inst, HMODULE mod, ULONG id, HWND nearby) {
     WinSetWindowText(h.window, h.title.c_str());
     WinSetWindowText(WinWindowFromID(h.window, PMHELP_TITLE),
                      panel ? panel->title.c_str() : "Help");
-    WinSetWindowText(WinWindowFromID(h.window, PMHELP_TEXT), panel ? panel->text.c_str() : kNoHelp);
-    return panel != nullptr;
+    const HWND text = WinWindowFromID(h.window, PMHELP_TEXT);
+    WinSetWindowText(text, panel ? panel->text.c_str() : kNoHelp);
+    if (!panel) return false;
+    for (const auto &[control, at] : panel->anchors)
+        if (ctl != 0 && control == ctl) {
+            const size_t end = panel->text.find('\n', static_cast<size_t>(at));
+            const LONG to = end == std::string::npos ? static_cast<LONG>(panel->text.size())
+                                                     : static_cast<LONG>(end);
+            WinSendMsg(text, MLM_SETSEL, MPFROMLONG(at), MPFROMLONG(to));
+            break;
+        }
+    return true;
 }
 
 // The newest open dialog that is not a help window, or 0.
@@ -168,7 +180,7 @@ void helpRequest(HWND dlg, MPARAM mp1) {
     const HMODULE mod = inst->help->module ? inst->help->module : d->module;
     const Resources *res = moduleResources(mod);
     const ULONG panel = res ? panelFor(*res, inst->help->table, d->tmpl->id, SHORT1FROMMP(mp1)) : 0;
-    showPanel(*inst, mod, panel, dlg);
+    showPanel(*inst, mod, panel, dlg, SHORT1FROMMP(mp1));
 }
 
 MRESULT helpInstanceMessage(Window &w, ULONG msg, MPARAM mp1, MPARAM) {

@@ -163,11 +163,8 @@ void compactIfWasteful(ListData &l) {
 
 } // namespace
 
-const char *storeText(ListData &l, const char *text, uint32_t *length) {
-    size_t n = std::strlen(text);
-    if (n >= UINT32_MAX) return nullptr;
-    *length = static_cast<uint32_t>(n);
-    return l.texts.add(text, n);
+const char *storeText(ListData &l, const char *text, uint32_t length) {
+    return l.texts.add(text, length);
 }
 
 void releaseText(ListData &l, const ListItem &item) {

@@ -36,7 +36,10 @@ LONG insertItem(ListData &l, LONG at, const char *text) {
     if (at == LIT_END) at = count;
     if (at < 0 || at > count) return LIT_ERROR;
     ListItem item{nullptr, 0, 0};
-    item.text = storeText(l, text, &item.length);
+    size_t n = std::strlen(text);
+    if (n >= UINT32_MAX) return LIT_MEMERROR;
+    item.length = static_cast<uint32_t>(n);
+    item.text = storeText(l, text, item.length);
     if (!item.text) return LIT_MEMERROR;
     try {
         l.items.insert(l.items.begin() + at, item);
@@ -49,10 +52,56 @@ LONG insertItem(ListData &l, LONG at, const char *text) {
     return at;
 }
 
+LONG insertItems(ListData &l, const PMLISTITEMS *in) {
+    if (!in || in->cItems == 0 || !in->pItems) return LIT_ERROR;
+    const size_t first = l.items.size();
+    try {
+        l.items.reserve(first + in->cItems);
+    } catch (const std::bad_alloc &) {
+        return LIT_MEMERROR;
+    }
+    for (ULONG k = 0; k < in->cItems; ++k) {
+        const PMLISTITEM &it = in->pItems[k];
+        ListItem item{nullptr, 0, it.ulHandle};
+        const char *text = it.pchText ? it.pchText : "";
+        item.length = static_cast<uint32_t>(strnlen(text, it.cchText));
+        item.text = storeText(l, text, item.length);
+        if (!item.text) { // undone whole
+            for (size_t i = first; i < l.items.size(); ++i)
+                releaseText(l, l.items[i]);
+            l.items.resize(first);
+            return LIT_MEMERROR;
+        }
+        l.items.push_back(item);
+    }
+    return static_cast<LONG>(first);
+}
+
+// Items [first, first + out->cItems) as far as they go: what LM_QUERYITEMS
+// describes (write false) or LM_SETITEMHANDLES sets (write true).
+LONG itemRange(ListData &l, ULONG first, PMLISTITEMS *io, bool write) {
+    if (!io || !io->pItems || first >= l.items.size()) return 0;
+    size_t n = std::min<size_t>(io->cItems, l.items.size() - first);
+    for (size_t k = 0; k < n; ++k) {
+        ListItem &item = l.items[first + k];
+        PMLISTITEM &it = io->pItems[k];
+        if (write) {
+            item.handle = it.ulHandle;
+        } else {
+            it.pchText = item.text;
+            it.cchText = item.length;
+            it.ulHandle = item.handle;
+        }
+    }
+    return static_cast<LONG>(n);
+}
+
 bool setItemText(ListData &l, LONG i, const char *text) {
     ListItem &item = l.items[static_cast<size_t>(i)];
-    uint32_t length = 0;
-    const char *copy = storeText(l, text, &length);
+    size_t n = std::strlen(text);
+    if (n >= UINT32_MAX) return false;
+    uint32_t length = static_cast<uint32_t>(n);
+    const char *copy = storeText(l, text, length);
     if (!copy) return false;
     releaseText(l, item);
     item.text = copy;
@@ -195,14 +244,20 @@ MRESULT listRequest(Window &w, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case LM_SEARCHSTRING:
         return result(search(l, SHORT1FROMMP(mp1), static_cast<SHORT>(SHORT2FROMMP(mp1)),
                              static_cast<const char *>(PVOIDFROMMP(mp2))));
+    case LM_INSERTITEMS:
+        return result(insertItems(l, static_cast<const PMLISTITEMS *>(PVOIDFROMMP(mp1))));
+    case LM_QUERYITEMS:
+    case LM_SETITEMHANDLES:
+        return result(itemRange(l, LONGFROMMP(mp1), static_cast<PMLISTITEMS *>(PVOIDFROMMP(mp2)),
+                                msg == LM_SETITEMHANDLES));
     default:
         return 0;
     }
 }
 
 bool changesItems(ULONG msg) {
-    return msg == LM_INSERTITEM || msg == LM_DELETEITEM || msg == LM_DELETEALL ||
-           msg == LM_SETITEMTEXT;
+    return msg == LM_INSERTITEM || msg == LM_INSERTITEMS || msg == LM_DELETEITEM ||
+           msg == LM_DELETEALL || msg == LM_SETITEMTEXT;
 }
 
 } // namespace
@@ -215,8 +270,10 @@ MRESULT listMessage(Window &w, ULONG msg, MPARAM mp1, MPARAM mp2) {
     ULONG what = l.selected != selected ? ULONG{CHG_SELECTION} : 0u;
     if (changesItems(msg) && (l.items.size() != count || (msg == LM_SETITEMTEXT && r))) {
         what |= CHG_ITEMS;
-        const bool appended = msg == LM_INSERTITEM && l.items.size() == count + 1 &&
-                              static_cast<size_t>(LONGFROMMR(r)) == count;
+        const bool appended = (msg == LM_INSERTITEM && l.items.size() == count + 1 &&
+                               static_cast<size_t>(LONGFROMMR(r)) == count) ||
+                              (msg == LM_INSERTITEMS && l.items.size() > count &&
+                               static_cast<size_t>(LONGFROMMR(r)) == count);
         if (!appended) ++l.generation;
     }
     if (what) notify(w, what);

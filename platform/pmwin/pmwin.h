@@ -294,6 +294,33 @@ PMAPI PCSZ PmPresenterName(void);
  * starting Qt). The presenter then runs headless. */
 PMAPI PCSZ PmDisplayError(void);
 
+/* Many items in one message (kit extensions of list windows and list
+ * boxes): a host that fills or reads a long list pays one message for
+ * many items, and reads texts where they lie instead of copies. A window
+ * that does not know these messages answers 0; a caller then goes item by
+ * item. Indexes are full 32-bit numbers. */
+typedef struct _PMLISTITEM {
+    const char *pchText; /* the text: cchText characters, up to a NUL within them */
+    ULONG cchText;
+    ULONG ulHandle; /* the item handle */
+} PMLISTITEM;
+typedef struct _PMLISTITEMS {
+    ULONG cItems;
+    PMLISTITEM *pItems;
+} PMLISTITEMS;
+/* mp1 PMLISTITEMS*: appends the items in order, each with its text and
+ * handle; returns the first one's position, or LIT_MEMERROR (nothing added)
+ * when they do not all fit; LIT_ERROR for no items. */
+#define LM_INSERTITEMS 0x0F10u
+/* mp1 first index, mp2 PMLISTITEMS*: describes up to cItems items from the
+ * first on, their texts not copied (not NUL-terminated; valid until the
+ * list changes) and their handles; returns how many. */
+#define LM_QUERYITEMS 0x0F11u
+/* mp1 first index, mp2 PMLISTITEMS*: sets the handles of up to cItems items
+ * from the first on to the entries' ulHandle (texts not read); returns how
+ * many. */
+#define LM_SETITEMHANDLES 0x0F12u
+
 /* A list window owned by hwndOwner (may be 0), driven by the LM_ messages.
  * An exact case-sensitive LM_SEARCHSTRING from LIT_FIRST is answered from an
  * index, not by a scan. Destroy it with PmDestroyWindow. */

@@ -404,9 +404,19 @@ struct Parser {
         auto id = head.number();
         auto title = id && head.comma() ? head.string() : std::nullopt;
         if (!title || !head.end()) return failLine(head);
-        HelpPanel panel{*title, {}};
+        HelpPanel panel{*title, {}, {}};
         bool first = true;
         if (!block([&](Line &l) {
+                // ANCHOR id, id ...: the next line is where those controls' part begins.
+                if (l.word("ANCHOR")) {
+                    const LONG at = first ? 0 : static_cast<LONG>(panel.text.size()) + 1;
+                    do {
+                        auto ctl = l.number();
+                        if (!ctl) return false;
+                        panel.anchors.emplace_back(static_cast<ULONG>(*ctl), at);
+                    } while (l.optionalComma());
+                    return l.end();
+                }
                 auto text = l.string();
                 if (!text || !l.end()) return false;
                 panel.text += (first ? "" : "\n") + *text;

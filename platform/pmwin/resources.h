@@ -20,10 +20,12 @@ struct HelpItem {
     ULONG window = 0, subtable = 0, panel = 0;
 };
 
-/* A help panel: its title and its text, lines joined by '\n'. */
+/* A help panel: its title, its text (lines joined by '\n'), and where the
+ * parts about single controls begin (control id, offset of the line). */
 struct HelpPanel {
     std::string title;
     std::string text;
+    std::vector<std::pair<ULONG, LONG>> anchors;
 };
 
 struct Resources {

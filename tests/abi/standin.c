@@ -2,7 +2,7 @@
  * standin.c - a stand-in for libqueltopt.so.0, built by abi_check_test.sh
  * outside the kit's build, to show what the ABI check takes and refuses.
  * The calls do nothing; only their signatures and exports count.
- *   (default)  both exports as queltopt.h declares them
+ *   (default)  the exports as queltopt.h declares them
  *   ADDED      and one export more
  *   LACKING    without PARSEERROR
  *   CHANGED    PARSEERROR with one parameter less
@@ -39,6 +39,14 @@ int16_t PARSEERROR(uint32_t hwndErrorBox, uint16_t *usStartline, uint16_t *usEnd
     return 1;
 }
 #endif
+
+int16_t PARSEERROREX(uint32_t hwndErrorBox, uint16_t *usStartline, uint16_t *usEndline,
+                     uint32_t hwndFilenames, uint16_t *usCurrentFile, void *pvCompilerOptions,
+                     uint32_t *pulAction, const QUELT_PARSE_OPTIONS *pOptions) {
+    (void)hwndErrorBox, (void)usStartline, (void)usEndline, (void)hwndFilenames;
+    (void)usCurrentFile, (void)pvCompilerOptions, (void)pulAction, (void)pOptions;
+    return 1;
+}
 
 #ifdef ADDED
 int32_t QUELTNEWCALL(void) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -117,6 +118,22 @@ TEST(QueltBuild, PosixBuildMapsMessagesAndTellsAFailedCompileFromAWrongArgument)
                   "\"code\":\"C2065\",\"text\":\"error C2065: 'x' : undeclared\",\"source\":"
                   "\"src/c.c\"}",
                   "{\"source\":\"src/c.c\",\"name\":\"src/c.c\",\"end\":\"ran\",\"status\":0}"}));
+    // A name the shell would split, or run, stays one argument.
+    for (std::string name : {"src/my util.c", "src/x;echo hacked.c"}) {
+        p.file(name, "0\n");
+        r = p.build({"hello.prj", name});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(lines_of(r.out),
+                  (std::vector<std::string>{"compiling " + name, name + ":2: error C2065: 'x' : "
+                                                                        "undeclared"}));
+    }
+    EXPECT_TRUE(p.tmp_empty());
+    // Output that cannot be written ends the build at once, status 3.
+    Child closed = spawn({BIN + "/quelt", "build", "hello.prj", "--keep-going"},
+                         {{"TMP", p.tmp.string()}}, p.dir.string(), false, "-");
+    Result c = collect(closed);
+    EXPECT_EQ(c.code, 3);
+    EXPECT_NE(c.err.find("quelt build: cannot write the output"), std::string::npos) << c.err;
     EXPECT_TRUE(p.tmp_empty());
     // From another directory the files are named as they open from there.
     Child elsewhere = spawn({BIN + "/quelt", "build", (p.dir / "hello.prj").string(), "src/c.c"},
@@ -293,23 +310,44 @@ std::set<pid_t> descendants(pid_t pid) {
 
 TEST(QueltBuild, SigtermEndsTheBuildAtOnceAndLeavesNothingBehind) {
     if (dosbox_missing()) GTEST_SKIP() << "dosbox or nasm is not installed";
-    Project p;
-    fs::copy_file(fs::path(DOS_FIXTURES) / "WAIT.COM", p.dir / "WAIT.COM");
-    for (const char *name : {"a.c", "b.c", "c.c"})
-        p.file(name, "");
-    p.settings("stuck.prj.ini", "\"Build\" \"Sources\" \"a.c;b.c;c.c\"\n"
-                                "\"Build\" \"Compiler\" \"WAIT\"\n\"Build\" \"Session\" \"dos\"\n");
-    Child c = spawn({BIN + "/quelt", "build", "stuck.prj", "-j", "3"},
-                    {{"TMP", p.tmp.string()}, {"TMPDIR", p.tmp.string()}}, p.dir.string());
-    ASSERT_TRUE(eventually([&] { return fs::exists(p.dir / "STARTED"); }));
-    std::set<pid_t> below = descendants(c.pid);
-    EXPECT_GE(below.size(), 3u); // vmgate, the session's guard, DOSBox ...
-    kill(c.pid, SIGTERM);
-    Result r = collect(c);
-    EXPECT_EQ(r.code, 128 + SIGTERM) << r.err;
-    for (pid_t pid : below)
-        EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid))) << "process " << pid << " left";
-    EXPECT_TRUE(p.tmp_empty());
+    for (int sig : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(strsignal(sig));
+        Project p;
+        fs::copy_file(fs::path(DOS_FIXTURES) / "WAIT.COM", p.dir / "WAIT.COM");
+        for (const char *name : {"a.c", "b.c", "c.c"})
+            p.file(name, "");
+        p.settings("stuck.prj.ini", "\"Build\" \"Sources\" \"a.c;b.c;c.c\"\n"
+                                    "\"Build\" \"Compiler\" \"WAIT\"\n\"Build\" \"Session\" "
+                                    "\"dos\"\n");
+        Child c = spawn({BIN + "/quelt", "build", "stuck.prj", "-j", "3"},
+                        {{"TMP", p.tmp.string()}, {"TMPDIR", p.tmp.string()}}, p.dir.string());
+        ASSERT_TRUE(eventually([&] { return fs::exists(p.dir / "STARTED"); }));
+        std::set<pid_t> below = descendants(c.pid);
+        EXPECT_GE(below.size(), 3u); // vmgate, the session's guard, DOSBox ...
+        kill(c.pid, sig);
+        Result r = collect(c);
+        auto gone = [](pid_t pid) {
+            std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+            size_t close = stat.rfind(')');
+            return close == std::string::npos || stat[close + 2] == 'Z';
+        };
+        if (sig == SIGTERM) {
+            // At once: quelt ends only when every session has.
+            EXPECT_EQ(r.code, 128 + SIGTERM) << r.err;
+            for (pid_t pid : below)
+                EXPECT_TRUE(gone(pid)) << "process " << pid << " left";
+            EXPECT_TRUE(p.tmp_empty());
+        } else {
+            // Killed outright, quelt cannot stop them: each vmgate is told by
+            // the kernel and stops its session. Only the build's own
+            // directory stays.
+            EXPECT_EQ(r.code, 1000 + SIGKILL);
+            for (pid_t pid : below)
+                EXPECT_TRUE(eventually([&] { return gone(pid); })) << "process " << pid;
+            for (const auto &e : fs::directory_iterator(p.tmp))
+                EXPECT_EQ(e.path().filename().string().rfind("quelt-build.", 0), 0u) << e.path();
+        }
+    }
 }
 
 } // namespace

@@ -152,6 +152,9 @@ TEST(RoadCommand, HandsLongSwitchesOverOrRefusesTheCompile) {
     };
     const Case cases[] = {
         {true, "", false, "/Ot SRC\\A.C", "CL /Ot SRC\\A.C", "", "", ""},
+        // A POSIX shell gets every switch as one word that it leaves alone.
+        {false, "", false, "/Ic:\\inc /DA=$(x);y /VQuelt demo 1.2 SRC\\A.C",
+         "CL '/Ic:\\inc' '/DA=$(x);y' /VQuelt demo 1.2 SRC\\A.C", "", "", ""},
         {false, "", false, longSwitches + " SRC\\A.C", "CL " + longSwitches + " SRC\\A.C", "", "",
          ""},
         {true, "CL", false, longSwitches + " SRC\\A.C", "CL SRC\\A.C", "CL=" + longSwitches, "",
@@ -255,6 +258,29 @@ TEST(BuildRoad, StopsAfterAFailedCompileUnlessToldToKeepGoing) {
         EXPECT_EQ(ends, keepGoing ? std::vector<int>({0, 2, 0, 0}) : std::vector<int>({0, 2}));
         EXPECT_TRUE(road.failed());
     }
+}
+
+TEST(BuildRoad, LiveEventsCarryTheirSourceAndAStopEndsTheRestAsStopped) {
+    TempDir dir;
+    quelt::RoadSettings s = posix_road(dir.path);
+    s.jobs = 3;
+    s.ordered = false;
+    std::vector<quelt::RoadSource> sources;
+    for (std::string name : {"a_0_0", "b_0.2_2", "c_5_0"})
+        sources.push_back({name, name});
+    quelt::BuildRoad road(s, sources);
+    std::map<size_t, std::vector<std::string>> lines;
+    std::map<size_t, quelt::RoadEnd> ends;
+    for (const quelt::RoadEvent &ev : run_road(road)) {
+        if (ev.kind == quelt::RoadEventKind::Line) lines[ev.source].push_back(ev.text);
+        if (ev.kind == quelt::RoadEventKind::Ended) ends[ev.source] = ev.end;
+    }
+    EXPECT_EQ(lines[1],
+              (std::vector<std::string>{"b_0.2_2 first", "b_0.2_2 second", "b_0.2_2 third"}));
+    // c was still asleep when b failed: stopped, with nothing printed.
+    EXPECT_TRUE(lines[2].empty());
+    EXPECT_EQ(ends[1], quelt::RoadEnd::Ran);
+    EXPECT_EQ(ends[2], quelt::RoadEnd::Stopped);
 }
 
 TEST(DosNames, AreTheNamesDosboxShows) {

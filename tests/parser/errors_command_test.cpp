@@ -324,22 +324,68 @@ TEST_F(ErrorsCommand, ALongLogHandlesAllLinesAboveBeforeAnyBelow) {
 }
 } // namespace
 
-TEST_F(ErrorsCommand, SaysWhenFilesPastTheTagsReachAreLeftOut) {
-    std::string log;
-    for (int i = 0; i < 258; ++i) {
+// A tag holds a file's position in 8 bits, yet every message of a log naming
+// 300 files is listed: the lines of the files past the 256th are tagged in
+// lists of their own, and the JSON gives each line's place in the whole
+// file-name list (in order of first appearance) beside its tag.
+TEST_F(ErrorsCommand, ListsEveryMessageOfALogNamingThreeHundredFiles) {
+    std::string log, expected;
+    std::vector<int> fileOfLine;
+    for (int k = 0; k < 900; ++k) {
+        // Files met in the order 0, 1, ..., 299, then again out of order.
+        int i = k < 300 ? k : (k * 7) % 300;
         const std::string name = "f" + std::to_string(i) + ".c";
-        dir.file(name);
-        log += name + "(" + std::to_string(i + 1) + ") : warning\n";
+        if (k < 300) dir.file(name);
+        log += name + "(" + std::to_string(k + 1) + ") : warning " + std::to_string(k) + "\n";
+        expected += name + ":" + std::to_string(k + 1) + ": warning " + std::to_string(k) + "\n";
+        fileOfLine.push_back(i);
+        if (k % 50 == 0) {
+            log += "not a message\n";
+            fileOfLine.push_back(-1);
+        }
     }
     dir.file("many.log", log);
     Ran r = quelt("errors many.log");
     EXPECT_EQ(r.status, 0) << r.err;
-    // The 257th and 258th files cannot be held in a tag: their lines are not listed.
-    EXPECT_NE(r.out.find("f255.c:256: warning\n"), std::string::npos);
-    EXPECT_EQ(r.out.find("f256.c"), std::string::npos);
-    EXPECT_NE(r.err.find("258 file names; messages naming the 2 past the 256th carry no tag"),
-              std::string::npos)
-        << r.err;
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+
+    Ran json = quelt("errors --json many.log");
+    ASSERT_EQ(json.status, 0) << json.err;
+    auto array = [&](const std::string &key) {
+        std::vector<std::string> items;
+        size_t at = json.out.find("\"" + key + "\":[");
+        if (at == std::string::npos) return items;
+        std::string list = json.out.substr(at + key.size() + 4);
+        std::stringstream s(list.substr(0, list.find(']')));
+        for (std::string t; std::getline(s, t, ',');)
+            items.push_back(t);
+        return items;
+    };
+    std::vector<std::string> files = array("files"), tags = array("tags"), file = array("file");
+    ASSERT_EQ(files.size(), 300u);
+    ASSERT_EQ(tags.size(), fileOfLine.size());
+    ASSERT_EQ(file.size(), fileOfLine.size());
+    for (size_t line = 0; line < fileOfLine.size(); ++line) {
+        const int i = fileOfLine[line];
+        if (i < 0) {
+            EXPECT_EQ(tags[line], "null") << line;
+            EXPECT_EQ(file[line], "null") << line;
+            continue;
+        }
+        ASSERT_EQ(files[size_t(i)], "\"f" + std::to_string(i) + ".c\"");
+        EXPECT_EQ(file[line], std::to_string(i)) << line;
+        // The tag names the file within 256 positions: its own list's.
+        ASSERT_NE(tags[line], "null") << line;
+        EXPECT_EQ(std::stoul(tags[line]) >> 24, unsigned(i % 256)) << line;
+    }
+}
+
+// At most 256 files: the JSON has no "file" array, as before.
+TEST_F(ErrorsCommand, JsonOfAFewFilesHasNoFileArray) {
+    Ran r = quelt("errors --json build.log");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("\"file\":"), std::string::npos) << r.out;
 }
 
 // A DOS program's messages name files as DOS opened them; --dos-names finds

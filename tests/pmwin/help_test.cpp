@@ -39,8 +39,10 @@ BEGIN
 END
 HELPPANEL 30, "Twenty's panel"
 BEGIN
+    ANCHOR 12
     "Box checked gives /X."
     ""
+    ANCHOR 13, 40
     "Other gives nothing."
 END
 HELPPANEL 31, "Box"
@@ -107,9 +109,12 @@ TEST_F(Help, EachRequestShowsItsPanel) {
         const char *name;
         std::string script;
     } rows[] = {
-        {"help button", "click 20 280\n" + dialog + "click help 2\nclick 20 1"},
+        {"help button",
+         "click 20 280\n" + dialog + "expect help 100 line 1\nclick help 2\nclick 20 1"},
         {"F1", "help 20\n" + dialog + "escape help\nclick 20 1"},
-        {"F1 on a control without a panel", "help 20 13\n" + dialog + "click help 2\nclick 20 1"},
+        // The dialog's panel, at the line where it speaks of the control.
+        {"F1 on a control without a panel",
+         "help 20 13\n" + dialog + "expect help 100 line 3\nclick help 2\nclick 20 1"},
         {"F1 on a control with one",
          "help 20 12\nexpect help 101 text Box\nexpect help 100 text Only the box: /X.\n"
          "click help 2\nclick 20 1"},

@@ -141,3 +141,51 @@ TEST_F(List, AFaultMakesAMessageReportAnError) {
 }
 
 } // namespace
+
+namespace {
+
+// Many items in one message: appended after what is there, read back where
+// they lie (past the 16-bit indexes of the item messages), handles set in
+// one go, and found by the exact search like items added one by one.
+TEST_F(List, ManyItemsGoInAndOutInOneMessage) {
+    ASSERT_EQ(insert(h, "first"), 0);
+    const int n = 40000;
+    std::vector<std::string> texts;
+    std::vector<PMLISTITEM> in;
+    for (int i = 0; i < n; ++i)
+        texts.push_back("line " + std::to_string(i));
+    for (int i = 0; i < n; ++i)
+        in.push_back(
+            PMLISTITEM{texts[size_t(i)].c_str(), ULONG(texts[size_t(i)].size()), ULONG(i)});
+    in[7].cchText = 3;                  // a text is cchText characters
+    in[8] = PMLISTITEM{"ab\0cd", 5, 8}; // or up to a NUL within them
+    PMLISTITEMS batch{ULONG(in.size()), in.data()};
+    EXPECT_EQ(send(h, LM_INSERTITEMS, MPFROMP(&batch)), 1);
+    EXPECT_EQ(send(h, LM_QUERYITEMCOUNT, 0), n + 1);
+    PMLISTITEMS none{0, in.data()};
+    EXPECT_EQ(send(h, LM_INSERTITEMS, MPFROMP(&none)), LIT_ERROR);
+
+    std::vector<PMLISTITEM> out(10);
+    PMLISTITEMS view{ULONG(out.size()), out.data()};
+    EXPECT_EQ(send(h, LM_QUERYITEMS, MPFROMLONG(n - 4), MPFROMP(&view)), 5); // to the end
+    EXPECT_EQ(std::string(out[4].pchText, out[4].cchText), "line 39999");
+    EXPECT_EQ(out[4].ulHandle, ULONG(n - 1));
+    EXPECT_EQ(send(h, LM_QUERYITEMS, MPFROMLONG(8), MPFROMP(&view)), 10);
+    EXPECT_EQ(std::string(out[0].pchText, out[0].cchText), "lin");
+    EXPECT_EQ(std::string(out[1].pchText, out[1].cchText), "ab");
+    EXPECT_EQ(send(h, LM_QUERYITEMS, MPFROMLONG(n + 1), MPFROMP(&view)), 0);
+
+    for (PMLISTITEM &it : out)
+        it.ulHandle = 0xABCD;
+    EXPECT_EQ(send(h, LM_SETITEMHANDLES, MPFROMLONG(2), MPFROMP(&view)), 10);
+    EXPECT_EQ(ULONG(send(h, LM_QUERYITEMHANDLE, MPFROMSHORT(1))), 0u);
+    EXPECT_EQ(ULONG(send(h, LM_QUERYITEMHANDLE, MPFROMSHORT(2))), 0xABCDu);
+    EXPECT_EQ(ULONG(send(h, LM_QUERYITEMHANDLE, MPFROMSHORT(11))), 0xABCDu);
+    EXPECT_EQ(ULONG(send(h, LM_QUERYITEMHANDLE, MPFROMSHORT(12))), 11u);
+
+    EXPECT_EQ(findExact(h, "line 30000"), 30001);
+    EXPECT_EQ(findExact(h, "ab"), 9);
+    EXPECT_EQ(insert(h, "after"), n + 1);
+}
+
+} // namespace

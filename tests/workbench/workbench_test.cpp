@@ -251,29 +251,35 @@ class WorkbenchDos : public Workbench {
     }
 };
 
-TEST_F(WorkbenchDos, BuildsTheSampleProjectWithADosCompiler) {
+TEST_F(WorkbenchDos, BuildsTheSampleProjectAndShowsTheLinuxFileOfEachDosName) {
     Ran r = session("click 3000 3013\nwait 3000 3014 disabled\n"
-                    "expect 3000 3020 item 1 C:\\\\INC\\\\defs.h(2) : warning M4000: GREETING is "
-                    "not final\n"
-                    "expect 3000 3020 item 2 SRC\\\\MAIN.C(3) : error M2000: main() is not written "
-                    "yet\n"
-                    "expect 3000 3020 item 3 SRC\\\\LONGFI~1.C(2) : warning M4000: this file has a "
-                    "long name\n"
-                    "expect 3000 3040 contains Build ended: exit status 2\nescape 3000\n",
+                    "expect 3000 3020 item 1 C:\\\\INC\\\\defs.h(2) : warning M4000: GREETING "
+                    "is not final\n"
+                    "expect 3000 3020 item 2 SRC\\\\MAIN.C(3) : error M2000: main() is not "
+                    "written yet\n"
+                    "expect 3000 3020 item 3 SRC\\\\LONGFI~1.C(2) : warning M4000: this file "
+                    "has a long name\n"
+                    "expect 3000 3040 contains Build ended: exit status 2; 1 error, 2 warnings\n"
+                    "expect 3000 3030 text inc/defs.h:2\n"
+                    "select 3000 3020 2\nenter 3000 3020\n"
+                    "expect 3000 3030 text src/main.c:3\nexpect 3000 3031 line 3\n"
+                    "click 3000 3017\nexpect 3000 3030 text src/longfilename.c:2\n"
+                    "escape 3000\n",
                     std::string("VMGATE_DOS_PATH=") + BIN_DIR);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_empty("tmp"));
 }
 
-// Stop while a DOS program runs as the compiler: DOSBox ends, nothing of the
-// session stays.
+// Stop while a DOS program runs as the compiler (6 s into the build, time
+// enough for DOSBox to start it even on a loaded machine): DOSBox ends,
+// nothing of the session stays.
 TEST_F(WorkbenchDos, AStoppedDosBuildLeavesNoSessionBehind) {
     dir.file("wait.rc", "\"Build\" \"Sources\" \"src/main.c\"\n\"Build\" \"Compiler\" \"WAIT\"\n"
                         "\"Build\" \"Session\" \"dos\"\n\"Build\" \"DosPath\" \"" +
                             std::string(DOS_FIXTURES) + "\"\n");
     fs::remove("hello.prj.ini");
     ASSERT_EQ(runShell(std::string("'") + RC2INI_BIN + "' hello.prj.ini wait.rc").status, 0);
-    Ran r = session("click 3000 3012\nwait 3000 3040 contains , 3 s\nclick 3000 3014\n"
+    Ran r = session("click 3000 3012\nwait 3000 3040 contains , 6 s\nclick 3000 3014\n"
                     "wait 3000 3014 disabled\nexpect 3000 3040 contains Build stopped\n"
                     "escape 3000\n");
     ASSERT_EQ(r.status, 0) << r.err;

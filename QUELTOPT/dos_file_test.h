@@ -7,7 +7,11 @@
 // way); any other is resolved as the DOS session opens it (dos_names.h), to
 // the host name that opens the file. Within one call each distinct name is
 // resolved once: answers are kept in fixed buffers on the call's stack, and
-// once those are full further names are resolved each time.
+// once those are full further names are resolved each time; the last
+// directories read are kept too (dosnames::DirCache). On a log of 700,000
+// messages naming 1,000 files as SRC\MOD0001.C, `quelt errors --dos-names`
+// takes 1.3 s with both, 13 s without the directories kept (bench/parser).
+// All of it is about 400 KB of stack, taken only by a DOS-names call.
 #pragma once
 
 #include "dos_names.h"
@@ -38,8 +42,8 @@ class DosFileTest {
                 return s.hostLength != kNone && take(bytes_ + s.offset + length, s.hostLength);
         }
         char host[PATH_MAX];
-        bool found =
-            dosnames::resolve_dos_name(std::string_view(name, length), drives_, host, sizeof host);
+        bool found = dosnames::resolve_dos_name(std::string_view(name, length), drives_, host,
+                                                sizeof host, &dirs_);
         size_t hostLength = found ? std::strlen(host) : 0;
         if (count_ < kSlots * 3 / 4 && length + hostLength <= kBytes - bytesUsed_) {
             std::memcpy(bytes_ + bytesUsed_, name, length);
@@ -71,8 +75,10 @@ class DosFileTest {
         return h;
     }
 
-    static constexpr size_t kSlots = 1024; // a power of two
-    static constexpr size_t kBytes = 65536;
+    // Room for the few thousand files of the largest builds: a name that
+    // finds no room is resolved at each line, reading its directories.
+    static constexpr size_t kSlots = 4096; // a power of two
+    static constexpr size_t kBytes = 131072;
     static constexpr uint16_t kNone = 0xFFFF; // the name resolves to no file
     struct Slot {
         uint32_t hash;
@@ -84,6 +90,7 @@ class DosFileTest {
 
     const dosnames::DriveMap &drives_;
     FileTestCache &plain_;
+    dosnames::DirCache dirs_;
     char host_[PATH_MAX];
     uint8_t state_[kSlots] = {};
     Slot slots_[kSlots];

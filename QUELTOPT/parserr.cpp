@@ -349,6 +349,15 @@ struct Identity {
 };
 constexpr size_t kKnownEntries = 1024;
 
+// What a DOS-names call keeps besides the plain file tests; made only for
+// such a call.
+struct DosState {
+    DosState(const dosnames::DriveMap &drives, FileTestCache &cache) : test(drives, cache) {}
+    DosFileTest test;
+    Identity known[kKnownEntries];
+    size_t knownCount = 0;
+};
+
 struct Lists {
     Lists(HWND errorList, HWND fileList, const Request &r)
         : errors(errorList), files(fileList), request(r), lines(errorList, errorList != fileList) {}
@@ -356,17 +365,15 @@ struct Lists {
     HWND files;
     const Request &request;
     FileTestCache cache;
-    DosFileTest dos{request.drives, cache};
-    Identity known[kKnownEntries];
-    size_t knownCount = 0;
+    DosState *dos = nullptr; // set for a DOS-names call
     ErrorLines lines;
 };
 
 bool identityOf(Lists &lists, const char *name, Identity &id) {
     const char *host = name;
     if (!IsRegularFile(name)) {
-        if (!lists.dos.test(name, std::strlen(name))) return false;
-        host = lists.dos.host();
+        if (!lists.dos->test.test(name, std::strlen(name))) return false;
+        host = lists.dos->test.host();
     }
     struct stat st;
     if (stat(host, &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -376,8 +383,9 @@ bool identityOf(Lists &lists, const char *name, Identity &id) {
 
 // The identity of entry `i` of the file-name list.
 bool entryIdentity(Lists &lists, LONG i, Identity &id) {
-    if (static_cast<size_t>(i) < lists.knownCount) {
-        id = lists.known[i];
+    DosState &dos = *lists.dos;
+    if (static_cast<size_t>(i) < dos.knownCount) {
+        id = dos.known[i];
         return id.file;
     }
     char name[PATH_MAX];
@@ -386,8 +394,8 @@ bool entryIdentity(Lists &lists, LONG i, Identity &id) {
     name[sizeof name - 1] = '\0';
     bool file = identityOf(lists, name, id);
     if (!file) id = Identity{0, 0, false};
-    if (static_cast<size_t>(i) == lists.knownCount && lists.knownCount < kKnownEntries)
-        lists.known[lists.knownCount++] = id;
+    if (static_cast<size_t>(i) == dos.knownCount && dos.knownCount < kKnownEntries)
+        dos.known[dos.knownCount++] = id;
     return file;
 }
 
@@ -431,9 +439,9 @@ Outcome handleLine(Lists &lists, int32_t index, int32_t *position) {
     size_t length = 0;
     const char *line = lists.lines.text(index, &length);
     const Request &r = lists.request;
-    bool dosNames = (r.flags & QUELT_PARSE_DOS_NAMES) != 0;
+    bool dosNames = lists.dos != nullptr;
     auto test = [&](const char *n, size_t len) {
-        return dosNames ? lists.dos.test(n, len) : lists.cache.isRegularFile(n, len);
+        return dosNames ? lists.dos->test.test(n, len) : lists.cache.isRegularFile(n, len);
     };
     Found f;
     const char *colon = nullptr;
@@ -445,22 +453,18 @@ Outcome handleLine(Lists &lists, int32_t index, int32_t *position) {
             parenWithColumn(line, length, name, test, f) || colonForms(line, length, name, test, f);
     }
     if (!recognised) return Outcome::Skipped;
-    *position = dosNames ? findSameFile(lists, lists.dos.host()) : findFile(lists.files, name);
+    *position =
+        dosNames ? findSameFile(lists, lists.dos->test.host()) : findFile(lists.files, name);
     if (*position < 0) return Outcome::Failed;
     tagLine(lists.lines, index, f.line, *position);
     writeDetail(lists, index, *position, line, length, f);
     return Outcome::Recognised;
 }
 
-int16_t parseLists(uint32_t hwndErrorBox, uint16_t *usStartline, uint16_t *usEndline,
-                   uint32_t hwndFilenames, uint16_t *usCurrentFile, const Request &request) {
-    LONG sIndex = LONGFROMMR(WinSendMsg(hwndErrorBox, LM_QUERYSELECTION, MPVOID, MPVOID));
-    if (sIndex < 0) return 1;
-    LONG sCount = LONGFROMMR(WinSendMsg(hwndErrorBox, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
-    // A list longer than the list messages can address is refused, not handled in part.
-    if (sIndex >= sCount || sCount > PARSE_LIST_MAX) return 1;
-
-    Lists lists(hwndErrorBox, hwndFilenames, request);
+// The selected line, then the lines above it nearest first, then those
+// below it.
+int16_t runPasses(Lists &lists, LONG sIndex, LONG sCount, uint16_t *usStartline,
+                  uint16_t *usEndline, uint16_t *usCurrentFile) {
     int32_t position = 0;
     if (handleLine(lists, sIndex, &position) != Outcome::Recognised) return 1;
     if (position > 0xFFFF) return 1; // *usCurrentFile could not hold it
@@ -478,6 +482,23 @@ int16_t parseLists(uint32_t hwndErrorBox, uint16_t *usStartline, uint16_t *usEnd
     }
     put(usEndline, sCount);
     return 0;
+}
+
+int16_t parseLists(uint32_t hwndErrorBox, uint16_t *usStartline, uint16_t *usEndline,
+                   uint32_t hwndFilenames, uint16_t *usCurrentFile, const Request &request) {
+    LONG sIndex = LONGFROMMR(WinSendMsg(hwndErrorBox, LM_QUERYSELECTION, MPVOID, MPVOID));
+    if (sIndex < 0) return 1;
+    LONG sCount = LONGFROMMR(WinSendMsg(hwndErrorBox, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
+    // A list longer than the list messages can address is refused, not handled in part.
+    if (sIndex >= sCount || sCount > PARSE_LIST_MAX) return 1;
+
+    Lists lists(hwndErrorBox, hwndFilenames, request);
+    if (request.flags & QUELT_PARSE_DOS_NAMES) {
+        DosState dos(request.drives, lists.cache);
+        lists.dos = &dos;
+        return runPasses(lists, sIndex, sCount, usStartline, usEndline, usCurrentFile);
+    }
+    return runPasses(lists, sIndex, sCount, usStartline, usEndline, usCurrentFile);
 }
 
 // The request a caller's options make; false when they cannot be used.

@@ -244,17 +244,28 @@ Kind kindOf(const char *path) {
     return S_ISREG(st.st_mode) ? Kind::File : S_ISDIR(st.st_mode) ? Kind::Directory : Kind::Other;
 }
 
-// The name of the entry of `dir` that `part` names (see resolve_dos_name)
-// into `found`; false when none does.
-bool findEntry(const char *dir, std::string_view part, char (&found)[NAME_MAX + 1]) {
-    // Letter case: the one entry matching ignoring case.
-    int matches = 0;
-    {
+// Reads `dir` without a cache: the same interface as DirCache::each.
+struct NoCache {
+    template <class See> bool each(const char *dir, See see) {
         DirReader reader(dir);
         while (const char *name = reader.next())
-            if (sameIgnoringCase(name, part) && ++matches == 1) std::strcpy(found, name);
-        if (!reader.ok()) return false;
+            if (see(name)) return true;
+        return reader.ok();
     }
+};
+
+// The name of the entry of `dir` that `part` names (see resolve_dos_name)
+// into `found`; false when none does.
+template <class Entries>
+bool findEntry(Entries &entries, const char *dir, std::string_view part,
+               char (&found)[NAME_MAX + 1]) {
+    // Letter case: the one entry matching ignoring case.
+    int matches = 0;
+    bool read = entries.each(dir, [&](const char *name) {
+        if (sameIgnoringCase(name, part) && ++matches == 1) std::strcpy(found, name);
+        return false;
+    });
+    if (!read) return false;
     if (matches == 1) return true;
     if (matches > 1 || part.size() > SHORT_NAME_MAX || part.find('~') == std::string_view::npos)
         return false;
@@ -264,16 +275,15 @@ bool findEntry(const char *dir, std::string_view part, char (&found)[NAME_MAX + 
         wanted[i] = upper(part[i]);
     wanted[part.size()] = 0;
     ShortNames shorts;
-    DirReader reader(dir);
-    while (const char *name = reader.next()) {
+    bool full = false, hit = false;
+    entries.each(dir, [&](const char *name) {
         char shortName[SHORT_NAME_MAX + 1];
-        if (!shorts.add(name, shortName)) return false;
-        if (std::strcmp(shortName, wanted) == 0 && std::strlen(name) <= NAME_MAX) {
-            std::strcpy(found, name);
-            return true;
-        }
-    }
-    return false;
+        if (!shorts.add(name, shortName)) return full = true;
+        if (std::strcmp(shortName, wanted) != 0 || std::strlen(name) > NAME_MAX) return false;
+        std::strcpy(found, name);
+        return hit = true;
+    });
+    return hit && !full;
 }
 
 bool isSeparator(char c) {
@@ -295,7 +305,30 @@ bool dosbox_short_names(const char *dir,
     return reader.ok();
 }
 
-bool resolve_dos_name(std::string_view name, const DriveMap &map, char *out, size_t outSize) {
+const DirCache::Dir *DirCache::load(const char *dir) {
+    for (const Dir &d : dirs_)
+        if (d.valid && std::strcmp(dir, d.path) == 0) return &d;
+    size_t length = std::strlen(dir);
+    if (length >= sizeof dirs_[0].path) return nullptr;
+    Dir &d = dirs_[next_];
+    next_ = (next_ + 1) % kDirs;
+    d.valid = false;
+    d.used = 0;
+    DirReader reader(dir);
+    while (const char *name = reader.next()) {
+        size_t n = std::strlen(name) + 1;
+        if (n > kBytes - d.used) return nullptr; // too many: not kept
+        std::memcpy(d.names + d.used, name, n);
+        d.used += n;
+    }
+    if (!reader.ok()) return nullptr;
+    std::memcpy(d.path, dir, length + 1);
+    d.valid = true;
+    return &d;
+}
+
+bool resolve_dos_name(std::string_view name, const DriveMap &map, char *out, size_t outSize,
+                      DirCache *cache) {
     if (outSize == 0) return false;
     out[0] = 0;
     char drive = 'C';
@@ -330,7 +363,11 @@ bool resolve_dos_name(std::string_view name, const DriveMap &map, char *out, siz
         path.length = before;
         out[before] = 0;
         char found[NAME_MAX + 1];
-        if (!findEntry(path.dir(), part, found) || !path.append(found)) return false;
+        NoCache direct;
+        bool entry = cache && cache->each(path.dir(), [](const char *) { return false; })
+                         ? findEntry(*cache, path.dir(), part, found)
+                         : findEntry(direct, path.dir(), part, found);
+        if (!entry || !path.append(found)) return false;
         if (kindOf(out) != (last ? Kind::File : Kind::Directory)) return false;
         if (last) break;
     }

@@ -16,6 +16,7 @@
 #include "drive_map.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace dosnames {
@@ -37,6 +38,32 @@ bool dosbox_short_names(const char *dir,
                         void (*see)(void *context, const char *name, const char *shortName),
                         void *context);
 
+// The entries of the directories read last, kept for the next lookups of
+// one caller that takes the file system not to change meanwhile (the
+// parser, within one call): a log names the same few directories again and
+// again. Fixed buffers; a directory whose names do not fit is read each
+// time.
+class DirCache {
+  public:
+    // Calls see(name) for each entry of `dir` ("." and ".." left out), in
+    // the order the host gives them, until it returns true; false when the
+    // directory cannot be read or does not fit.
+    template <class See> bool each(const char *dir, See see);
+
+  private:
+    static constexpr size_t kDirs = 4;
+    static constexpr size_t kBytes = 32768;
+    struct Dir {
+        char path[4096];
+        char names[kBytes]; // NUL-terminated names, one after the other
+        size_t used = 0;
+        bool valid = false;
+    };
+    const Dir *load(const char *dir);
+    Dir dirs_[kDirs];
+    size_t next_ = 0; // the one replaced next
+};
+
 // Resolves `name` as a DOS session opens it, for a file (not a directory):
 //   - "\" and "/" both separate; "." and ".." as in DOS (".." stops at a
 //     drive's root);
@@ -51,6 +78,18 @@ bool dosbox_short_names(const char *dir,
 // included): relative to the current directory when the drive's directory
 // is, "/" between parts. False when the name resolves to no regular file
 // or the path does not fit.
-bool resolve_dos_name(std::string_view name, const DriveMap &map, char *out, size_t outSize);
+bool resolve_dos_name(std::string_view name, const DriveMap &map, char *out, size_t outSize,
+                      DirCache *cache = nullptr);
+
+template <class See> bool DirCache::each(const char *dir, See see) {
+    const Dir *d = load(dir);
+    if (!d) return false;
+    for (size_t at = 0; at < d->used;) {
+        const char *name = d->names + at;
+        if (see(name)) return true;
+        at += std::strlen(name) + 1;
+    }
+    return true;
+}
 
 } // namespace dosnames

@@ -33,6 +33,7 @@
  */
 #include "pmsession.h"
 #include "quelt_version.h"
+#include "relay.h"
 #include "tail.h"
 
 #include <algorithm>
@@ -200,8 +201,9 @@ size_t room(Flow &flow, size_t want, const sigset_t *mask) {
     }
 }
 
-constexpr uint16_t STATUS_NOT_RUN = 0xFFFF;
-constexpr unsigned char END_MARKER = 0x1A;
+using relay::END_MARKER;
+using relay::STATUS_NOT_RUN;
+using relay::TAIL_LEN;
 /* The output pipe's capacity; the largest an unprivileged process may ask. */
 constexpr int PIPE_SIZE = 1 << 20;
 
@@ -429,8 +431,8 @@ bool run_command(const std::string &cmdline, int relay, Flow &flow, uint16_t *st
 }
 
 bool write_tail(int relay, uint16_t status) {
-    const unsigned char tail[3] = {END_MARKER, static_cast<unsigned char>(status & 0xFF),
-                                   static_cast<unsigned char>(status >> 8)};
+    const unsigned char tail[TAIL_LEN] = {END_MARKER, static_cast<unsigned char>(status & 0xFF),
+                                          static_cast<unsigned char>(status >> 8)};
     ssize_t n;
     do {
         n = write(relay, tail, sizeof tail);

@@ -17,6 +17,7 @@
 #include "dos_session.h"
 #include "dossession.h"
 #include "drive_map.h"
+#include "relay.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,7 +36,7 @@
 namespace {
 
 constexpr char SESSION_DRIVE = dosnames::SESSION_DRIVE;
-constexpr size_t RELAY_NAME_LEN = 12; /* NNNNNNNN.CTN */
+constexpr size_t RELAY_NAME_LEN = relay::NAME_LEN;
 /* The relay file's DOS path and one blank come first in the tail. */
 constexpr size_t DOS_LINE_MAX = DOS_TAIL_MAX - (3 + RELAY_NAME_LEN + 1);
 /* What PATH and the variables of VMGATE_DOS_ENV may take together of

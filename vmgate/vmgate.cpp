@@ -45,6 +45,7 @@
 #include "dos_session.h"
 #include "dossession.h"
 #include "pmsession.h"
+#include "relay.h"
 #include "tail.h"
 
 #include <algorithm>
@@ -77,10 +78,10 @@
 
 namespace {
 
-constexpr size_t TAIL_LEN = 3;      /* 0x1A, status low byte, status high byte */
+using relay::END_MARKER;
+using relay::STATUS_NOT_RUN;
+using relay::TAIL_LEN;
 constexpr size_t CHUNK = 64 * 1024; /* one read of the relay file */
-constexpr unsigned char END_MARKER = 0x1A;
-constexpr uint16_t STATUS_NOT_RUN = 0xFFFF;
 /* A pass waits at most PASS_MS; where the relay file's directory cannot be
    watched, 1 ms after one that relayed something and twice as long as the
    last after one that did not. */
@@ -398,8 +399,9 @@ std::string tmp_directory() {
     return ".";
 }
 
-/* 36^8: the number of eight-character names of 0-9A-Z. */
+/* 36^8: the number of relay file names (eight characters of 0-9A-Z). */
 constexpr uint64_t NAME_SPACE = 2821109907456ULL;
+static_assert(relay::NAME_DIGITS == 8, "NAME_SPACE counts the names of eight digits");
 
 uint64_t mix(uint64_t x) {
     x += 0x9E3779B97F4A7C15ULL;
@@ -423,13 +425,13 @@ uint64_t name_number(int k) {
     return r % NAME_SPACE;
 }
 
-/* Eight base-36 digits of `number`, extension ".CTN". */
+/* The relay file's name of `number`: its base-36 digits, the extension. */
 std::string relay_name(uint64_t number) {
     static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    char name[13] = "00000000.CTN";
-    for (int i = 7; i >= 0; --i, number /= 36)
+    std::string name(relay::NAME_DIGITS, '0');
+    for (size_t i = relay::NAME_DIGITS; i-- > 0; number /= 36)
         name[i] = digits[number % 36];
-    return name;
+    return name + relay::EXTENSION;
 }
 
 /* Creates the relay file in `dir`, which is open on `dirfd` (AT_FDCWD: it

@@ -46,7 +46,16 @@
 
 TAB             equ     09h
 CR              equ     0Dh
-END_MARKER      equ     1Ah
+; The relay file's end marker and the status word of a command that could
+; not be run come from vmexec/relay.h: the build passes them with -D.
+%ifndef QUELT_RELAY_END_MARKER
+%error "QUELT_RELAY_END_MARKER is not defined: assemble through the build (vmexec/relay.h)"
+%endif
+%ifndef QUELT_RELAY_STATUS_NOT_RUN
+%error "QUELT_RELAY_STATUS_NOT_RUN is not defined: assemble through the build (vmexec/relay.h)"
+%endif
+END_MARKER      equ     QUELT_RELAY_END_MARKER
+STATUS_NOT_RUN  equ     QUELT_RELAY_STATUS_NOT_RUN
 TAIL_MAX        equ     126             ; characters of a DOS command tail
 PATH_MAX        equ     160             ; a file path we build
 ENTRY_MAX       equ     100             ; longest PATH entry we use
@@ -355,7 +364,7 @@ run_command:
         call    command_known
         jnc     .known
         call    say_illegal
-        mov     ax, 0FFFFh              ; nothing could be run
+        mov     ax, STATUS_NOT_RUN      ; nothing could be run
         ret
 .known:
         call    run_interpreter
@@ -540,7 +549,7 @@ run_interpreter:
         call    exec_program
         jnc     .done
 .fail:
-        mov     ax, 0FFFFh
+        mov     ax, STATUS_NOT_RUN
 .done:
         ret
 

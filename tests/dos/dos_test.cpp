@@ -418,7 +418,7 @@ TEST_F(Dos, MessagesOfDosProgramsNameTheLinuxFiles) {
     for (const char *f :
          {"src/main.c", "src/longfilename.c", "src/longfileother.c", "inc/defs.h"}) {
         fs::create_directories((work / f).parent_path());
-        std::ofstream(work / f) << "int x;\r\n";
+        std::ofstream(work / f) << f << "\r\n";
     }
     std::string other; /* the alias DOSBox gives longfileother.c */
     ASSERT_TRUE(dosnames::dosbox_short_names((work / "src").c_str(),
@@ -427,6 +427,9 @@ TEST_F(Dos, MessagesOfDosProgramsNameTheLinuxFiles) {
                                                      *static_cast<std::string *>(c) = shortName;
                                              },
                                              &other));
+    ASSERT_EQ(other.substr(0, 7), "LONGFI~");
+    Result typed = gate({"type", "src\\" + other}); /* DOSBox's own alias for it */
+    EXPECT_EQ(typed.out, "src/longfileother.c\r\n");
     env["VMGATE_DOS_DRIVES"] = "E=inc";
     auto errors = [&](const std::string &log, const std::vector<std::string> &options) {
         std::ofstream(work / "build.log") << log;

@@ -87,8 +87,12 @@ int main(int argc, char **argv) {
                        "name without a directory is taken in the current directory)")
             ->check(names_a_file())
             ->option_text("PATH");
-    app.add_flag("--basic", opts.basic, "Load the basic build, libqueltopt-basic.so next to quelt")
-        ->excludes(library);
+    // The option text stands for CLI11's "Excludes: --library", which fills the
+    // name column; the description says it.
+    app.add_flag("--basic", opts.basic,
+                 "Load the basic build, libqueltopt-basic.so next to quelt (not with --library)")
+        ->excludes(library)
+        ->option_text(" ");
     app.set_version_flag("--version", kVersion);
     app.require_subcommand(1);
     app.footer(exit_status_help(CMD_ALL));

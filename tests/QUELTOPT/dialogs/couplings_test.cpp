@@ -18,14 +18,27 @@ const DialogCase kCases[] = {
          CtlDebNone = 0;
          CtlDebLine = 1;
      },
-     "click 257 600\nexpect 600 606 checked\nclick 257 356\nexpect 257 356 disabled\n"
-     "expect 257 600 disabled\nexpect 257 400 enabled\n"
+     "click DLG_MAIN ID_OPEN_CTL\n"
+     "expect DLG_CTL ID_CtlDebLine checked\n"
+     "click DLG_MAIN ID_OPEN_OPT\n"
+     "expect DLG_MAIN ID_OPEN_OPT disabled\n"
+     "expect DLG_MAIN ID_OPEN_CTL disabled\nexpect DLG_MAIN ID_OPEN_GEN enabled\n"
      // a single optimization switches the open dialog's debugger to None
-     "click 356 360\nexpect 600 605 checked\nexpect 600 606 unchecked\n"
+     "click DLG_OPT ID_OptOptions_1\n"
+     "expect DLG_CTL ID_CtlDebNone checked\n"
+     "expect DLG_CTL ID_CtlDebLine unchecked\n"
      // a debugger kind turned on disables optimization in the open dialog
-     "click 600 607\nexpect 600 605 unchecked\nexpect 356 357 checked\n"
-     "expect 356 359 disabled\nexpect 356 360 unchecked\nexpect 356 360 disabled\n"
-     "click 356 1\nexpect 257 356 enabled\nclick 600 1\nexpect 257 600 enabled\nclick 257 2\n",
+     "click DLG_CTL ID_CtlDebSym\n"
+     "expect DLG_CTL ID_CtlDebNone unchecked\n"
+     "expect DLG_OPT ID_OptNone checked\n"
+     "expect DLG_OPT ID_OptOptions_0 disabled\n"
+     "expect DLG_OPT ID_OptOptions_1 unchecked\n"
+     "expect DLG_OPT ID_OptOptions_1 disabled\n"
+     "click DLG_OPT BTN_OK\n"
+     "expect DLG_MAIN ID_OPEN_OPT enabled\n"
+     "click DLG_CTL BTN_OK\n"
+     "expect DLG_MAIN ID_OPEN_CTL enabled\n"
+     "click DLG_MAIN BTN_CANCEL\n",
      0,
      [] {
          EXPECT_EQ(CtlDebSym, 1);
@@ -42,9 +55,19 @@ const DialogCase kCases[] = {
          CtlDebNone = 0;
          CtlDebLine = CtlDebSym = 1;
      },
-     "click 257 400\nclick 257 600\nclick 257 356\nexpect 400 416 unchecked\n"
-     "click 356 358\nexpect 400 416 checked\nexpect 600 605 checked\nexpect 600 606 unchecked\n"
-     "expect 600 607 unchecked\nclick 356 2\nclick 600 2\nclick 400 1\nclick 257 2\n",
+     "click DLG_MAIN ID_OPEN_GEN\n"
+     "click DLG_MAIN ID_OPEN_CTL\n"
+     "click DLG_MAIN ID_OPEN_OPT\n"
+     "expect DLG_GEN ID_GenNstack unchecked\n"
+     "click DLG_OPT ID_Optall\n"
+     "expect DLG_GEN ID_GenNstack checked\n"
+     "expect DLG_CTL ID_CtlDebNone checked\n"
+     "expect DLG_CTL ID_CtlDebLine unchecked\n"
+     "expect DLG_CTL ID_CtlDebSym unchecked\n"
+     "click DLG_OPT BTN_CANCEL\n"
+     "click DLG_CTL BTN_CANCEL\n"
+     "click DLG_GEN BTN_OK\n"
+     "click DLG_MAIN BTN_CANCEL\n",
      0,
      [] {
          EXPECT_EQ(GenNstack, 1);
@@ -54,10 +77,20 @@ const DialogCase kCases[] = {
      }},
     // Closed dialogs are reached only through the working state.
     {"ClosedDialogsChangeOnlyInTheWorkingState", nullptr,
-     "click 257 356\nclick 356 358\nclick 356 1\nclick 257 400\nexpect 400 416 checked\n"
-     "click 400 2\nclick 257 600\nclick 600 606\nclick 600 1\nclick 257 356\n"
-     "expect 356 357 checked\nexpect 356 358 unchecked\nexpect 356 359 disabled\n"
-     "click 356 1\nclick 257 2\n",
+     "click DLG_MAIN ID_OPEN_OPT\n"
+     "click DLG_OPT ID_Optall\n"
+     "click DLG_OPT BTN_OK\n"
+     "click DLG_MAIN ID_OPEN_GEN\n"
+     "expect DLG_GEN ID_GenNstack checked\n"
+     "click DLG_GEN BTN_CANCEL\n"
+     "click DLG_MAIN ID_OPEN_CTL\n"
+     "click DLG_CTL ID_CtlDebLine\n"
+     "click DLG_CTL BTN_OK\n"
+     "click DLG_MAIN ID_OPEN_OPT\n"
+     "expect DLG_OPT ID_OptNone checked\n"
+     "expect DLG_OPT ID_Optall unchecked\n"
+     "expect DLG_OPT ID_OptOptions_0 disabled\n"
+     "click DLG_OPT BTN_OK\nclick DLG_MAIN BTN_CANCEL\n",
      0,
      [] {
          EXPECT_EQ(OptNone, 1);
@@ -68,14 +101,25 @@ const DialogCase kCases[] = {
     // The Code Generation dialog closed while the Optimization dialog stays
     // open: its handle is no longer used.
     {"AClosedDialogsHandleIsNotUsed", nullptr,
-     "click 257 400\nclick 257 356\nclick 400 1\nclick 356 358\nclick 356 1\nclick 257 2\n", 0,
+     "click DLG_MAIN ID_OPEN_GEN\n"
+     "click DLG_MAIN ID_OPEN_OPT\n"
+     "click DLG_GEN BTN_OK\n"
+     "click DLG_OPT ID_Optall\n"
+     "click DLG_OPT BTN_OK\n"
+     "click DLG_MAIN BTN_CANCEL\n",
+     0,
      [] {
          EXPECT_EQ(GenNstack, 1);
          EXPECT_EQ(CGenActive, 0);
      }},
     {"MainDialogResetAndDefaultDoNothing", nullptr,
-     "click 257 281\nclick 257 282\nclick 257 259\nclick 900 905\nclick 900 1\nclick 257 2\n", 0,
-     [] { EXPECT_EQ(LstWarnix, 3); }},
+     "click DLG_MAIN BTN_RESET\n"
+     "click DLG_MAIN BTN_DEFAULT\n"
+     "click DLG_MAIN ID_OPEN_LIST\n"
+     "click DLG_LIST ID_LstWarnix_3\n"
+     "click DLG_LIST BTN_OK\n"
+     "click DLG_MAIN BTN_CANCEL\n",
+     0, [] { EXPECT_EQ(LstWarnix, 3); }},
 };
 
 class Couplings : public DialogTest, public ::testing::WithParamInterface<DialogCase> {};
@@ -99,7 +143,7 @@ TEST_F(DialogTest, SubDialogsStackOneTitleBarPerOpenDialog) {
     tb = RECTL{0, 0, 200, 20};
     for (USHORT open : {0, 2}) {
         OptActive = CtlActive = open ? 1 : 0;
-        ASSERT_EQ(RunDialog(RecordingListProc, DLG_LIST, "click 900 2\n").error, "");
+        ASSERT_EQ(RunDialog(RecordingListProc, DLG_LIST, "click DLG_LIST BTN_CANCEL\n").error, "");
         LONG cx = placedAt.xRight - placedAt.xLeft, cy = placedAt.yTop - placedAt.yBottom;
         EXPECT_EQ(placedAt.xLeft, parent.xRight - cx - 1);
         EXPECT_EQ(placedAt.yBottom, parent.yTop - 20 - cy - open * 20) << open << " open";

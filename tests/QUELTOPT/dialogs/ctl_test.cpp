@@ -17,8 +17,11 @@ const std::string kVersion255(255, 'v');
 
 const DialogCase kCases[] = {
     {"LineInfoWithNoneOnDisablesOptimization", [] { OptOptions[2] = 1; },
-     "expect 600 605 checked\nclick 600 606\nexpect 600 605 unchecked\nexpect 600 606 checked\n"
-     "click 600 1\n",
+     "expect DLG_CTL ID_CtlDebNone checked\n"
+     "click DLG_CTL ID_CtlDebLine\n"
+     "expect DLG_CTL ID_CtlDebNone unchecked\n"
+     "expect DLG_CTL ID_CtlDebLine checked\n"
+     "click DLG_CTL BTN_OK\n",
      1,
      [] {
          EXPECT_EQ(CtlDebNone, 0);
@@ -28,14 +31,21 @@ const DialogCase kCases[] = {
          ExpectNoSingleOptimization();
          EXPECT_EQ(CtlActive, 0);
      }},
-    {"SymdebWithNoneOnTurnsMaximumOff", [] { Optall = 1; }, "click 600 607\nclick 600 1\n", 1,
+    {"SymdebWithNoneOnTurnsMaximumOff", [] { Optall = 1; },
+     "click DLG_CTL ID_CtlDebSym\n"
+     "click DLG_CTL BTN_OK\n",
+     1,
      [] {
          EXPECT_EQ(CtlDebSym, 1);
          EXPECT_EQ(OptNone, 1);
          EXPECT_EQ(Optall, 0);
      }},
     {"SymdebWithNoneOffLeavesOptimization", [] { CtlDebNone = 0; },
-     "expect 600 605 unchecked\nclick 600 607\nexpect 600 607 checked\nclick 600 1\n", 1,
+     "expect DLG_CTL ID_CtlDebNone unchecked\n"
+     "click DLG_CTL ID_CtlDebSym\n"
+     "expect DLG_CTL ID_CtlDebSym checked\n"
+     "click DLG_CTL BTN_OK\n",
+     1,
      [] {
          EXPECT_EQ(CtlDebSym, 1);
          EXPECT_EQ(OptNone, 0);
@@ -46,24 +56,37 @@ const DialogCase kCases[] = {
          CtlDebNone = 0;
          CtlDebLine = CtlDebSym = 1;
      },
-     "click 600 605\nexpect 600 605 checked\nexpect 600 606 unchecked\nexpect 600 607 unchecked\n"
-     "click 600 605\nexpect 600 605 unchecked\nexpect 600 606 unchecked\nclick 600 1\n",
+     "click DLG_CTL ID_CtlDebNone\n"
+     "expect DLG_CTL ID_CtlDebNone checked\n"
+     "expect DLG_CTL ID_CtlDebLine unchecked\n"
+     "expect DLG_CTL ID_CtlDebSym unchecked\n"
+     "click DLG_CTL ID_CtlDebNone\n"
+     "expect DLG_CTL ID_CtlDebNone unchecked\n"
+     "expect DLG_CTL ID_CtlDebLine unchecked\n"
+     "click DLG_CTL BTN_OK\n",
      1,
      [] {
          EXPECT_EQ(CtlDebNone + CtlDebLine + CtlDebSym, 0);
          EXPECT_EQ(OptNone, 0);
      }},
     {"BothKindsOffDoesNotSetNoneAgain", nullptr,
-     "click 600 606\nclick 600 606\nexpect 600 605 unchecked\nexpect 600 606 unchecked\n"
-     "click 600 1\n",
+     "click DLG_CTL ID_CtlDebLine\n"
+     "click DLG_CTL ID_CtlDebLine\n"
+     "expect DLG_CTL ID_CtlDebNone unchecked\n"
+     "expect DLG_CTL ID_CtlDebLine unchecked\n"
+     "click DLG_CTL BTN_OK\n",
      1,
      [] {
          EXPECT_EQ(CtlDebNone + CtlDebLine + CtlDebSym, 0);
          EXPECT_EQ(OptNone, 1);
      }},
     {"CancelDropsFieldsButKeepsDebuggerClicks", [] { std::strcpy(CtlVersion, "v1"); },
-     "text 600 609 v2\nclick 600 603\nclick 600 612\nclick 600 613\nclick 600 607\n"
-     "click 600 2\n",
+     "text DLG_CTL ID_CtlVersion v2\n"
+     "click DLG_CTL ID_CtlObjTypeix_1\n"
+     "click DLG_CTL ID_CtlDefLib\n"
+     "click DLG_CTL ID_CtlUseB1\n"
+     "click DLG_CTL ID_CtlDebSym\n"
+     "click DLG_CTL BTN_CANCEL\n",
      0,
      [] {
          EXPECT_STREQ(CtlVersion, "v1");
@@ -79,10 +102,16 @@ const DialogCase kCases[] = {
          std::strcpy(CtlDataSeg, "OLD_DATA");
          std::strcpy(CtlCodeSeg, "OLD_CODE");
      },
-     std::string("expect 600 610 text OLD_DATA\ntext 600 608 1x34\nexpect 600 608 text 1x3\n") +
-         "text 600 609 " + std::string(274, 'v') + "\n" +
-         "text 600 610\ntext 600 611 C_SEG_NAME_THAT_IS_LONGER_THAN_FORTY_CHARACTERS\n"
-         "click 600 603\nclick 600 612\nclick 600 613\nclick 600 1\n",
+     std::string("expect DLG_CTL ID_CtlDataSeg text OLD_DATA\n"
+                 "text DLG_CTL ID_CtlNameLen 1x34\n"
+                 "expect DLG_CTL ID_CtlNameLen text 1x3\n") +
+         "text DLG_CTL ID_CtlVersion " + std::string(274, 'v') + "\n" +
+         "text DLG_CTL ID_CtlDataSeg\n"
+         "text DLG_CTL ID_CtlCodeSeg C_SEG_NAME_THAT_IS_LONGER_THAN_FORTY_CHARACTERS\n"
+         "click DLG_CTL ID_CtlObjTypeix_1\n"
+         "click DLG_CTL ID_CtlDefLib\n"
+         "click DLG_CTL ID_CtlUseB1\n"
+         "click DLG_CTL BTN_OK\n",
      1,
      [] {
          EXPECT_STREQ(CtlNameLen, "1x3");
@@ -106,9 +135,17 @@ const DialogCase kCases[] = {
          OptNone = 1;
          OptOptions[0] = 0;
      },
-     "click 600 282\nexpect 600 602 checked\nexpect 600 603 unchecked\nexpect 600 612 unchecked\n"
-     "expect 600 613 unchecked\nexpect 600 605 checked\nexpect 600 606 unchecked\n"
-     "expect 600 608 text 31\nexpect 600 609 text \nexpect 600 611 text \nclick 600 2\n",
+     "click DLG_CTL BTN_DEFAULT\n"
+     "expect DLG_CTL ID_CtlObjTypeix_0 checked\n"
+     "expect DLG_CTL ID_CtlObjTypeix_1 unchecked\n"
+     "expect DLG_CTL ID_CtlDefLib unchecked\n"
+     "expect DLG_CTL ID_CtlUseB1 unchecked\n"
+     "expect DLG_CTL ID_CtlDebNone checked\n"
+     "expect DLG_CTL ID_CtlDebLine unchecked\n"
+     "expect DLG_CTL ID_CtlNameLen text 31\n"
+     "expect DLG_CTL ID_CtlVersion text \n"
+     "expect DLG_CTL ID_CtlCodeSeg text \n"
+     "click DLG_CTL BTN_CANCEL\n",
      0,
      [] {
          EXPECT_EQ(CtlObjTypeix, 0);
@@ -121,7 +158,11 @@ const DialogCase kCases[] = {
          EXPECT_EQ(OptNone, 1);
      }},
     {"ResetChangesNothing", [] { CtlObjTypeix = 1; },
-     "click 600 281\nexpect 600 603 checked\nexpect 600 605 checked\nclick 600 1\n", 1,
+     "click DLG_CTL BTN_RESET\n"
+     "expect DLG_CTL ID_CtlObjTypeix_1 checked\n"
+     "expect DLG_CTL ID_CtlDebNone checked\n"
+     "click DLG_CTL BTN_OK\n",
+     1,
      [] {
          EXPECT_EQ(CtlObjTypeix, 1);
          EXPECT_EQ(CtlDebNone, 1);

@@ -16,17 +16,29 @@ void ExpectCodeGenDefaults() {
 
 const DialogCase kCases[] = {
     {"OpensWithTheDefaultsAndOkKeepsThem", nullptr,
-     "expect 400 401 checked\nexpect 400 402 unchecked\nexpect 400 411 checked\n"
-     "expect 400 408 unchecked\nexpect 400 414 unchecked\nexpect 400 416 unchecked\n"
-     "expect 400 418 unchecked\nexpect 400 419 text \nclick 400 1\n",
+     "expect DLG_GEN ID_GenModelix_0 checked\n"
+     "expect DLG_GEN ID_GenModelix_1 unchecked\n"
+     "expect DLG_GEN ID_GenFloatix_3 checked\n"
+     "expect DLG_GEN ID_GenFloatix_0 unchecked\n"
+     "expect DLG_GEN ID_GenPascal unchecked\n"
+     "expect DLG_GEN ID_GenNstack unchecked\n"
+     "expect DLG_GEN ID_Genthresh unchecked\n"
+     "expect DLG_GEN ID_Genthreshamount text \n"
+     "click DLG_GEN BTN_OK\n",
      1,
      [] {
          ExpectCodeGenDefaults();
          EXPECT_EQ(CGenActive, 0);
      }},
     {"OkReadsTheGroupsAndBoxes", nullptr,
-     "click 400 404\nclick 400 409\nclick 400 414\nclick 400 417\nclick 400 416\n"
-     "expect 400 401 unchecked\nexpect 400 411 unchecked\nclick 400 1\n",
+     "click DLG_GEN ID_GenModelix_3\n"
+     "click DLG_GEN ID_GenFloatix_1\n"
+     "click DLG_GEN ID_GenPascal\n"
+     "click DLG_GEN ID_GenConst\n"
+     "click DLG_GEN ID_GenNstack\n"
+     "expect DLG_GEN ID_GenModelix_0 unchecked\n"
+     "expect DLG_GEN ID_GenFloatix_3 unchecked\n"
+     "click DLG_GEN BTN_OK\n",
      1,
      [] {
          EXPECT_EQ(GenModelix, 3);
@@ -37,19 +49,31 @@ const DialogCase kCases[] = {
          EXPECT_EQ(GenPm, 0);
      }},
     {"ThresholdTypedWithTheBoxOffIsDropped", [] { std::strcpy(Genthreshamount, "77"); },
-     "expect 400 419 text 77\ntext 400 419 4096\nclick 400 1\n", 1,
+     "expect DLG_GEN ID_Genthreshamount text 77\n"
+     "text DLG_GEN ID_Genthreshamount 4096\n"
+     "click DLG_GEN BTN_OK\n",
+     1,
      [] {
          EXPECT_EQ(Genthresh, 0);
          EXPECT_STREQ(Genthreshamount, "");
      }},
     {"ThresholdTakesEightCharactersOfAnyText", nullptr,
-     "click 400 418\ntext 400 419 12ab56789\nexpect 400 419 text 12ab5678\nclick 400 1\n", 1,
+     "click DLG_GEN ID_Genthresh\n"
+     "text DLG_GEN ID_Genthreshamount 12ab56789\n"
+     "expect DLG_GEN ID_Genthreshamount text 12ab5678\n"
+     "click DLG_GEN BTN_OK\n",
+     1,
      [] {
          EXPECT_EQ(Genthresh, 1);
          EXPECT_STREQ(Genthreshamount, "12ab5678");
      }},
     {"CancelAfterChangesKeepsTheState", nullptr,
-     "click 400 405\nclick 400 415\nclick 400 418\ntext 400 419 9\nclick 400 2\n", 0,
+     "click DLG_GEN ID_GenModelix_4\n"
+     "click DLG_GEN ID_GenPm\n"
+     "click DLG_GEN ID_Genthresh\n"
+     "text DLG_GEN ID_Genthreshamount 9\n"
+     "click DLG_GEN BTN_CANCEL\n",
+     0,
      [] {
          ExpectCodeGenDefaults();
          EXPECT_EQ(CGenActive, 0);
@@ -62,16 +86,25 @@ const DialogCase kCases[] = {
          std::strcpy(Genthreshamount, "50");
          GenCustDataix = 2;
      },
-     "click 400 282\nexpect 400 401 checked\nexpect 400 404 unchecked\nexpect 400 411 checked\n"
-     "expect 400 408 unchecked\nexpect 400 414 unchecked\nexpect 400 418 unchecked\n"
-     "expect 400 419 text \nclick 400 2\n",
+     "click DLG_GEN BTN_DEFAULT\n"
+     "expect DLG_GEN ID_GenModelix_0 checked\n"
+     "expect DLG_GEN ID_GenModelix_3 unchecked\n"
+     "expect DLG_GEN ID_GenFloatix_3 checked\n"
+     "expect DLG_GEN ID_GenFloatix_0 unchecked\n"
+     "expect DLG_GEN ID_GenPascal unchecked\n"
+     "expect DLG_GEN ID_Genthresh unchecked\n"
+     "expect DLG_GEN ID_Genthreshamount text \nclick DLG_GEN BTN_CANCEL\n",
      0,
      [] {
          ExpectCodeGenDefaults();
          EXPECT_EQ(GenCustDataix, 2);
      }},
     {"ResetChangesNothing", [] { GenPm = 1; },
-     "click 400 281\nexpect 400 415 checked\nexpect 400 401 checked\nclick 400 1\n", 1,
+     "click DLG_GEN BTN_RESET\n"
+     "expect DLG_GEN ID_GenPm checked\n"
+     "expect DLG_GEN ID_GenModelix_0 checked\n"
+     "click DLG_GEN BTN_OK\n",
+     1,
      [] {
          EXPECT_EQ(GenPm, 1);
          EXPECT_EQ(GenModelix, 0);
@@ -79,10 +112,22 @@ const DialogCase kCases[] = {
     // Custom Model already selected: its click still opens the dialog, and
     // its OK stores although the Code Generation dialog is cancelled.
     {"CustomModelOpensOnEveryClickAndStoresAtItsOk", [] { GenModelix = 5; },
-     "expect 400 406 checked\nclick 400 406\nexpect 500 502 checked\nexpect 500 505 checked\n"
-     "expect 500 509 checked\nclick 500 503\nclick 500 507\nclick 500 511\nclick 500 1\n"
-     "click 400 406\nexpect 500 503 checked\nexpect 500 502 unchecked\nexpect 500 507 checked\n"
-     "expect 500 511 checked\nescape 500\nclick 400 2\n",
+     "expect DLG_GEN ID_GenModelix_5 checked\n"
+     "click DLG_GEN ID_GenModelix_5\n"
+     "expect DLG_GENCUST ID_GenCustCodeix_0 checked\n"
+     "expect DLG_GENCUST ID_GenCustDataix_0 checked\n"
+     "expect DLG_GENCUST ID_GenCustSegmix_0 checked\n"
+     "click DLG_GENCUST ID_GenCustCodeix_1\n"
+     "click DLG_GENCUST ID_GenCustDataix_2\n"
+     "click DLG_GENCUST ID_GenCustSegmix_2\n"
+     "click DLG_GENCUST BTN_OK\n"
+     "click DLG_GEN ID_GenModelix_5\n"
+     "expect DLG_GENCUST ID_GenCustCodeix_1 checked\n"
+     "expect DLG_GENCUST ID_GenCustCodeix_0 unchecked\n"
+     "expect DLG_GENCUST ID_GenCustDataix_2 checked\n"
+     "expect DLG_GENCUST ID_GenCustSegmix_2 checked\n"
+     "escape DLG_GENCUST\n"
+     "click DLG_GEN BTN_CANCEL\n",
      0,
      [] {
          EXPECT_EQ(GenCustCodeix, 1);
@@ -91,8 +136,12 @@ const DialogCase kCases[] = {
          EXPECT_EQ(GenModelix, 5);
      }},
     {"EscapeInCustomModelKeepsTheChoices", [] { GenCustCodeix = 1; },
-     "click 400 406\nexpect 500 503 checked\nclick 500 502\nclick 500 506\nescape 500\n"
-     "click 400 1\n",
+     "click DLG_GEN ID_GenModelix_5\n"
+     "expect DLG_GENCUST ID_GenCustCodeix_1 checked\n"
+     "click DLG_GENCUST ID_GenCustCodeix_0\n"
+     "click DLG_GENCUST ID_GenCustDataix_1\n"
+     "escape DLG_GENCUST\n"
+     "click DLG_GEN BTN_OK\n",
      1,
      [] {
          EXPECT_EQ(GenCustCodeix, 1);
@@ -108,11 +157,19 @@ const DialogCase kCases[] = {
          GenCustDataix = 3;
          GenCustSegmix = 3;
      },
-     "expect 400 401 unchecked\nexpect 400 406 unchecked\nexpect 400 408 unchecked\n"
-     "expect 400 412 unchecked\nexpect 400 414 unchecked\nexpect 400 415 unchecked\n"
-     "click 400 406\nexpect 500 505 unchecked\nexpect 500 506 unchecked\n"
-     "expect 500 507 unchecked\nexpect 500 509 unchecked\nexpect 500 511 unchecked\n"
-     "click 500 1\nclick 400 1\n",
+     "expect DLG_GEN ID_GenModelix_0 unchecked\n"
+     "expect DLG_GEN ID_GenModelix_5 unchecked\n"
+     "expect DLG_GEN ID_GenFloatix_0 unchecked\n"
+     "expect DLG_GEN ID_GenFloatix_4 unchecked\n"
+     "expect DLG_GEN ID_GenPascal unchecked\n"
+     "expect DLG_GEN ID_GenPm unchecked\n"
+     "click DLG_GEN ID_GenModelix_5\n"
+     "expect DLG_GENCUST ID_GenCustDataix_0 unchecked\n"
+     "expect DLG_GENCUST ID_GenCustDataix_1 unchecked\n"
+     "expect DLG_GENCUST ID_GenCustDataix_2 unchecked\n"
+     "expect DLG_GENCUST ID_GenCustSegmix_0 unchecked\n"
+     "expect DLG_GENCUST ID_GenCustSegmix_2 unchecked\n"
+     "click DLG_GENCUST BTN_OK\nclick DLG_GEN BTN_OK\n",
      1,
      [] {
          EXPECT_EQ(GenModelix, 5); // "Custom Model" was clicked

@@ -1,6 +1,7 @@
 // harness.cpp - running option dialogs under scripts (see harness.h).
 #include "harness.h"
 
+#include "named_script.h"
 #include "state_util.h"
 
 void StartFresh() {
@@ -14,7 +15,7 @@ void StartFresh() {
 
 DialogRun RunDialog(PFNWP proc, ULONG id, const std::string &script) {
     DialogRun run;
-    if (!PmLoadScriptText("case", script.c_str())) {
+    if (!PmLoadScriptText("case", Numbered(script).c_str())) {
         run.error = PmScriptError() ? PmScriptError() : "script refused";
         PmEndScript();
         return run;

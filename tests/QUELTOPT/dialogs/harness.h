@@ -25,8 +25,9 @@ struct DialogRun {
  * the dialogs, placed on the screen as a call of the library places them. */
 void StartFresh();
 
-/* Runs template id with proc under the script; the script must end with the
- * dialog closed. */
+/* Runs template id with proc under the script (its dialogs and controls by
+ * name or number, named_script.h); the script must end with the dialog
+ * closed. */
 DialogRun RunDialog(PFNWP proc, ULONG id, const std::string &script);
 
 struct DialogCase {

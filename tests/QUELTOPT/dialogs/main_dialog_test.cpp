@@ -5,6 +5,7 @@
 // open, placement 5 pixels from the screen's corner, the basic build's
 // template without control 613 and its CANCEL, and a build without dialog
 // that asks nothing about the screen.
+#include "named_script.h"
 #include "pmwin.h"
 #include "presenter.h"
 #include "queltopt.h"
@@ -86,7 +87,7 @@ struct MainDialog : ::testing::TestWithParam<bool> { // true: basic build
     Call Run(const char *script, uint32_t action = QUELT_ACTION_DEFAULTS) {
         Call c;
         c.action = action;
-        EXPECT_TRUE(PmLoadScriptText("s", script)) << PmScriptError();
+        EXPECT_TRUE(PmLoadScriptText("s", Numbered(script).c_str())) << PmScriptError();
         c.rc = get(frame, c.record.data(), &c.len, c.pgm, c.out, sizeof c.out, 0, nullptr,
                    const_cast<char *>("main.c"), &c.action);
         EXPECT_TRUE(PmEndScript()) << PmScriptError();
@@ -109,8 +110,10 @@ TEST_P(MainDialog, ABuildWithoutDialogAsksNothingAboutTheScreen) {
 }
 
 TEST_P(MainDialog, CancelLeavesTheCallersBuffersAlone) {
-    Call c =
-        Run("click 257 356\nclick 356 1\nclick 257 2", QUELT_ACTION_DEFAULTS | QUELT_ACTION_SAVE);
+    Call c = Run("click DLG_MAIN ID_OPEN_OPT\n"
+                 "click DLG_OPT BTN_OK\n"
+                 "click DLG_MAIN BTN_CANCEL",
+                 QUELT_ACTION_DEFAULTS | QUELT_ACTION_SAVE);
     EXPECT_EQ(c.rc, basic() ? QUELT_DONE : QUELT_NOT_CONFIRMED);
     EXPECT_EQ(c.len, 4096u);
     EXPECT_STREQ(c.out, "untouched");
@@ -124,12 +127,18 @@ TEST_P(MainDialog, OkBuildsAndSaveWithProjectOnlySetsBitZero) {
         uint32_t actionIn, actionOut;
     };
     const Row rows[] = {
-        {"click 257 1", QUELT_ACTION_DEFAULTS, QUELT_ACTION_DEFAULTS},
-        {"click 257 1", QUELT_ACTION_DEFAULTS | QUELT_ACTION_SAVE,
+        {"click DLG_MAIN BTN_OK", QUELT_ACTION_DEFAULTS, QUELT_ACTION_DEFAULTS},
+        {"click DLG_MAIN BTN_OK", QUELT_ACTION_DEFAULTS | QUELT_ACTION_SAVE,
          QUELT_ACTION_DEFAULTS | QUELT_ACTION_SAVE},
-        {"click 257 266\nexpect 257 266 checked\nclick 257 1", QUELT_ACTION_DEFAULTS,
-         QUELT_ACTION_DEFAULTS | QUELT_ACTION_SAVE},
-        {"click 257 281\nclick 257 282\nclick 257 280\nexpect 257 266 unchecked\nclick 257 1",
+        {"click DLG_MAIN ID_SAVE_WITH_PROJECT\n"
+         "expect DLG_MAIN ID_SAVE_WITH_PROJECT checked\n"
+         "click DLG_MAIN BTN_OK",
+         QUELT_ACTION_DEFAULTS, QUELT_ACTION_DEFAULTS | QUELT_ACTION_SAVE},
+        {"click DLG_MAIN BTN_RESET\n"
+         "click DLG_MAIN BTN_DEFAULT\n"
+         "click DLG_MAIN BTN_HELP\n"
+         "expect DLG_MAIN ID_SAVE_WITH_PROJECT unchecked\n"
+         "click DLG_MAIN BTN_OK",
          QUELT_ACTION_DEFAULTS, QUELT_ACTION_DEFAULTS},
     };
     for (const auto &row : rows) {
@@ -145,16 +154,16 @@ TEST_P(MainDialog, OkBuildsAndSaveWithProjectOnlySetsBitZero) {
 // only when 800 has closed too.
 TEST_P(MainDialog, OptionButtonsLockUntilTheirOwnRunReturns) {
     Call c = Run(R"(click 257 356
-expect 257 356 disabled
-expect 257 258 enabled
-click 257 258
-expect 257 258 disabled
-click 356 2
-expect 257 356 disabled
-click 800 1
-expect 257 258 enabled
-expect 257 356 enabled
-click 257 1)");
+expect DLG_MAIN ID_OPEN_OPT disabled
+expect DLG_MAIN ID_OPEN_OUTF enabled
+click DLG_MAIN ID_OPEN_OUTF
+expect DLG_MAIN ID_OPEN_OUTF disabled
+click DLG_OPT BTN_CANCEL
+expect DLG_MAIN ID_OPEN_OPT disabled
+click DLG_OUTF BTN_OK
+expect DLG_MAIN ID_OPEN_OUTF enabled
+expect DLG_MAIN ID_OPEN_OPT enabled
+click DLG_MAIN BTN_OK)");
     EXPECT_EQ(c.rc, QUELT_DONE);
     EXPECT_EQ(spy.mainRect.xLeft, 5);
     EXPECT_EQ(spy.mainRect.yBottom, 5);
@@ -162,16 +171,17 @@ click 257 1)");
 
 TEST_P(MainDialog, OkWhileAnOptionDialogIsOpenReturnsWhenThatDialogCloses) {
     Call c = Run(R"(click 257 600
-click 257 1
-expect 600 1 enabled
-click 600 2)");
+click DLG_MAIN BTN_OK
+expect DLG_CTL BTN_OK enabled
+click DLG_CTL BTN_CANCEL)");
     EXPECT_EQ(c.rc, QUELT_DONE);
     EXPECT_LT(c.len, 4096u);
 }
 
 TEST_P(MainDialog, AReopenedButtonFailsTheScriptAndTheRunEndsUnconfirmed) {
     Call c;
-    ASSERT_TRUE(PmLoadScriptText("s", "click 257 356\nclick 257 356\n"));
+    ASSERT_TRUE(PmLoadScriptText(
+        "s", Numbered("click DLG_MAIN ID_OPEN_OPT\nclick DLG_MAIN ID_OPEN_OPT\n").c_str()));
     c.rc = get(frame, c.record.data(), &c.len, c.pgm, c.out, sizeof c.out, 0, nullptr, nullptr,
                &c.action);
     EXPECT_EQ(c.rc, QUELT_NOT_CONFIRMED);
@@ -181,8 +191,11 @@ TEST_P(MainDialog, AReopenedButtonFailsTheScriptAndTheRunEndsUnconfirmed) {
 
 TEST_P(MainDialog, UseC1LExistsOnlyInTheFullBuild) {
     Call c;
-    ASSERT_TRUE(PmLoadScriptText("s", "click 257 600\nexpect 600 613 unchecked\nclick 600 2\n"
-                                      "click 257 2\n"));
+    ASSERT_TRUE(PmLoadScriptText("s", Numbered("click DLG_MAIN ID_OPEN_CTL\n"
+                                               "expect DLG_CTL ID_CtlUseB1 unchecked\n"
+                                               "click DLG_CTL BTN_CANCEL\n"
+                                               "click DLG_MAIN BTN_CANCEL\n")
+                                          .c_str()));
     c.rc = get(frame, c.record.data(), &c.len, c.pgm, c.out, sizeof c.out, 0, nullptr, nullptr,
                &c.action);
     if (basic()) {

@@ -20,8 +20,13 @@ const DialogCase kCases[] = {
          Optall = 1;
          OptOptions[3] = 1;
      },
-     "expect 356 358 checked\nexpect 356 357 unchecked\nexpect 356 359 disabled\n"
-     "expect 356 362 unchecked\nexpect 356 362 disabled\nexpect 356 367 disabled\nclick 356 1\n",
+     "expect DLG_OPT ID_Optall checked\n"
+     "expect DLG_OPT ID_OptNone unchecked\n"
+     "expect DLG_OPT ID_OptOptions_0 disabled\n"
+     "expect DLG_OPT ID_OptOptions_3 unchecked\n"
+     "expect DLG_OPT ID_OptOptions_3 disabled\n"
+     "expect DLG_OPT ID_OptOptions_8 disabled\n"
+     "click DLG_OPT BTN_OK\n",
      1,
      [] {
          ExpectOptions({});
@@ -29,7 +34,11 @@ const DialogCase kCases[] = {
          EXPECT_EQ(OptActive, 0);
      }},
     {"OpenWithDisabledLocksTheNine", [] { OptNone = 1; },
-     "expect 356 357 checked\nexpect 356 359 unchecked\nexpect 356 359 disabled\nclick 356 1\n", 1,
+     "expect DLG_OPT ID_OptNone checked\n"
+     "expect DLG_OPT ID_OptOptions_0 unchecked\n"
+     "expect DLG_OPT ID_OptOptions_0 disabled\n"
+     "click DLG_OPT BTN_OK\n",
+     1,
      [] {
          ExpectOptions({});
          EXPECT_EQ(OptNone, 1);
@@ -39,9 +48,15 @@ const DialogCase kCases[] = {
          CtlDebNone = 0;
          CtlDebSym = 1;
      },
-     "expect 356 359 checked\nclick 356 358\nexpect 356 359 unchecked\nexpect 356 359 disabled\n"
-     "click 356 358\nexpect 356 358 unchecked\nexpect 356 359 enabled\nexpect 356 359 unchecked\n"
-     "expect 356 367 enabled\nclick 356 1\n",
+     "expect DLG_OPT ID_OptOptions_0 checked\n"
+     "click DLG_OPT ID_Optall\n"
+     "expect DLG_OPT ID_OptOptions_0 unchecked\n"
+     "expect DLG_OPT ID_OptOptions_0 disabled\n"
+     "click DLG_OPT ID_Optall\n"
+     "expect DLG_OPT ID_Optall unchecked\n"
+     "expect DLG_OPT ID_OptOptions_0 enabled\n"
+     "expect DLG_OPT ID_OptOptions_0 unchecked\n"
+     "expect DLG_OPT ID_OptOptions_8 enabled\nclick DLG_OPT BTN_OK\n",
      1,
      [] {
          ExpectOptions({});
@@ -53,16 +68,20 @@ const DialogCase kCases[] = {
          EXPECT_EQ(CtlDebLine, 0);
      }},
     {"MaximumTurnsDisabledOff", [] { OptNone = 1; },
-     "click 356 358\nexpect 356 357 unchecked\nexpect 356 358 checked\n"
-     "expect 356 360 disabled\nclick 356 1\n",
+     "click DLG_OPT ID_Optall\n"
+     "expect DLG_OPT ID_OptNone unchecked\n"
+     "expect DLG_OPT ID_Optall checked\n"
+     "expect DLG_OPT ID_OptOptions_1 disabled\nclick DLG_OPT BTN_OK\n",
      1,
      [] {
          EXPECT_EQ(OptNone, 0);
          EXPECT_EQ(Optall, 1);
      }},
     {"DisabledTurnsMaximumOff", [] { Optall = 1; },
-     "click 356 357\nexpect 356 358 unchecked\nexpect 356 357 checked\n"
-     "expect 356 360 disabled\nclick 356 1\n",
+     "click DLG_OPT ID_OptNone\n"
+     "expect DLG_OPT ID_Optall unchecked\n"
+     "expect DLG_OPT ID_OptNone checked\n"
+     "expect DLG_OPT ID_OptOptions_1 disabled\nclick DLG_OPT BTN_OK\n",
      1,
      [] {
          EXPECT_EQ(OptNone, 1);
@@ -70,7 +89,11 @@ const DialogCase kCases[] = {
          EXPECT_EQ(GenNstack, 0);
      }},
     {"DisabledOffUnlocksWithNothingBack", [] { OptNone = 1; },
-     "click 356 357\nexpect 356 359 enabled\nexpect 356 359 unchecked\nclick 356 1\n", 1,
+     "click DLG_OPT ID_OptNone\n"
+     "expect DLG_OPT ID_OptOptions_0 enabled\n"
+     "expect DLG_OPT ID_OptOptions_0 unchecked\n"
+     "click DLG_OPT BTN_OK\n",
+     1,
      [] {
          ExpectOptions({});
          EXPECT_EQ(OptNone, 0);
@@ -81,7 +104,10 @@ const DialogCase kCases[] = {
          CtlDebLine = 1;
          CtlDebSym = 1;
      },
-     "click 356 359\nexpect 356 359 unchecked\nclick 356 1\n", 1,
+     "click DLG_OPT ID_OptOptions_0\n"
+     "expect DLG_OPT ID_OptOptions_0 unchecked\n"
+     "click DLG_OPT BTN_OK\n",
+     1,
      [] {
          ExpectOptions({});
          EXPECT_EQ(CtlDebNone, 1);
@@ -89,7 +115,11 @@ const DialogCase kCases[] = {
          EXPECT_EQ(CtlDebSym, 0);
      }},
     {"CancelKeepsTheClicks", nullptr,
-     "click 356 360\nclick 356 366\nexpect 356 366 checked\nclick 356 2\n", 0,
+     "click DLG_OPT ID_OptOptions_1\n"
+     "click DLG_OPT ID_OptOptions_7\n"
+     "expect DLG_OPT ID_OptOptions_7 checked\n"
+     "click DLG_OPT BTN_CANCEL\n",
+     0,
      [] {
          ExpectOptions({1, 1, 0, 0, 0, 0, 0, 1, 0});
          EXPECT_EQ(OptActive, 0);
@@ -101,8 +131,14 @@ const DialogCase kCases[] = {
          CtlDebLine = 1;
          GenNstack = 1;
      },
-     "click 356 282\nexpect 356 357 unchecked\nexpect 356 358 unchecked\nexpect 356 359 checked\n"
-     "expect 356 359 enabled\nexpect 356 360 unchecked\nexpect 356 367 enabled\nclick 356 2\n",
+     "click DLG_OPT BTN_DEFAULT\n"
+     "expect DLG_OPT ID_OptNone unchecked\n"
+     "expect DLG_OPT ID_Optall unchecked\n"
+     "expect DLG_OPT ID_OptOptions_0 checked\n"
+     "expect DLG_OPT ID_OptOptions_0 enabled\n"
+     "expect DLG_OPT ID_OptOptions_1 unchecked\n"
+     "expect DLG_OPT ID_OptOptions_8 enabled\n"
+     "click DLG_OPT BTN_CANCEL\n",
      0,
      [] {
          ExpectOptions({1});
@@ -113,8 +149,11 @@ const DialogCase kCases[] = {
          EXPECT_EQ(GenNstack, 1);
      }},
     {"ResetChangesNothing", [] { OptOptions[4] = 1; },
-     "click 356 281\nexpect 356 359 checked\nexpect 356 363 checked\nexpect 356 360 unchecked\n"
-     "click 356 1\n",
+     "click DLG_OPT BTN_RESET\n"
+     "expect DLG_OPT ID_OptOptions_0 checked\n"
+     "expect DLG_OPT ID_OptOptions_4 checked\n"
+     "expect DLG_OPT ID_OptOptions_1 unchecked\n"
+     "click DLG_OPT BTN_OK\n",
      1,
      [] {
          ExpectOptions({1, 0, 0, 0, 1});
@@ -125,8 +164,10 @@ const DialogCase kCases[] = {
          OptNone = 1;
          Optall = 1;
      },
-     "expect 356 357 unchecked\nexpect 356 358 checked\nexpect 356 359 disabled\n"
-     "click 356 358\nexpect 356 359 enabled\nclick 356 1\n",
+     "expect DLG_OPT ID_OptNone unchecked\n"
+     "expect DLG_OPT ID_Optall checked\n"
+     "expect DLG_OPT ID_OptOptions_0 disabled\n"
+     "click DLG_OPT ID_Optall\nexpect DLG_OPT ID_OptOptions_0 enabled\nclick DLG_OPT BTN_OK\n",
      1,
      [] {
          EXPECT_EQ(OptNone, 0);

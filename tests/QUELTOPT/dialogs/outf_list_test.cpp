@@ -22,9 +22,13 @@ const DialogCase kOutputCases[] = {
          std::strcpy(OutSrcName, "a.lst");
          std::strcpy(OutExeName, "b.exe");
      },
-     "expect 800 803 checked\nexpect 800 808 checked\nexpect 800 801 unchecked\n"
-     "expect 800 807 unchecked\nexpect 800 802 text a.lst\nexpect 800 811 text b.exe\n"
-     "click 800 1\n",
+     "expect DLG_OUTF ID_OutMap checked\n"
+     "expect DLG_OUTF ID_OutAsmList checked\n"
+     "expect DLG_OUTF ID_OutSrcList unchecked\n"
+     "expect DLG_OUTF ID_OutObjList unchecked\n"
+     "expect DLG_OUTF ID_OutSrcName text a.lst\n"
+     "expect DLG_OUTF ID_OutExeName text b.exe\n"
+     "click DLG_OUTF BTN_OK\n",
      1,
      [] {
          EXPECT_EQ(OutMap, 1);
@@ -35,17 +39,30 @@ const DialogCase kOutputCases[] = {
          EXPECT_EQ(OutfActive, 0);
      }},
     {"ListingKindsExcludeEachOtherAndMayAllBeOff", nullptr,
-     "click 800 807\nclick 800 808\nexpect 800 807 unchecked\nexpect 800 808 checked\n"
-     "expect 800 809 unchecked\nclick 800 808\nexpect 800 808 unchecked\nclick 800 1\n",
+     "click DLG_OUTF ID_OutObjList\n"
+     "click DLG_OUTF ID_OutAsmList\n"
+     "expect DLG_OUTF ID_OutObjList unchecked\n"
+     "expect DLG_OUTF ID_OutAsmList checked\n"
+     "expect DLG_OUTF ID_OutComList unchecked\n"
+     "click DLG_OUTF ID_OutAsmList\n"
+     "expect DLG_OUTF ID_OutAsmList unchecked\n"
+     "click DLG_OUTF BTN_OK\n",
      1, [] { EXPECT_EQ(OutObjList + OutAsmList + OutComList, 0); }},
     {"CombinedAfterAssembly", [] { OutAsmList = 1; },
-     "click 800 809\nexpect 800 808 unchecked\nexpect 800 807 unchecked\nclick 800 1\n", 1,
+     "click DLG_OUTF ID_OutComList\n"
+     "expect DLG_OUTF ID_OutAsmList unchecked\n"
+     "expect DLG_OUTF ID_OutObjList unchecked\n"
+     "click DLG_OUTF BTN_OK\n",
+     1,
      [] {
          EXPECT_EQ(OutComList, 1);
          EXPECT_EQ(OutAsmList, 0);
      }},
     {"CancelKeepsTheState", [] { std::strcpy(OutMapName, "m.map"); },
-     "text 800 804 other.map\nclick 800 801\nclick 800 2\n", 0,
+     "text DLG_OUTF ID_OutMapName other.map\n"
+     "click DLG_OUTF ID_OutSrcList\n"
+     "click DLG_OUTF BTN_CANCEL\n",
+     0,
      [] {
          EXPECT_STREQ(OutMapName, "m.map");
          EXPECT_EQ(OutSrcList, 0);
@@ -59,33 +76,50 @@ const DialogCase kOutputCases[] = {
          std::strcpy(OutObjName, "x.obj");
          std::strcpy(OutExeName, "x.exe");
      },
-     "click 800 282\nexpect 800 801 unchecked\nexpect 800 809 unchecked\n"
-     "expect 800 802 text \nexpect 800 811 text \nclick 800 2\n",
+     "click DLG_OUTF BTN_DEFAULT\n"
+     "expect DLG_OUTF ID_OutSrcList unchecked\n"
+     "expect DLG_OUTF ID_OutComList unchecked\n"
+     "expect DLG_OUTF ID_OutSrcName text \n"
+     "expect DLG_OUTF ID_OutExeName text \n"
+     "click DLG_OUTF BTN_CANCEL\n",
      0, ExpectOutputsCleared},
     {"NamesTakeTwoHundredFiftyNineCharacters", nullptr,
-     "text 800 805 " + std::string(260, 'n') + "\nexpect 800 805 text " + std::string(259, 'n') +
-         "\ntext 800 810 x.obj\nclick 800 1\n",
+     "text DLG_OUTF ID_OutObjFname " + std::string(260, 'n') +
+         "\n"
+         "expect DLG_OUTF ID_OutObjFname text " +
+         std::string(259, 'n') + "\ntext DLG_OUTF ID_OutObjName x.obj\nclick DLG_OUTF BTN_OK\n",
      1,
      [] {
          EXPECT_EQ(std::string(OutObjFname), std::string(259, 'n'));
          EXPECT_STREQ(OutObjName, "x.obj");
      }},
     {"ResetChangesNothing", [] { OutMap = 1; },
-     "click 800 281\nexpect 800 803 checked\nclick 800 1\n", 1, [] { EXPECT_EQ(OutMap, 1); }},
+     "click DLG_OUTF BTN_RESET\n"
+     "expect DLG_OUTF ID_OutMap checked\n"
+     "click DLG_OUTF BTN_OK\n",
+     1, [] { EXPECT_EQ(OutMap, 1); }},
 };
 
 const DialogCase kListingCases[] = {
-    {"LevelZero", nullptr, "click 900 902\nclick 900 1\n", 1, [] { EXPECT_EQ(LstWarnix, 0); }},
-    {"LevelThree", nullptr, "expect 900 904 checked\nclick 900 905\nclick 900 1\n", 1,
-     [] { EXPECT_EQ(LstWarnix, 3); }},
+    {"LevelZero", nullptr,
+     "click DLG_LIST ID_LstWarnix_0\n"
+     "click DLG_LIST BTN_OK\n",
+     1, [] { EXPECT_EQ(LstWarnix, 0); }},
+    {"LevelThree", nullptr,
+     "expect DLG_LIST ID_LstWarnix_2 checked\n"
+     "click DLG_LIST ID_LstWarnix_3\n"
+     "click DLG_LIST BTN_OK\n",
+     1, [] { EXPECT_EQ(LstWarnix, 3); }},
     {"ShowsTheStateAndOkKeepsIt",
      [] {
          LstWarnix = 1;
          std::strcpy(LstTitle, "T");
          std::strcpy(LstPage, "60");
      },
-     "expect 900 903 checked\nexpect 900 904 unchecked\nexpect 900 908 text T\n"
-     "expect 900 907 text 60\nclick 900 1\n",
+     "expect DLG_LIST ID_LstWarnix_1 checked\n"
+     "expect DLG_LIST ID_LstWarnix_2 unchecked\n"
+     "expect DLG_LIST ID_LstTitle text T\n"
+     "expect DLG_LIST ID_LstPage text 60\nclick DLG_LIST BTN_OK\n",
      1,
      [] {
          EXPECT_EQ(LstWarnix, 1);
@@ -94,10 +128,12 @@ const DialogCase kListingCases[] = {
          EXPECT_EQ(ListActive, 0);
      }},
     {"FieldLimitsAndTextAsTyped", nullptr,
-     "text 900 906 1234\nexpect 900 906 text 123\ntext 900 907 ab\n"
-     "text 900 908 " +
-         std::string(100, 't') + "\nexpect 900 908 text " + std::string(99, 't') +
-         "\ntext 900 909 sub\nclick 900 1\n",
+     "text DLG_LIST ID_LstLine 1234\n"
+     "expect DLG_LIST ID_LstLine text 123\n"
+     "text DLG_LIST ID_LstPage ab\n"
+     "text DLG_LIST ID_LstTitle " +
+         std::string(100, 't') + "\nexpect DLG_LIST ID_LstTitle text " + std::string(99, 't') +
+         "\ntext DLG_LIST ID_LstSubTitle sub\nclick DLG_LIST BTN_OK\n",
      1,
      [] {
          EXPECT_STREQ(LstLine, "123");
@@ -105,7 +141,11 @@ const DialogCase kListingCases[] = {
          EXPECT_EQ(std::string(LstTitle), std::string(99, 't'));
          EXPECT_STREQ(LstSubTitle, "sub");
      }},
-    {"CancelKeepsTheState", nullptr, "click 900 902\ntext 900 906 80\nclick 900 2\n", 0,
+    {"CancelKeepsTheState", nullptr,
+     "click DLG_LIST ID_LstWarnix_0\n"
+     "text DLG_LIST ID_LstLine 80\n"
+     "click DLG_LIST BTN_CANCEL\n",
+     0,
      [] {
          EXPECT_EQ(LstWarnix, 2);
          EXPECT_STREQ(LstLine, "");
@@ -116,8 +156,11 @@ const DialogCase kListingCases[] = {
          std::strcpy(LstLine, "80");
          std::strcpy(LstSubTitle, "s");
      },
-     "click 900 282\nexpect 900 904 checked\nexpect 900 902 unchecked\nexpect 900 906 text \n"
-     "expect 900 909 text \nclick 900 2\n",
+     "click DLG_LIST BTN_DEFAULT\n"
+     "expect DLG_LIST ID_LstWarnix_2 checked\n"
+     "expect DLG_LIST ID_LstWarnix_0 unchecked\n"
+     "expect DLG_LIST ID_LstLine text \n"
+     "expect DLG_LIST ID_LstSubTitle text \nclick DLG_LIST BTN_CANCEL\n",
      0,
      [] {
          EXPECT_EQ(LstWarnix, 2);
@@ -125,21 +168,32 @@ const DialogCase kListingCases[] = {
          EXPECT_STREQ(LstSubTitle, "");
      }},
     {"ResetChangesNothing", [] { LstWarnix = 3; },
-     "click 900 281\nexpect 900 905 checked\nclick 900 1\n", 1, [] { EXPECT_EQ(LstWarnix, 3); }},
+     "click DLG_LIST BTN_RESET\n"
+     "expect DLG_LIST ID_LstWarnix_3 checked\n"
+     "click DLG_LIST BTN_OK\n",
+     1, [] { EXPECT_EQ(LstWarnix, 3); }},
 };
 
 const DialogCase kSourceCases[] = {
-    {"Byte", nullptr, "expect 1000 1007 checked\nclick 1000 1005\nclick 1000 1\n", 1,
-     [] { EXPECT_EQ(SctlPackix, 0); }},
-    {"DWord", [] { SctlPackix = 0; }, "click 1000 1007\nclick 1000 1\n", 1,
+    {"Byte", nullptr,
+     "expect DLG_SCTL ID_SctlPackix_2 checked\n"
+     "click DLG_SCTL ID_SctlPackix_0\n"
+     "click DLG_SCTL BTN_OK\n",
+     1, [] { EXPECT_EQ(SctlPackix, 0); }},
+    {"DWord", [] { SctlPackix = 0; }, "click DLG_SCTL ID_SctlPackix_2\nclick DLG_SCTL BTN_OK\n", 1,
      [] { EXPECT_EQ(SctlPackix, 2); }},
     {"ShowsTheStateAndReadsTheBoxes",
      [] {
          SctlConly = SctlCaseI = 1;
          SctlPackix = 1;
      },
-     "expect 1000 1006 checked\nexpect 1000 1008 checked\nexpect 1000 1010 checked\n"
-     "expect 1000 1001 unchecked\nclick 1000 1002\nclick 1000 1001\nclick 1000 1\n",
+     "expect DLG_SCTL ID_SctlPackix_1 checked\n"
+     "expect DLG_SCTL ID_SctlConly checked\n"
+     "expect DLG_SCTL ID_SctlCaseI checked\n"
+     "expect DLG_SCTL ID_SctlDext unchecked\n"
+     "click DLG_SCTL ID_SctlSyntax\n"
+     "click DLG_SCTL ID_SctlDext\n"
+     "click DLG_SCTL BTN_OK\n",
      1,
      [] {
          EXPECT_EQ(SctlPackix, 1);
@@ -152,16 +206,24 @@ const DialogCase kSourceCases[] = {
      }},
     // 1005 + 3 would be "Compile Only": no button is checked and OK keeps 3.
     {"PackingThreeChecksNoButtonAndIsKept", [] { SctlPackix = 3; },
-     "expect 1000 1005 unchecked\nexpect 1000 1006 unchecked\nexpect 1000 1007 unchecked\n"
-     "expect 1000 1008 unchecked\nclick 1000 1\n",
+     "expect DLG_SCTL ID_SctlPackix_0 unchecked\n"
+     "expect DLG_SCTL ID_SctlPackix_1 unchecked\n"
+     "expect DLG_SCTL ID_SctlPackix_2 unchecked\n"
+     "expect DLG_SCTL ID_SctlConly unchecked\nclick DLG_SCTL BTN_OK\n",
      1,
      [] {
          EXPECT_EQ(SctlPackix, 3);
          EXPECT_EQ(SctlConly, 0);
      }},
     {"PackingThreeReplacedByAPickedButton", [] { SctlPackix = 3; },
-     "click 1000 1006\nclick 1000 1\n", 1, [] { EXPECT_EQ(SctlPackix, 1); }},
-    {"CancelKeepsTheState", nullptr, "click 1000 1009\nclick 1000 1005\nclick 1000 2\n", 0,
+     "click DLG_SCTL ID_SctlPackix_1\n"
+     "click DLG_SCTL BTN_OK\n",
+     1, [] { EXPECT_EQ(SctlPackix, 1); }},
+    {"CancelKeepsTheState", nullptr,
+     "click DLG_SCTL ID_SctlJ\n"
+     "click DLG_SCTL ID_SctlPackix_0\n"
+     "click DLG_SCTL BTN_CANCEL\n",
+     0,
      [] {
          EXPECT_EQ(SctlJ, 0);
          EXPECT_EQ(SctlPackix, 2);
@@ -171,15 +233,20 @@ const DialogCase kSourceCases[] = {
          SctlConly = SctlSyntax = SctlDecl = SctlDext = SctlJ = SctlCaseI = 1;
          SctlPackix = 3;
      },
-     "click 1000 282\nexpect 1000 1007 checked\nexpect 1000 1008 unchecked\n"
-     "expect 1000 1001 unchecked\nclick 1000 2\n",
+     "click DLG_SCTL BTN_DEFAULT\n"
+     "expect DLG_SCTL ID_SctlPackix_2 checked\n"
+     "expect DLG_SCTL ID_SctlConly unchecked\n"
+     "expect DLG_SCTL ID_SctlDext unchecked\nclick DLG_SCTL BTN_CANCEL\n",
      0,
      [] {
          EXPECT_EQ(SctlConly + SctlSyntax + SctlDecl + SctlDext + SctlJ + SctlCaseI, 0);
          EXPECT_EQ(SctlPackix, 2);
      }},
     {"ResetChangesNothing", [] { SctlDecl = 1; },
-     "click 1000 281\nexpect 1000 1003 checked\nclick 1000 1\n", 1, [] { EXPECT_EQ(SctlDecl, 1); }},
+     "click DLG_SCTL BTN_RESET\n"
+     "expect DLG_SCTL ID_SctlDecl checked\n"
+     "click DLG_SCTL BTN_OK\n",
+     1, [] { EXPECT_EQ(SctlDecl, 1); }},
 };
 
 class OutputFiles : public DialogTest, public ::testing::WithParamInterface<DialogCase> {};

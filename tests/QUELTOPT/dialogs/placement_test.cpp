@@ -5,6 +5,7 @@
 // free area, also on a screen at scale 2 and where the area is smaller
 // than the dialogs.
 #include "harness.h"
+#include "named_script.h"
 #include "presenter.h"
 #include "queltopt.h"
 
@@ -45,10 +46,19 @@ struct Desk : pmwin::Presenter {
 };
 
 // Every option dialog open at once, then all closed.
-const char kAllOpen[] = "click 257 600\nclick 257 259\nclick 257 263\nclick 257 400\n"
-                        "click 257 356\nclick 257 258\nclick 257 261\n"
-                        "escape 1000\nescape 800\nescape 356\nescape 400\nescape 700\n"
-                        "escape 900\nescape 600\nescape 257\n";
+const char kAllOpen[] = "click DLG_MAIN ID_OPEN_CTL\n"
+                        "click DLG_MAIN ID_OPEN_LIST\n"
+                        "click DLG_MAIN ID_OPEN_PREP\n"
+                        "click DLG_MAIN ID_OPEN_GEN\n"
+                        "click DLG_MAIN ID_OPEN_OPT\n"
+                        "click DLG_MAIN ID_OPEN_OUTF\n"
+                        "click DLG_MAIN ID_OPEN_SCTL\n"
+                        "escape DLG_SCTL\n"
+                        "escape DLG_OUTF\n"
+                        "escape DLG_OPT\n"
+                        "escape DLG_GEN\n"
+                        "escape DLG_PREP\n"
+                        "escape DLG_LIST\nescape DLG_CTL\nescape DLG_MAIN\n";
 
 struct AreaCase {
     const char *name;
@@ -86,7 +96,7 @@ TEST_P(Placement, InsideTheFreeAreaInStackOrder) {
     std::vector<uint8_t> record(2048);
     uint32_t length = static_cast<uint32_t>(record.size()), action = QUELT_ACTION_DEFAULTS;
     char out[1024] = "", file[] = "f.c";
-    ASSERT_TRUE(PmLoadScriptText("all", kAllOpen));
+    ASSERT_TRUE(PmLoadScriptText("all", Numbered(kAllOpen).c_str()));
     GETCOMPILEOPTS(handleTorvex, record.data(), &length, nullptr, out, sizeof out, 0, nullptr, file,
                    &action);
     ASSERT_TRUE(PmEndScript()) << PmScriptError();

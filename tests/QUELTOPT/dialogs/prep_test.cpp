@@ -35,8 +35,13 @@ const DialogCase kCases[] = {
          boolPrepComment = 1;
          boolListSONL = 1;
      },
-     "expect 700 708 text A\\nB\\n\nexpect 700 709 text X=1\\n\nexpect 700 710 text \n"
-     "expect 700 705 checked\nexpect 700 704 checked\nexpect 700 702 unchecked\nclick 700 1\n",
+     "expect DLG_PREP ID_PrepIncludeDir text A\\nB\\n\n"
+     "expect DLG_PREP ID_PrepDefines text X=1\\n\n"
+     "expect DLG_PREP ID_PrepUndefines text \n"
+     "expect DLG_PREP ID_boolPrepComment checked\n"
+     "expect DLG_PREP ID_boolListSONL checked\n"
+     "expect DLG_PREP ID_boolLstFile unchecked\n"
+     "click DLG_PREP BTN_OK\n",
      1,
      [] {
          // The editor ends with a line break, so its last line is empty.
@@ -51,8 +56,13 @@ const DialogCase kCases[] = {
          EXPECT_EQ(PrepActive, 0);
      }},
     {"LinesBeyondTheCapacitiesAreDropped", nullptr,
-     "text 700 708 " + Lines("I", 16) + "\ntext 700 709 " + Lines("D", 17) + "\ntext 700 710 " +
-         Lines("U", 6) + "\nclick 700 1\n",
+     "text DLG_PREP ID_PrepIncludeDir " + Lines("I", 16) +
+         "\n"
+         "text DLG_PREP ID_PrepDefines " +
+         Lines("D", 17) +
+         "\n"
+         "text DLG_PREP ID_PrepUndefines " +
+         Lines("U", 6) + "\nclick DLG_PREP BTN_OK\n",
      1,
      [] {
          ASSERT_EQ(PrepInclCount, 15);
@@ -63,7 +73,10 @@ const DialogCase kCases[] = {
          EXPECT_STREQ(PrepUndefines[4], "U5\r\n");
      }},
     {"EmptyLinesGiveEmptyEntriesAndALastLineKeepsItsEnd", nullptr,
-     "text 700 709 A\\n\\nB\\n\ntext 700 708 C\\nD\nclick 700 1\n", 1,
+     "text DLG_PREP ID_PrepDefines A\\n\\nB\\n\n"
+     "text DLG_PREP ID_PrepIncludeDir C\\nD\n"
+     "click DLG_PREP BTN_OK\n",
+     1,
      [] {
          ASSERT_EQ(PrepDefCount, 4);
          EXPECT_STREQ(PrepDefines[0], "A\r\n");
@@ -76,7 +89,10 @@ const DialogCase kCases[] = {
     // An entry holds 259 characters with the line break: a longer line keeps
     // its start and its break, and the next line stays a line of its own.
     {"LongerLinesAreCutAndKeepTheirBreak", nullptr,
-     "text 700 708 " + kLongX + "\\nB\\n" + kLongY + "\nclick 700 1\n", 1,
+     "text DLG_PREP ID_PrepIncludeDir " + kLongX + "\\nB\\n" + kLongY +
+         "\n"
+         "click DLG_PREP BTN_OK\n",
+     1,
      [] {
          ASSERT_EQ(PrepInclCount, 3);
          EXPECT_EQ(std::string(PrepIncludeDir[0]), std::string(257, 'x') + "\r\n");
@@ -84,8 +100,8 @@ const DialogCase kCases[] = {
          EXPECT_EQ(std::string(PrepIncludeDir[2]), std::string(259, 'y'));
      }},
     {"LinesAtTheEntrySizeAreKeptWhole", nullptr,
-     "text 700 710 " + std::string(257, 'a') + "\\n" + std::string(258, 'b') + "\\n" +
-         std::string(259, 'c') + "\nclick 700 1\n",
+     "text DLG_PREP ID_PrepUndefines " + std::string(257, 'a') + "\\n" + std::string(258, 'b') +
+         "\\n" + std::string(259, 'c') + "\nclick DLG_PREP BTN_OK\n",
      1,
      [] {
          ASSERT_EQ(PrepUnDefCount, 3);
@@ -94,16 +110,28 @@ const DialogCase kCases[] = {
          EXPECT_EQ(std::string(PrepUndefines[2]), std::string(259, 'c'));
      }},
     {"ListingBoxesExcludeEachOtherAndMayAllBeOff", [] { boolLstFile = 1; },
-     "click 700 703\nexpect 700 702 unchecked\nclick 700 704\nexpect 700 703 unchecked\n"
-     "expect 700 704 checked\nclick 700 704\nexpect 700 704 unchecked\nclick 700 1\n",
+     "click DLG_PREP ID_boolListSOWL\n"
+     "expect DLG_PREP ID_boolLstFile unchecked\n"
+     "click DLG_PREP ID_boolListSONL\n"
+     "expect DLG_PREP ID_boolListSOWL unchecked\n"
+     "expect DLG_PREP ID_boolListSONL checked\n"
+     "click DLG_PREP ID_boolListSONL\n"
+     "expect DLG_PREP ID_boolListSONL unchecked\n"
+     "click DLG_PREP BTN_OK\n",
      1, [] { EXPECT_EQ(boolLstFile + boolListSOWL + boolListSONL, 0); }},
-    {"ListingBoxTurnedOnWinsAtOk", [] { boolLstFile = 1; }, "click 700 703\nclick 700 1\n", 1,
+    {"ListingBoxTurnedOnWinsAtOk", [] { boolLstFile = 1; },
+     "click DLG_PREP ID_boolListSOWL\n"
+     "click DLG_PREP BTN_OK\n",
+     1,
      [] {
          EXPECT_EQ(boolLstFile, 0);
          EXPECT_EQ(boolListSOWL, 1);
      }},
     {"CancelKeepsTheOldLists", [] { SetList(PrepIncludeDir, PrepInclCount, {"A\r\n"}); },
-     "text 700 708 Z\\n\nclick 700 705\nclick 700 2\n", 0,
+     "text DLG_PREP ID_PrepIncludeDir Z\\n\n"
+     "click DLG_PREP ID_boolPrepComment\n"
+     "click DLG_PREP BTN_CANCEL\n",
+     0,
      [] {
          ASSERT_EQ(PrepInclCount, 1);
          EXPECT_STREQ(PrepIncludeDir[0], "A\r\n");
@@ -116,8 +144,13 @@ const DialogCase kCases[] = {
          SetList(PrepUndefines, PrepUnDefCount, {"Y\r\n"});
          boolListSOWL = boolPrepComment = boolPrepExclude = boolPrepUndAll = 1;
      },
-     "click 700 282\nexpect 700 708 text \nexpect 700 709 text \nexpect 700 710 text \n"
-     "expect 700 703 unchecked\nexpect 700 707 unchecked\nclick 700 2\n",
+     "click DLG_PREP BTN_DEFAULT\n"
+     "expect DLG_PREP ID_PrepIncludeDir text \n"
+     "expect DLG_PREP ID_PrepDefines text \n"
+     "expect DLG_PREP ID_PrepUndefines text \n"
+     "expect DLG_PREP ID_boolListSOWL unchecked\n"
+     "expect DLG_PREP ID_boolPrepUndAll unchecked\n"
+     "click DLG_PREP BTN_CANCEL\n",
      0,
      [] {
          EXPECT_EQ(PrepInclCount + PrepDefCount + PrepUnDefCount, 0);
@@ -125,16 +158,20 @@ const DialogCase kCases[] = {
          EXPECT_STREQ(PrepIncludeDir[0], "A\r\n"); // kept, no longer counted
      }},
     {"ResetChangesNothing", [] { SetList(PrepDefines, PrepDefCount, {"X\r\n"}); },
-     "click 700 281\nexpect 700 709 text X\\n\nclick 700 2\n", 0,
-     [] { EXPECT_EQ(PrepDefCount, 1); }},
+     "click DLG_PREP BTN_RESET\n"
+     "expect DLG_PREP ID_PrepDefines text X\\n\n"
+     "click DLG_PREP BTN_CANCEL\n",
+     0, [] { EXPECT_EQ(PrepDefCount, 1); }},
     {"CountsBeyondTheCapacityShowOnlyTheList",
      [] {
          SetList(PrepUndefines, PrepUnDefCount, {"U0\r\n", "U1\r\n", "U2\r\n", "U3\r\n", "U4\r\n"});
          PrepUnDefCount = 9;
          PrepInclCount = -2;
      },
-     "expect 700 710 text U0\\nU1\\nU2\\nU3\\nU4\\n\nexpect 700 708 text \nclick 700 2\n", 0,
-     nullptr},
+     "expect DLG_PREP ID_PrepUndefines text U0\\nU1\\nU2\\nU3\\nU4\\n\n"
+     "expect DLG_PREP ID_PrepIncludeDir text \n"
+     "click DLG_PREP BTN_CANCEL\n",
+     0, nullptr},
 };
 
 class Preprocessor : public DialogTest, public ::testing::WithParamInterface<DialogCase> {};
@@ -147,12 +184,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, Preprocessor, ::testing::ValuesIn(kCases), CaseN
 
 // Reopening shows the lists as last accepted, empty and cut lines included.
 TEST_F(DialogTest, PreprocessorReopensWithTheAcceptedLines) {
-    DialogRun first =
-        RunDialog(PREPPROC, DLG_PREP, "text 700 708 A\\n\\n" + kLongX + "\\nB\nclick 700 1\n");
+    DialogRun first = RunDialog(PREPPROC, DLG_PREP,
+                                "text DLG_PREP ID_PrepIncludeDir A\\n\\n" + kLongX +
+                                    "\\nB\n"
+                                    "click DLG_PREP BTN_OK\n");
     ASSERT_EQ(first.error, "");
     DialogRun second =
         RunDialog(PREPPROC, DLG_PREP,
-                  "expect 700 708 text A\\n\\n" + std::string(257, 'x') + "\\nB\nclick 700 1\n");
+                  "expect DLG_PREP ID_PrepIncludeDir text A\\n\\n" + std::string(257, 'x') +
+                      "\\nB\n"
+                      "click DLG_PREP BTN_OK\n");
     EXPECT_EQ(second.error, "");
     EXPECT_EQ(PrepInclCount, 4);
 }

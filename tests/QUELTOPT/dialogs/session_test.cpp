@@ -4,6 +4,7 @@
 // OK in the main dialog while an option dialog is still open.
 #include "core.h"
 #include "harness.h"
+#include "named_script.h"
 #include "queltopt.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ Session Edit(const std::string &script, uint32_t action = QUELT_ACTION_DEFAULTS,
     if (!record.empty()) std::copy(record.begin(), record.end(), s.record.begin());
     char out[1024] = "";
     s.length = static_cast<uint32_t>(s.record.size());
-    PmLoadScriptText("session", script.c_str());
+    PmLoadScriptText("session", Numbered(script).c_str());
     s.result = GETCOMPILEOPTS(handleTorvex, s.record.data(), &s.length, nullptr, out, outSize, 0,
                               nullptr, kFile, &action);
     if (!PmEndScript()) s.error = PmScriptError();
@@ -63,30 +64,72 @@ void PrintTo(const SessionCase &c, std::ostream *os) {
 }
 
 const SessionCase kSessions[] = {
-    {"Defaults", "click 257 1\n", "/Ot /G2 f.c"},
-    {"Optimization", "click 257 356\nclick 356 358\nclick 356 1\nclick 257 1\n", "/Ox /G2s f.c"},
+    {"Defaults", "click DLG_MAIN BTN_OK\n", "/Ot /G2 f.c"},
+    {"Optimization",
+     "click DLG_MAIN ID_OPEN_OPT\n"
+     "click DLG_OPT ID_Optall\n"
+     "click DLG_OPT BTN_OK\n"
+     "click DLG_MAIN BTN_OK\n",
+     "/Ox /G2s f.c"},
     {"CodeGeneration",
-     "click 257 400\nclick 400 406\nclick 500 503\nclick 500 506\nclick 500 510\nclick 500 1\n"
-     "click 400 414\nclick 400 418\ntext 400 419 256\nclick 400 412\nclick 400 1\nclick 257 1\n",
+     "click DLG_MAIN ID_OPEN_GEN\n"
+     "click DLG_GEN ID_GenModelix_5\n"
+     "click DLG_GENCUST ID_GenCustCodeix_1\n"
+     "click DLG_GENCUST ID_GenCustDataix_1\n"
+     "click DLG_GENCUST ID_GenCustSegmix_1\n"
+     "click DLG_GENCUST BTN_OK\n"
+     "click DLG_GEN ID_GenPascal\n"
+     "click DLG_GEN ID_Genthresh\n"
+     "text DLG_GEN ID_Genthreshamount 256\n"
+     "click DLG_GEN ID_GenFloatix_4\n"
+     "click DLG_GEN BTN_OK\n"
+     "click DLG_MAIN BTN_OK\n",
      "/Ot /Gc /G2 /Gt256 /Alfu /FPi87 f.c"},
     {"GeneralControl",
-     "click 257 600\nclick 600 603\nclick 600 612\nclick 600 613\nclick 600 606\n"
-     "text 600 608 12\ntext 600 609 1.0\ntext 600 611 _TEXT2\nclick 600 1\nclick 257 1\n",
+     "click DLG_MAIN ID_OPEN_CTL\n"
+     "click DLG_CTL ID_CtlObjTypeix_1\n"
+     "click DLG_CTL ID_CtlDefLib\n"
+     "click DLG_CTL ID_CtlUseB1\n"
+     "click DLG_CTL ID_CtlDebLine\n"
+     "text DLG_CTL ID_CtlNameLen 12\n"
+     "text DLG_CTL ID_CtlVersion 1.0\n"
+     "text DLG_CTL ID_CtlCodeSeg _TEXT2\n"
+     "click DLG_CTL BTN_OK\n"
+     "click DLG_MAIN BTN_OK\n",
      "/Od /G2 /DDLL /Zl /B1 C1L.EXE /Zd /H12 /V1.0 /NT_TEXT2 f.c"},
     {"Preprocessor",
-     "click 257 263\nclick 700 703\nclick 700 705\ntext 700 708 inc\\n\\nlib\\n\n"
-     "text 700 709 X=1\ntext 700 710 Y\\n\nclick 700 1\nclick 257 1\n",
+     "click DLG_MAIN ID_OPEN_PREP\n"
+     "click DLG_PREP ID_boolListSOWL\n"
+     "click DLG_PREP ID_boolPrepComment\n"
+     "text DLG_PREP ID_PrepIncludeDir inc\\n\\nlib\\n\n"
+     "text DLG_PREP ID_PrepDefines X=1\n"
+     "text DLG_PREP ID_PrepUndefines Y\\n\n"
+     "click DLG_PREP BTN_OK\n"
+     "click DLG_MAIN BTN_OK\n",
      "/Ot /G2 /E /C /Iinc /Ilib /DX=1 /UY f.c"},
     {"OutputFiles",
-     "click 257 258\nclick 800 801\nclick 800 808\ntext 800 805 a.asm\ntext 800 811 p.exe\n"
-     "click 800 1\nclick 257 1\n",
+     "click DLG_MAIN ID_OPEN_OUTF\n"
+     "click DLG_OUTF ID_OutSrcList\n"
+     "click DLG_OUTF ID_OutAsmList\n"
+     "text DLG_OUTF ID_OutObjFname a.asm\n"
+     "text DLG_OUTF ID_OutExeName p.exe\n"
+     "click DLG_OUTF BTN_OK\nclick DLG_MAIN BTN_OK\n",
      "/Ot /G2 /Fs /Faa.asm /Fep.exe f.c"},
     {"Listing",
-     "click 257 259\nclick 900 905\ntext 900 906 80\ntext 900 908 T\nclick 900 1\nclick 257 1\n",
+     "click DLG_MAIN ID_OPEN_LIST\n"
+     "click DLG_LIST ID_LstWarnix_3\n"
+     "text DLG_LIST ID_LstLine 80\n"
+     "text DLG_LIST ID_LstTitle T\n"
+     "click DLG_LIST BTN_OK\n"
+     "click DLG_MAIN BTN_OK\n",
      "/Ot /G2 /W3 /Sl80 /StT f.c"},
     {"SourceCodeControl",
-     "click 257 261\nclick 1000 1008\nclick 1000 1009\nclick 1000 1005\nclick 1000 1\n"
-     "click 257 1\n",
+     "click DLG_MAIN ID_OPEN_SCTL\n"
+     "click DLG_SCTL ID_SctlConly\n"
+     "click DLG_SCTL ID_SctlJ\n"
+     "click DLG_SCTL ID_SctlPackix_0\n"
+     "click DLG_SCTL BTN_OK\n"
+     "click DLG_MAIN BTN_OK\n",
      "/Ot /G2 /c /J /Zp1 f.c"},
 };
 
@@ -106,7 +149,10 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, Sessions, ::testing::ValuesIn(kSessions),
 // The main dialog's OK builds from the working state of that moment; what
 // the still open dialog stores afterwards reaches the working state only.
 TEST_F(DialogTest, MainOkWhileAnOptionDialogIsOpen) {
-    Session s = Edit("click 257 400\nclick 400 404\nclick 257 1\nclick 400 1\n");
+    Session s = Edit("click DLG_MAIN ID_OPEN_GEN\n"
+                     "click DLG_GEN ID_GenModelix_3\n"
+                     "click DLG_MAIN BTN_OK\n"
+                     "click DLG_GEN BTN_OK\n");
     ASSERT_EQ(s.error, "");
     EXPECT_EQ(s.result, QUELT_DONE);
     EXPECT_EQ(s.string, "/Ot /G2 f.c");
@@ -116,7 +162,9 @@ TEST_F(DialogTest, MainOkWhileAnOptionDialogIsOpen) {
 // A build that fails at OK has shown its message; the dialog still closes
 // as confirmed and "Save with Project" still reaches *Action.
 TEST_F(DialogTest, MainOkWithAFailedBuildStillSavesAndReportsNoSpace) {
-    Session s = Edit("click 257 266\nclick 257 1\n", QUELT_ACTION_DEFAULTS, {}, 4);
+    Session s = Edit("click DLG_MAIN ID_SAVE_WITH_PROJECT\n"
+                     "click DLG_MAIN BTN_OK\n",
+                     QUELT_ACTION_DEFAULTS, {}, 4);
     ASSERT_EQ(s.error, "");
     EXPECT_EQ(s.result, QUELT_NO_SPACE);
     EXPECT_EQ(s.action & QUELT_ACTION_SAVE, QUELT_ACTION_SAVE);
@@ -124,12 +172,14 @@ TEST_F(DialogTest, MainOkWithAFailedBuildStillSavesAndReportsNoSpace) {
 
 // A stored packing of 3 has no button: the dialog's OK keeps it in the record.
 TEST_F(DialogTest, StoredPackingThreeSurvivesTheDialog) {
-    Session first = Edit("click 257 1\n");
+    Session first = Edit("click DLG_MAIN BTN_OK\n");
     ASSERT_EQ(first.result, QUELT_DONE);
     std::vector<uint8_t> record = first.record;
     record[6] = static_cast<uint8_t>((record[6] & ~3u) | 3u);
-    Session second = Edit("click 257 261\nexpect 1000 1007 unchecked\nexpect 1000 1008 unchecked\n"
-                          "click 1000 1\nclick 257 1\n",
+    Session second = Edit("click DLG_MAIN ID_OPEN_SCTL\n"
+                          "expect DLG_SCTL ID_SctlPackix_2 unchecked\n"
+                          "expect DLG_SCTL ID_SctlConly unchecked\n"
+                          "click DLG_SCTL BTN_OK\nclick DLG_MAIN BTN_OK\n",
                           0, record);
     ASSERT_EQ(second.error, "");
     EXPECT_EQ(second.string, "/Ot /G2 f.c");
@@ -159,8 +209,9 @@ class Typed : public DialogTest, public ::testing::WithParamInterface<TypedCase>
 
 TEST_P(Typed, StoredAsCodePageBytes) {
     const TypedCase &c = GetParam();
-    Session s = Edit(std::string("click 257 263\ntext 700 708 ") + c.typed +
-                     "\nclick 700 1\nclick 257 1\n");
+    Session s = Edit(std::string("click DLG_MAIN ID_OPEN_PREP\n"
+                                 "text DLG_PREP ID_PrepIncludeDir ") +
+                     c.typed + "\nclick DLG_PREP BTN_OK\nclick DLG_MAIN BTN_OK\n");
     EXPECT_EQ(s.error, c.error);
     if (*c.string) {
         EXPECT_EQ(s.string, c.string);
@@ -177,15 +228,19 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, Typed, ::testing::ValuesIn(kTyped),
 // A record holding bytes above 127 (from any time) shows them read in the
 // code page and gives them back unchanged through the dialog and OK.
 TEST_F(DialogTest, RecordWithHighBytesReadsBackUnchanged) {
-    Session first =
-        Edit("click 257 263\ntext 700 708 C:\\\\ÄÖÜ\\nD:\\\\éñ\nclick 700 1\nclick 257 1\n");
+    Session first = Edit("click DLG_MAIN ID_OPEN_PREP\n"
+                         "text DLG_PREP ID_PrepIncludeDir C:\\\\ÄÖÜ\\nD:\\\\éñ\n"
+                         "click DLG_PREP BTN_OK\n"
+                         "click DLG_MAIN BTN_OK\n");
     ASSERT_EQ(first.error, "");
     const std::vector<uint8_t> stored(first.record.begin(), first.record.begin() + first.length);
     const std::vector<uint8_t> bytes = {'C', ':', '\\', 0x8E, 0x99, 0x9A};
     ASSERT_NE(std::search(stored.begin(), stored.end(), bytes.begin(), bytes.end()), stored.end())
         << first.string;
-    Session again = Edit("click 257 263\nexpect 700 708 text C:\\\\ÄÖÜ\\nD:\\\\éñ\\n\nclick 700 1\n"
-                         "click 257 1\n",
+    Session again = Edit("click DLG_MAIN ID_OPEN_PREP\n"
+                         "expect DLG_PREP ID_PrepIncludeDir text C:\\\\ÄÖÜ\\nD:\\\\éñ\\n\n"
+                         "click DLG_PREP BTN_OK\n"
+                         "click DLG_MAIN BTN_OK\n",
                          0, stored);
     ASSERT_EQ(again.error, "");
     EXPECT_EQ(std::vector<uint8_t>(again.record.begin(), again.record.begin() + again.length),
@@ -200,8 +255,11 @@ TEST_F(DialogTest, RecordWithHighBytesReadsBackUnchanged) {
 // bench/pmwin/dialog_runs_bench.cpp): the last thousand may cost at most
 // twice the first.
 TEST_F(DialogTest, TenThousandRunsCostTheSameAtTheEnd) {
-    const std::string script = "click 257 356\nclick 257 259\nclick 900 1\nclick 356 358\n"
-                               "click 356 1\nclick 257 1\n";
+    const std::string script = "click DLG_MAIN ID_OPEN_OPT\n"
+                               "click DLG_MAIN ID_OPEN_LIST\n"
+                               "click DLG_LIST BTN_OK\n"
+                               "click DLG_OPT ID_Optall\n"
+                               "click DLG_OPT BTN_OK\nclick DLG_MAIN BTN_OK\n";
     constexpr int kRuns = 10000, kThousand = 1000;
     size_t first = 0, last = 0;
     for (int run = 0; run < kRuns; ++run) {

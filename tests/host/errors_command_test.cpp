@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -447,24 +448,44 @@ TEST_F(ErrorsCommand, FormsAllTakesTheMessagesOfTodaysTools) {
         << json.out;
 }
 
-// Vim reads the listing with the errorformat docs/errors.md gives.
+// A tool the test runs: missing, the test says so and goes without it;
+// CI installs every one (scripts/setup.sh), so there a missing one fails.
+bool haveTool(const std::string &program) {
+    if (system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0) return true;
+    if (std::getenv("CI")) ADD_FAILURE() << program << " is not installed (scripts/setup.sh)";
+    std::printf("%s is not installed: not tried\n", program.c_str());
+    return false;
+}
+
+// Vim reads the listing with the errorformat docs/errors.md gives (the
+// line is taken from there), and with its own default one.
 TEST_F(ErrorsCommand, VimJumpsToTheListedLocations) {
-    if (system("command -v vim >/dev/null 2>&1") != 0) GTEST_SKIP() << "vim is not installed";
+    if (!haveTool("vim")) GTEST_SKIP() << "vim is not installed";
+    std::ifstream docs(QUELT_DOCS "/errors.md");
+    std::string line, efm;
+    while (std::getline(docs, line))
+        if (line.rfind(":set errorformat=", 0) == 0) efm = line.substr(1);
+    ASSERT_FALSE(efm.empty()) << "no :set errorformat= line in docs/errors.md";
+    dir.file("efm.vim", efm + "\n");
     dir.file("new.log", "src/main.c:25.13: error: bad expression\n"
                         "src/my util.c(7) : warning C4101: i\n");
     Ran listing = quelt("errors --forms all new.log > list.txt");
     ASSERT_EQ(listing.status, 0) << listing.err;
-    Ran vim = runShell("vim -Es -u NONE -i NONE -c 'set efm=%f:%l:%c:\\ %m,%f:%l:\\ %m' "
-                       "-c 'cgetfile list.txt' "
-                       "-c 'call writefile(map(getqflist(), "
-                       "{_, e -> bufname(e.bufnr) . \"|\" . e.lnum . \"|\" . e.col . \"|\" . "
-                       "e.text}), \"qf.txt\")' -c 'qa!' < /dev/null");
-    std::ifstream in("qf.txt");
-    std::stringstream got;
-    got << in.rdbuf();
-    EXPECT_EQ(got.str(), "src/main.c|25|13|error: bad expression\n"
-                         "src/my util.c|7|0|warning C4101: i\n")
-        << vim.err;
+    for (const char *setting : {"-S efm.vim", ""}) {
+        SCOPED_TRACE(setting);
+        std::remove("qf.txt");
+        Ran vim = runShell(std::string("vim -Es -u NONE -i NONE ") + setting +
+                           " -c 'cgetfile list.txt' "
+                           "-c 'call writefile(map(getqflist(), "
+                           "{_, e -> bufname(e.bufnr) . \"|\" . e.lnum . \"|\" . e.col . "
+                           "\"|\" . trim(e.text)}), \"qf.txt\")' -c 'qa!' < /dev/null");
+        std::ifstream in("qf.txt");
+        std::stringstream got;
+        got << in.rdbuf();
+        EXPECT_EQ(got.str(), "src/main.c|25|13|error: bad expression\n"
+                             "src/my util.c|7|0|warning C4101: i\n")
+            << vim.err;
+    }
 }
 
 // What bcc and nasm print, read as they print it.
@@ -486,10 +507,7 @@ TEST_F(ErrorsCommand, FormsAllReadsRealBccAndNasmOutput) {
     };
     for (const Tool &t : tools) {
         SCOPED_TRACE(t.command);
-        if (system((std::string("command -v ") + t.program + " >/dev/null 2>&1").c_str()) != 0) {
-            std::printf("%s is not installed: not tried\n", t.program);
-            continue;
-        }
+        if (!haveTool(t.program)) continue;
         dir.file(t.file, t.source);
         Ran r =
             runShell(std::string(t.command) + " 2>&1 | '" + QUELT_BIN + "' errors --forms all -");

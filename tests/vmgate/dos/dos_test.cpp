@@ -147,6 +147,63 @@ TEST_F(Dos, ProgramsAndCommandsRelayTheirOutputAndExitCode) {
     EXPECT_EQ(read_file(work / "OUT.TXT"), hello(" 4"));
 }
 
+/* The built-in commands are those the session's DOSBox lists (HELP /ALL):
+   each of them runs, and a command of MS-DOS's own interpreter that this
+   DOSBox does not have is one DOS cannot find (127), not a run that did
+   nothing (0). */
+TEST_F(Dos, TheInterpretersOwnCommandsRunAndNoOthers) {
+    write_file(work / "ALL.BAT", "@echo off\r\nKEYS\r\nhelp /all\r\n");
+    Result help = gate({"ALL.BAT"});
+    ASSERT_EQ(help.code, 0) << help.err;
+    std::vector<std::string> listed; /* lines "<\e[34;1mNAME    \e[0m> text" */
+    for (size_t at = 0; (at = help.out.find("<\x1b[34;1m", at)) != std::string::npos;) {
+        at += 8;
+        listed.push_back(help.out.substr(at, help.out.find_first_of(" \x1b", at) - at));
+    }
+    for (const char *some : {"TYPE", "LH"}) /* LH only in the whole list */
+        ASSERT_NE(std::find(listed.begin(), listed.end(), some), listed.end()) << help.out;
+    std::vector<std::string> names = listed;
+    for (const char *msdos : {"BREAK", "CALL", "CHCP", "CTTY", "DATE", "FOR", "LOCK", "PROMPT",
+                              "TIME", "TRUENAME", "UNLOCK", "VERIFY", "VOL"})
+        if (std::find(names.begin(), names.end(), msdos) == names.end()) names.push_back(msdos);
+    std::string list;
+    for (const std::string &n : names)
+        list += n + " /?\n";
+    write_file(work / "list.txt", list);
+    env["VMGATE_LIST"] = (work / "list.txt").string();
+    Result r = gate({});
+    ASSERT_EQ(r.code, 0) << r.err;
+    /* Frames: "@out K N\n" and N bytes, "@end K EXIT WORD\n". */
+    std::vector<std::string> outs(names.size());
+    std::vector<int> codes(names.size(), -1);
+    for (size_t at = 0; at < r.out.size();) {
+        size_t eol = r.out.find('\n', at);
+        ASSERT_NE(eol, std::string::npos) << r.out.substr(at);
+        unsigned k = 0, n = 0;
+        int code = 0, word = 0;
+        std::string head = r.out.substr(at, eol - at);
+        at = eol + 1;
+        if (sscanf(head.c_str(), "@out %u %u", &k, &n) == 2 && k < outs.size()) {
+            outs[k] += r.out.substr(at, n);
+            at += n;
+        } else if (sscanf(head.c_str(), "@end %u %d %d", &k, &code, &word) == 3 &&
+                   k < codes.size()) {
+            codes[k] = code;
+        } else {
+            FAIL() << "not a frame: " << head;
+        }
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        bool builtIn = i < listed.size();
+        EXPECT_EQ(codes[i], builtIn ? 0 : 127);
+        if (builtIn)
+            EXPECT_EQ(outs[i].find("Illegal command"), std::string::npos) << outs[i];
+        else
+            EXPECT_EQ(outs[i], "Illegal command: " + names[i] + ".\r\n");
+    }
+}
+
 TEST_F(Dos, SwitchesGluedToTheProgramNameAreItsTail) {
     /* As DOS users type them: CL/c X.C, LINK/NOLOGO. The name ends where the
        interpreter ends it, at '/' or '='; the tail starts there. */
@@ -361,7 +418,7 @@ TEST_F(Dos, MessagesOfDosProgramsNameTheLinuxFiles) {
     for (const char *f :
          {"src/main.c", "src/longfilename.c", "src/longfileother.c", "inc/defs.h"}) {
         fs::create_directories((work / f).parent_path());
-        std::ofstream(work / f) << "int x;\r\n";
+        std::ofstream(work / f) << f << "\r\n";
     }
     std::string other; /* the alias DOSBox gives longfileother.c */
     ASSERT_TRUE(dosnames::dosbox_short_names((work / "src").c_str(),
@@ -370,6 +427,9 @@ TEST_F(Dos, MessagesOfDosProgramsNameTheLinuxFiles) {
                                                      *static_cast<std::string *>(c) = shortName;
                                              },
                                              &other));
+    ASSERT_EQ(other.substr(0, 7), "LONGFI~");
+    Result typed = gate({"type", "src\\" + other}); /* DOSBox's own alias for it */
+    EXPECT_EQ(typed.out, "src/longfileother.c\r\n");
     env["VMGATE_DOS_DRIVES"] = "E=inc";
     auto errors = [&](const std::string &log, const std::vector<std::string> &options) {
         std::ofstream(work / "build.log") << log;

@@ -375,7 +375,7 @@ int run_build(const HostOptions &opts, const BuildArgs &a) {
             read(sigfd, &si, sizeof si) == static_cast<ssize_t>(sizeof si)) {
             build.stop();
             std::fflush(stdout);
-            return 128 + static_cast<int>(si.ssi_signo);
+            return EXIT_SIGNAL + static_cast<int>(si.ssi_signo);
         }
     }
     build.stop();

@@ -12,6 +12,7 @@ enum ExitStatus : int {
     EXIT_DISPLAY = 4,  // the display cannot be opened
     EXIT_LIBRARY = 5,  // the library cannot be loaded, lacks an export, or failed
     EXIT_NOT_RUN = 6,  // build: a compile could not be run
+    EXIT_SIGNAL = 128, // build: + N, ended by signal N
 };
 
 // The commands a row of the table applies to.
@@ -44,7 +45,7 @@ inline constexpr ExitRow kExitRows[] = {
     {EXIT_USAGE, CMD_ERRORS, "--select past the last line"},
     {EXIT_USAGE, CMD_BUILD,
      "no compiler named (Compiler in the settings, or --compiler), no sources, or a setting "
-     "that cannot be used (Session, ResponseFiles)"},
+     "that cannot be used (Session, ResponseFiles, Drives)"},
     {EXIT_FILE, CMD_CMDLINE | CMD_SHOW,
      "RECORD is missing, unreadable, not an ordinary file (a directory, a FIFO, a device), or not "
      "an options record (fewer than 49 bytes or more than 1 MiB)"},
@@ -64,7 +65,8 @@ inline constexpr ExitRow kExitRows[] = {
     {EXIT_NOT_RUN, CMD_BUILD,
      "a compile could not be run: its command line does not fit a DOS session and neither "
      "SwitchesVariable nor ResponseFiles hands the switches over, or vmgate could not run it"},
-    {128, CMD_BUILD, "+ N: ended by signal N (SIGTERM, SIGINT, SIGHUP); every session was stopped"},
+    {EXIT_SIGNAL, CMD_BUILD,
+     "ended by signal N (SIGTERM, SIGINT, SIGHUP); every session was stopped"},
 };
 
 // "cmdline, show: " before a row that holds for some commands only, in the
@@ -85,7 +87,7 @@ inline std::string exit_status_help(unsigned command) {
         if ((row.commands & command) == 0) continue;
         text += "\n  ";
         text += std::to_string(row.status);
-        text += "  ";
+        text += row.status == EXIT_SIGNAL ? " + N  " : "  ";
         if (command == CMD_ALL && row.commands != CMD_ALL) text += commands_of(row.commands);
         text += row.when;
     }

@@ -68,8 +68,9 @@ Leading read_leading(const CLI::App &app, int argc, char **argv) {
     return l;
 }
 
-// CLI11 ends the text with a line break of its own.
-const char *const kVersion = QUELT_VERSION_TEXT("quelt") "The Quelt compiler kit " QUELT_VERSION
+// CLI11 ends the text with a line break of its own. The kit line is a paragraph
+// of its own, apart from the licence (help2man keeps it apart in the page).
+const char *const kVersion = QUELT_VERSION_TEXT("quelt") "\nThe Quelt compiler kit " QUELT_VERSION
                                                          ": libqueltopt, vmgate, vmexec, rc2ini "
                                                          "and ini2rc of the same version";
 
@@ -87,8 +88,12 @@ int main(int argc, char **argv) {
                        "name without a directory is taken in the current directory)")
             ->check(names_a_file())
             ->option_text("PATH");
-    app.add_flag("--basic", opts.basic, "Load the basic build, libqueltopt-basic.so next to quelt")
-        ->excludes(library);
+    // The option text stands for CLI11's "Excludes: --library", which fills the
+    // name column; the description says it.
+    app.add_flag("--basic", opts.basic,
+                 "Load the basic build, libqueltopt-basic.so next to quelt (not with --library)")
+        ->excludes(library)
+        ->option_text(" ");
     app.set_version_flag("--version", kVersion);
     app.require_subcommand(1);
     app.footer(exit_status_help(CMD_ALL));

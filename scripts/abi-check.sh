@@ -26,29 +26,40 @@ fi
 # Only the public headers' types count; private types stay out of the files.
 headers=(--hf "$root/QUELTOPT/queltopt.h" --hf "$root/platform/pmwin/pmwin.h")
 
-soname_of() {
-    readelf -d "$1" 2>/dev/null | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p'
+soname_of() { # a file readelf can read
+    local dynamic
+    dynamic=$(readelf -d -W "$1")
+    sed -n 's/.*Library soname: \[\(.*\)\]/\1/p' <<< "$dynamic"
 }
 
 status=0
 for lib in "${libraries[@]}"; do
     [[ -f $lib ]] || { echo "abi-check: $lib: no such library" >&2; status=1; continue; }
+    # The section list is read whole and looked at without a pipe: nothing
+    # here can stop readelf early, so the answer does not depend on timing.
+    if ! sections=$(readelf -S -W "$lib" 2>&1); then
+        echo "abi-check: $lib: readelf cannot read it: $sections" >&2
+        status=1; continue
+    fi
     soname=$(soname_of "$lib")
     if [[ -z $soname ]]; then
         echo "abi-check: $lib: no soname" >&2; status=1; continue
     fi
-    # The section list is read whole first: grep -q ends at its first match,
-    # and with pipefail the SIGPIPE readelf would get then fails the check.
-    if ! grep -q '\.debug_info' <<< "$(readelf -S "$lib")"; then
+    if [[ $sections != *debug_info* ]]; then
         echo "abi-check: $lib: no debug information (build with -g, e.g. RelWithDebInfo)" >&2
         status=1; continue
     fi
     baseline=$abi/$soname.abi
     if $update; then
         # Paths of the sources relative to the tree, so the file is the same in every clone.
-        abidw --no-corpus-path --no-comp-dir-path --no-show-locs --drop-private-types \
-              "${headers[@]}" --suppressions "$suppressions" "$lib" |
-            sed "s|path='$root/|path='|" > "$baseline"
+        # Written whole or not at all: a failed abidw leaves the old baseline.
+        if ! dump=$(abidw --no-corpus-path --no-comp-dir-path --no-show-locs --drop-private-types \
+                          "${headers[@]}" --suppressions "$suppressions" "$lib"); then
+            echo "abi-check: $lib: abidw failed" >&2; status=1; continue
+        fi
+        from="path='$root/" to="path='"
+        printf '%s\n' "${dump//"$from"/"$to"}" > "$baseline.new"
+        mv "$baseline.new" "$baseline"
         echo "abi-check: wrote $(basename "$baseline")"
         continue
     fi

@@ -16,7 +16,7 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-nasm -f bin -o "$work/HELLO.COM" "$root/tests/dos/hello.asm"
+nasm -f bin -o "$work/HELLO.COM" "$root/tests/vmgate/dos/hello.asm"
 cat >"$work/bench.cnf" <<'CNF'
 [sdl]
 output=surface

@@ -28,7 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 for name in hello big; do
-    nasm -f bin -i "$root/tests/dos/" -o "$work/${name^^}.COM" "$root/tests/dos/$name.asm"
+    nasm -f bin -i "$root/tests/vmgate/dos/" -o "$work/${name^^}.COM" "$root/tests/vmgate/dos/$name.asm"
 done
 # What BIG.COM prints: byte i is i mod 251.
 python3 -c "import sys; sys.stdout.buffer.write(bytes(i % 251 for i in range(1 << 20)))" \

@@ -6,12 +6,13 @@
  *   ADDED      and one export more
  *   LACKING    without PARSEERROR
  *   CHANGED    PARSEERROR with one parameter less
+ *   WIDER      PARSEERROR with usStartline pointing to a 32-bit number
  */
-#ifdef CHANGED
+#if defined(CHANGED) || defined(WIDER)
 #define PARSEERROR PARSEERROR_as_declared
 #endif
 #include "queltopt.h"
-#ifdef CHANGED
+#if defined(CHANGED) || defined(WIDER)
 #undef PARSEERROR
 #endif
 
@@ -28,6 +29,14 @@ int16_t PARSEERROR(uint32_t hwndErrorBox, uint16_t *usStartline, uint16_t *usEnd
                    uint32_t hwndFilenames, uint16_t *usCurrentFile, void *pvCompilerOptions) {
     (void)hwndErrorBox, (void)usStartline, (void)usEndline, (void)hwndFilenames;
     (void)usCurrentFile, (void)pvCompilerOptions;
+    return 1;
+}
+#elif defined(WIDER)
+int16_t PARSEERROR(uint32_t hwndErrorBox, uint32_t *usStartline, uint16_t *usEndline,
+                   uint32_t hwndFilenames, uint16_t *usCurrentFile, void *pvCompilerOptions,
+                   uint32_t *pulAction) {
+    (void)hwndErrorBox, (void)usStartline, (void)usEndline, (void)hwndFilenames;
+    (void)usCurrentFile, (void)pvCompilerOptions, (void)pulAction;
     return 1;
 }
 #elif !defined(LACKING)

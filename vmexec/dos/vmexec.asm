@@ -980,18 +980,18 @@ ext_as_is       db      0, 0
 dos_exts        db      '.COM', 0, '.EXE', 0
 ext_bat         db      '.BAT', 0, 0
 program_exts    db      'COM', 0, 'EXE', 0, 0
-; The built-in commands of DOSBox's interpreter (its own list, as HELP /ALL
-; gives it); everything else it runs is a file: MOUNT, MEM, LOADFIX, ... on
-; Z:\.
+; The built-in commands of DOSBox's interpreter, as its HELP /ALL lists them
+; (DOSBox 0.74-3: no CTTY, DATE, FOR, TIME, TRUENAME or VOL, which it answers
+; with "Illegal command"); everything else it runs is a file: MOUNT, MEM,
+; LOADFIX, ... on Z:\.
 builtin_commands:
         db      'ATTRIB', 0, 'CALL', 0, 'CD', 0, 'CHDIR', 0, 'CHOICE', 0
-        db      'CLS', 0, 'COPY', 0, 'CTTY', 0, 'DATE', 0, 'DEL', 0
-        db      'DELETE', 0, 'DIR', 0, 'ECHO', 0, 'ERASE', 0, 'EXIT', 0
-        db      'FOR', 0, 'GOTO', 0, 'HELP', 0, 'IF', 0, 'LH', 0
-        db      'LOADHIGH', 0, 'MD', 0, 'MKDIR', 0, 'PATH', 0, 'PAUSE', 0
-        db      'RD', 0, 'REM', 0, 'REN', 0, 'RENAME', 0, 'RMDIR', 0
-        db      'SET', 0, 'SHIFT', 0, 'SUBST', 0, 'TIME', 0, 'TRUENAME', 0
-        db      'TYPE', 0, 'VER', 0, 'VOL', 0, 0
+        db      'CLS', 0, 'COPY', 0, 'DEL', 0, 'DELETE', 0, 'DIR', 0
+        db      'ECHO', 0, 'ERASE', 0, 'EXIT', 0, 'GOTO', 0, 'HELP', 0
+        db      'IF', 0, 'LH', 0, 'LOADHIGH', 0, 'MD', 0, 'MKDIR', 0
+        db      'PATH', 0, 'PAUSE', 0, 'RD', 0, 'REM', 0, 'REN', 0
+        db      'RENAME', 0, 'RMDIR', 0, 'SET', 0, 'SHIFT', 0, 'SUBST', 0
+        db      'TYPE', 0, 'VER', 0, 0
 runnable_exts   db      'COM', 0, 'EXE', 0, 'BAT', 0, 0
 illegal_text    db      'Illegal command: '
 illegal_len     equ     $ - illegal_text

@@ -176,13 +176,6 @@ class ErrorLines {
     char line_[PARSE_BUFFER];
 };
 
-// A position the 8-bit file number cannot hold would name another file, so
-// such a line is left as it is.
-void tagLine(ErrorLines &lines, int32_t index, uint16_t lineNumber, int32_t position) {
-    if (static_cast<uint32_t>(position) >= TAG_FILE_LIMIT) return;
-    lines.tag(index, MakeTag(lineNumber, static_cast<uint32_t>(position)));
-}
-
 // Reads decimal digits at *p (at least one), moving *p past them; the low
 // 16 bits of the number.
 bool readNumber(const char *&p, const char *end, uint16_t *number) {
@@ -285,11 +278,13 @@ constexpr SeverityWord kSeverities[] = {
     {"fatal", QUELT_SEVERITY_FATAL},
 };
 
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool startsIgnoringCase(const char *p, const char *end, const char *word) {
     for (; *word; ++word, ++p) {
-        if (p == end) return false;
-        char c = *p >= 'A' && *p <= 'Z' ? static_cast<char>(*p - 'A' + 'a') : *p;
-        if (c != *word) return false;
+        if (p == end || lowerAscii(*p) != *word) return false;
     }
     return true;
 }
@@ -304,8 +299,10 @@ bool isAlnum(char c) {
 // begin so ("error in expression" names none).
 void readSeverity(const char *text, const char *end, QUELT_LINE_DETAIL &d) {
     const char *p = skipBlanks(text, end);
+    if (p == end) return;
+    const char first = lowerAscii(*p); // most texts start with no severity word at all
     for (const SeverityWord &w : kSeverities) {
-        if (!startsIgnoringCase(p, end, w.word)) continue;
+        if (first != w.word[0] || !startsIgnoringCase(p, end, w.word)) continue;
         const char *q = p + std::strlen(w.word);
         if (q != end && *q == '!') ++q;
         const char *code = skipBlanks(q, end);
@@ -418,14 +415,26 @@ int32_t findSameFile(Lists &lists, const char *host) {
     return findFile(lists.files, host);
 }
 
+bool hasDetail(const Request &r, int32_t index) {
+    return r.details != nullptr && static_cast<uint32_t>(index) < r.detailCount;
+}
+
+// Whether line `index` can be tagged with the file at `position`: below 256
+// by the tag alone; with QUELT_PARSE_WIDE_FILES up to 65535, the high byte
+// in the line's detail. A position neither can hold would name another
+// file, so such a line is left as it is.
+bool canTag(const Request &r, int32_t index, int32_t position) {
+    if (static_cast<uint32_t>(position) < TAG_FILE_LIMIT) return true;
+    return (r.flags & QUELT_PARSE_WIDE_FILES) && position <= 0xFFFF && hasDetail(r, index);
+}
+
 void writeDetail(const Lists &lists, int32_t index, int32_t position, const char *line,
                  size_t length, const Found &f) {
     const Request &r = lists.request;
-    if (r.details == nullptr || static_cast<uint32_t>(index) >= r.detailCount ||
-        static_cast<uint32_t>(position) >= TAG_FILE_LIMIT)
-        return;
+    if (!hasDetail(r, index)) return;
     QUELT_LINE_DETAIL d = {};
     d.usColumn = f.column;
+    d.bFileHigh = static_cast<uint8_t>(position >> 8);
     const char *end = line + length;
     const char *text = skipBlanks(f.text, end);
     d.usText = static_cast<uint16_t>(text - line);
@@ -456,8 +465,10 @@ Outcome handleLine(Lists &lists, int32_t index, int32_t *position) {
     *position =
         dosNames ? findSameFile(lists, lists.dos->test.host()) : findFile(lists.files, name);
     if (*position < 0) return Outcome::Failed;
-    tagLine(lists.lines, index, f.line, *position);
-    writeDetail(lists, index, *position, line, length, f);
+    if (canTag(lists.request, index, *position)) {
+        lists.lines.tag(index, MakeTag(f.line, static_cast<uint32_t>(*position)));
+        writeDetail(lists, index, *position, line, length, f);
+    }
     return Outcome::Recognised;
 }
 

@@ -98,6 +98,10 @@ int16_t PARSEERROR(uint32_t hwndErrorBox, uint16_t *usStartline, uint16_t *usEnd
 /* Flags of QUELT_PARSE_OPTIONS.flFlags. */
 #define QUELT_PARSE_DOS_NAMES 0x1u /* file names as a DOS session shows them */
 #define QUELT_PARSE_FORMS 0x2u     /* the message forms of today's 16-bit tools too */
+/* Lines naming files at positions QUELT_TAG_FILES to 65535 are tagged too,
+ * where the line has a detail entry: the tag's file number holds the
+ * position's low 8 bits and the entry's bFileHigh its high 8 bits. */
+#define QUELT_PARSE_WIDE_FILES 0x4u
 
 /* QUELT_LINE_DETAIL.bSeverity. */
 #define QUELT_SEVERITY_NONE 0 /* the line names none */
@@ -115,7 +119,7 @@ typedef struct QUELT_LINE_DETAIL {
     uint16_t usText;              /* where the message text starts in the line (past the
                                      location and its colon, blanks skipped) */
     uint8_t bSeverity;            /* QUELT_SEVERITY_* */
-    uint8_t bReserved;            /* 0 */
+    uint8_t bFileHigh;            /* see QUELT_PARSE_WIDE_FILES; else 0 */
     char szCode[QUELT_CODE_SIZE]; /* the message code, "" for none */
 } QUELT_LINE_DETAIL;
 

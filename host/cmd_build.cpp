@@ -59,6 +59,7 @@ class Mapper {
         : lib_(lib), dos_(dos), drives_(std::move(drives)) {
         lines_ = PmCreateListWindow(0, 0);
         files_ = PmCreateListWindow(0, 0);
+        one_ = PmCreateListWindow(0, 0);
         for (const std::string &s : sources)
             send(files_, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(s.c_str()));
     }
@@ -71,7 +72,7 @@ class Mapper {
     };
 
     bool map(const std::string &text, Message &m) {
-        if (!lines_ || !files_) return false;
+        if (!lines_ || !files_ || !one_) return false;
         send(lines_, LM_DELETEALL, MPVOID, MPVOID);
         std::string cut = text.substr(0, QUELT_PARSE_LINE_MAX);
         send(lines_, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(cut.c_str()));
@@ -90,10 +91,22 @@ class Mapper {
                 ? lib_.parseErrorEx(lines_, &start, &end, files_, &current, nullptr, &action, &o)
                 : lib_.parseError(lines_, &start, &end, files_, &current, nullptr, &action);
         if (r != 0) return false;
-        ULONG tag = ULONG(send(lines_, LM_QUERYITEMHANDLE, MPFROMSHORT(0), MPVOID));
         char name[QUELT_PARSE_LINE_MAX + 1] = {};
         send(files_, LM_QUERYITEMTEXT, MPFROM2SHORT(current, sizeof name), MPFROMP(name));
         m.file = name;
+        if (current >= QUELT_TAG_FILES) {
+            // No tag names a file past the 256th: the line goes again with a
+            // list of that one name, at position 0, which its tag can name.
+            send(one_, LM_DELETEALL, MPVOID, MPVOID);
+            send(one_, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(name));
+            uint16_t oneCurrent = 0;
+            r = lib_.parseErrorEx
+                    ? lib_.parseErrorEx(lines_, &start, &end, one_, &oneCurrent, nullptr, &action,
+                                        &o)
+                    : lib_.parseError(lines_, &start, &end, one_, &oneCurrent, nullptr, &action);
+            if (r != 0 || oneCurrent != 0) return false;
+        }
+        ULONG tag = ULONG(send(lines_, LM_QUERYITEMHANDLE, MPFROMSHORT(0), MPVOID));
         m.line = tag & 0xFFFFu;
         if (!lib_.parseErrorEx) {
             m.text = message_text(text);
@@ -136,7 +149,7 @@ class Mapper {
     const Library &lib_;
     const bool dos_;
     const std::string drives_;
-    HWND lines_ = 0, files_ = 0;
+    HWND lines_ = 0, files_ = 0, one_ = 0; // one_: a list of one name, see map()
 };
 
 const char *end_word(quelt::RoadEnd e) {

@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -61,30 +62,31 @@ struct Parser {
     uint32_t flags = 0;
 
     int16_t run(HWND list, uint16_t *start, uint16_t *end, HWND files, uint16_t *current,
-                std::vector<QUELT_LINE_DETAIL> *details = nullptr) const {
+                QUELT_LINE_DETAIL *details = nullptr, size_t count = 0) const {
         uint32_t action = 0;
         if (lib.parseErrorEx == nullptr)
             return lib.parseError(list, start, end, files, current, nullptr, &action);
         QUELT_PARSE_OPTIONS o = {sizeof o, flags, drives.c_str(), nullptr, 0};
         if (details) {
-            o.pDetails = details->data();
-            o.cDetails = uint32_t(details->size());
+            o.pDetails = details;
+            o.cDetails = uint32_t(count);
         }
         return lib.parseErrorEx(list, start, end, files, current, nullptr, &action, &o);
     }
 };
 
-// Hands each line of the input to take(line), its line break (LF or CR LF)
-// replaced by the terminator. The input is read in pieces, so a log of any
-// size costs one buffer. False when the input cannot be read or take refuses
-// a line.
+// Hands each line of the input to take(line, length), its line break (LF or
+// CR LF) replaced by the terminator, and calls done() before the lines handed
+// over go out of scope (at the end of each piece read). The input is read in
+// pieces, so a log of any size costs one buffer. False when the input cannot
+// be read or take or done refuses.
 // The longest line kept whole: a list window hands back at most this much
 // of an item's text, and the parser reads far less. A longer line is kept
 // up to here and the rest of it dropped as it is read, so that a log without
 // line breaks (a binary file, a device) cannot take all memory.
 constexpr size_t kLineKeep = 0xFFFF - 1;
 
-template <class Take> bool forEachLine(const std::string &path, Take take) {
+template <class Take, class Done> bool forEachLine(const std::string &path, Take take, Done done) {
     int fd = path == "-" ? 0 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     std::vector<char> buf(1 << 20);
@@ -109,14 +111,18 @@ template <class Take> bool forEachLine(const std::string &path, Take take) {
         }
         for (char *nl; (nl = static_cast<char *>(std::memchr(p, '\n', size_t(end - p))));) {
             *nl = '\0';
-            if (nl > p && nl[-1] == '\r') nl[-1] = '\0';
-            if (!take(static_cast<const char *>(p))) {
+            char *lineEnd = nl;
+            if (nl > p && nl[-1] == '\r') *--lineEnd = '\0';
+            if (!take(static_cast<const char *>(p), size_t(lineEnd - p))) {
                 ok = false;
                 break;
             }
             p = nl + 1;
         }
-        if (!ok) break;
+        if (!ok || !done()) {
+            ok = false;
+            break;
+        }
         kept = size_t(end - p);
         std::memmove(buf.data(), p, kept);
         if (kept == buf.size()) { // a line longer than buf
@@ -127,7 +133,7 @@ template <class Take> bool forEachLine(const std::string &path, Take take) {
     if (ok && kept > 0) { // the last line has no line break
         buf.resize(kept + 1);
         buf[kept] = '\0';
-        ok = take(static_cast<const char *>(buf.data()));
+        ok = take(static_cast<const char *>(buf.data()), kept) && done();
     }
     if (fd != 0) close(fd);
     return ok;
@@ -239,12 +245,50 @@ class ScratchParser {
     HWND files_ = 0;
 };
 
+// Zeroed room for the details of n lines, in a mapping of its own advised
+// to use large pages where the system has them on advice: a long log's
+// details then cost a few page faults instead of one each 4 KiB, and no
+// clearing. The usual allocator where the mapping fails.
+class DetailArray {
+  public:
+    explicit DetailArray(size_t n) : bytes_(n * sizeof(QUELT_LINE_DETAIL)) {
+        constexpr size_t kWorthIt = size_t(2) << 20;
+        void *p = bytes_ >= kWorthIt ? mmap(nullptr, bytes_, PROT_READ | PROT_WRITE,
+                                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                     : MAP_FAILED;
+        if (p == MAP_FAILED) {
+            fallback_.assign(n, QUELT_LINE_DETAIL{});
+            data_ = fallback_.data();
+            return;
+        }
+#ifdef MADV_HUGEPAGE
+        madvise(p, bytes_, MADV_HUGEPAGE); // advice only
+#endif
+        data_ = static_cast<QUELT_LINE_DETAIL *>(p);
+        mapped_ = true;
+    }
+    ~DetailArray() {
+        if (mapped_) munmap(data_, bytes_);
+    }
+    DetailArray(const DetailArray &) = delete;
+    DetailArray &operator=(const DetailArray &) = delete;
+    QUELT_LINE_DETAIL *data() const {
+        return data_;
+    }
+
+  private:
+    size_t bytes_;
+    QUELT_LINE_DETAIL *data_ = nullptr;
+    bool mapped_ = false;
+    std::vector<QUELT_LINE_DETAIL> fallback_;
+};
+
 // One error list window over lines [base, base + count) of the log.
 struct Block {
     HWND list = 0;
     size_t base = 0;
     size_t count = 0;
-    std::vector<QUELT_LINE_DETAIL> details; // one per line, from the call over this list
+    QUELT_LINE_DETAIL *details = nullptr; // count entries, zeroed before the calls over this list
 };
 
 // The log in error list windows, with the line a workbench user would pick.
@@ -260,29 +304,21 @@ struct Log {
     size_t batch = 512;   // waiting lines that make the parser look
     bool endList = false; // the next line starts a new list
     bool listFailed = false;
-    // Lines of the last list not yet in it: they go in many at a time.
-    std::string pendingText;
-    std::vector<size_t> pendingEnds; // where each pending line ends in pendingText
+    // Lines of the last list not yet in it, their texts where the input
+    // holds them: they go in many at a time, before those texts go.
+    std::vector<PMLISTITEM> pending;
 };
 
 // Puts the pending lines into the last list, untagged.
 bool flushPending(Log &log) {
-    if (log.pendingEnds.empty()) return true;
-    std::vector<PMLISTITEM> items(log.pendingEnds.size());
-    size_t start = 0;
-    for (size_t k = 0; k < items.size(); ++k) {
-        items[k] =
-            PMLISTITEM{log.pendingText.data() + start, ULONG(log.pendingEnds[k] - start), NO_TAG};
-        start = log.pendingEnds[k];
-    }
-    PMLISTITEMS batch{ULONG(items.size()), items.data()};
+    if (log.pending.empty()) return true;
+    PMLISTITEMS batch{ULONG(log.pending.size()), log.pending.data()};
     bool ok = send(log.blocks.back().list, LM_INSERTITEMS, MPFROMP(&batch), MPVOID) >= 0;
-    log.pendingText.clear();
-    log.pendingEnds.clear();
+    log.pending.clear();
     return ok || !(log.listFailed = true);
 }
 
-bool storeLine(Log &log, const char *line) {
+bool storeLine(Log &log, const char *line, size_t length) {
     if (log.blocks.empty() || log.blocks.back().count == LIST_LINES || log.endList) {
         if (!flushPending(log)) return false;
         log.endList = false;
@@ -291,9 +327,7 @@ bool storeLine(Log &log, const char *line) {
         log.blocks.push_back(Block{list, log.lines, 0, {}});
     }
     Block &b = log.blocks.back();
-    log.pendingText.append(line, std::strlen(line));
-    log.pendingEnds.push_back(log.pendingText.size());
-    if (log.pendingEnds.size() == 4096 && !flushPending(log)) return false;
+    log.pending.push_back(PMLISTITEM{line, ULONG(length), NO_TAG});
     if (log.lines == log.select || log.lines == log.firstRecognised) log.endList = true;
     ++b.count;
     ++log.lines;
@@ -309,7 +343,8 @@ bool storeWaiting(Log &log) {
     size_t first = log.scratch->firstRecognised(log.waiting);
     if (first < log.waiting.size()) log.firstRecognised = log.lines + first;
     for (const std::string &line : log.waiting)
-        if (!storeLine(log, line.c_str())) return false;
+        if (!storeLine(log, line.data(), line.size())) return false;
+    if (!flushPending(log)) return false; // before the texts go
     log.waiting.clear();
     // Few lines at first, as most logs have a message near the top; then
     // up to a full list (behind the probe line) a look.
@@ -317,8 +352,8 @@ bool storeWaiting(Log &log) {
     return true;
 }
 
-bool addLine(Log &log, const char *line) {
-    if (!lookingForSelection(log)) return storeLine(log, line);
+bool addLine(Log &log, const char *line, size_t length) {
+    if (!lookingForSelection(log)) return storeLine(log, line, length);
     log.waiting.emplace_back(line);
     return log.waiting.size() < log.batch || storeWaiting(log);
 }
@@ -327,14 +362,15 @@ bool addLine(Log &log, const char *line) {
 // Gives the exit status.
 int seedFiles(const std::string &path, HWND files, std::vector<std::string> &seeded) {
     bool refused = false;
-    bool ok = forEachLine(path, [&](const char *name) {
+    auto take = [&](const char *name, size_t) {
         if (append(files, name)) {
             seeded.emplace_back(name);
             return true;
         }
         std::fprintf(stderr, "quelt errors: the file-name list refused \"%s\"\n", name);
         return !(refused = true);
-    });
+    };
+    bool ok = forEachLine(path, take, [] { return true; });
     if (ok) return EXIT_DONE;
     if (refused) return EXIT_LIBRARY;
     cannotRead(path);
@@ -354,8 +390,7 @@ struct Call {
 Call parse(const Parser &parser, Block &b, size_t index, HWND files) {
     Call c;
     send(b.list, LM_SELECTITEM, MPFROMSHORT(index), MPFROMLONG(TRUE));
-    b.details.assign(b.count, QUELT_LINE_DETAIL{});
-    c.result = parser.run(b.list, &c.start, &c.end, files, &c.current, &b.details);
+    c.result = parser.run(b.list, &c.start, &c.end, files, &c.current, b.details, b.count);
     return c;
 }
 
@@ -501,8 +536,9 @@ struct LaterPasses {
 
 // One pass: the untagged lines in lists of at most LIST_LINES lines, the
 // file-name list seeded with names [first, first + QUELT_TAG_FILES).
-void laterPass(const Parser &parser, const std::vector<Block> &blocks,
+void laterPass(Parser parser, const std::vector<Block> &blocks,
                const std::vector<std::string> &names, size_t first, LaterPasses &later) {
+    parser.flags &= ~QUELT_PARSE_WIDE_FILES; // a tag's file number is a place in this pass's list
     HWND files = PmCreateListWindow(0, 0);
     if (files == 0) {
         later.failed = true;
@@ -511,6 +547,8 @@ void laterPass(const Parser &parser, const std::vector<Block> &blocks,
     for (size_t k = first; k < names.size() && k < first + QUELT_TAG_FILES; ++k)
         if (!append(files, names[k].c_str())) later.failed = true;
     Block list;
+    std::vector<QUELT_LINE_DETAIL> details(LIST_LINES);
+    list.details = details.data();
     std::vector<size_t> at;         // the log line of each line of the list
     std::vector<PMLISTITEM> adding; // the lines, their texts where the log's lists hold them
     auto run = [&] {
@@ -520,6 +558,7 @@ void laterPass(const Parser &parser, const std::vector<Block> &blocks,
             later.failed = true;
         } else {
             list.count = adding.size();
+            std::fill_n(details.data(), list.count, QUELT_LINE_DETAIL{});
             Call c = parseOther(parser, list, false, files);
             if (c.result != 0) later.failed = true;
             forEachItem(list.list, list.count, [&](size_t i, const PMLISTITEM &item) {
@@ -527,7 +566,7 @@ void laterPass(const Parser &parser, const std::vector<Block> &blocks,
                 Later &l = later.lines[at[i]];
                 l.tag = item.ulHandle;
                 l.file = uint32_t(first + QUELT_TAG_FILE(item.ulHandle));
-                if (i < list.details.size()) l.detail = list.details[i];
+                l.detail = list.details[i];
             });
         }
         send(list.list, LM_DELETEALL, MPVOID, MPVOID);
@@ -552,12 +591,31 @@ void laterPass(const Parser &parser, const std::vector<Block> &blocks,
     PmDestroyWindow(files);
 }
 
+// The position of the file of line i of a list, tagged by the log's calls.
+size_t fileOf(const Block &b, size_t i, ULONG tag) {
+    size_t high = b.details ? b.details[i].bFileHigh : 0;
+    return high << 8 | QUELT_TAG_FILE(tag);
+}
+
+// Where the further passes start: past the 256th file, unless the log's
+// calls tagged lines of files from there on themselves (QUELT_PARSE_WIDE_FILES,
+// up to the 65536th); a library without it tags none of them.
+size_t firstUntagged(const std::vector<Block> &blocks, size_t names) {
+    constexpr size_t kWide = 65536;
+    if (names <= QUELT_TAG_FILES) return names;
+    for (const Block &b : blocks)
+        for (size_t i = 0; b.details && i < b.count; ++i)
+            if (b.details[i].bFileHigh != 0) return kWide;
+    return QUELT_TAG_FILES;
+}
+
 LaterPasses laterPasses(const Parser &parser, const std::vector<Block> &blocks, size_t lines,
                         const std::vector<std::string> &names) {
     LaterPasses later;
-    if (names.size() <= QUELT_TAG_FILES) return later;
+    size_t start = firstUntagged(blocks, names.size());
+    if (start >= names.size()) return later;
     later.lines.assign(lines, Later{});
-    for (size_t first = QUELT_TAG_FILES; first < names.size(); first += QUELT_TAG_FILES)
+    for (size_t first = start; first < names.size(); first += QUELT_TAG_FILES)
         laterPass(parser, blocks, names, first, later);
     return later;
 }
@@ -576,7 +634,7 @@ LineInfo infoOf(const Block &b, size_t i, ULONG tag, const LaterPasses &later) {
     LineInfo info;
     info.tag = tag;
     if (info.tag != NO_TAG) {
-        info.file = QUELT_TAG_FILE(info.tag);
+        info.file = (long long)fileOf(b, i, info.tag);
         info.detail = detailOf(b, i);
     } else if (!later.lines.empty() && later.lines[b.base + i].tag != NO_TAG) {
         const Later &l = later.lines[b.base + i];
@@ -602,7 +660,7 @@ std::string_view messageText(std::string_view line) {
 
 class Out {
   public:
-    Out() { buf_.reserve(1 << 20); }
+    Out() : buf_(new char[kSize]) {}
     ~Out() { flush(); }
     Out &operator<<(const char *s) { return put(s, std::strlen(s)); }
     Out &operator<<(const std::string &s) { return put(s.data(), s.size()); }
@@ -617,23 +675,36 @@ class Out {
         return put(p, size_t(digits + sizeof digits - p));
     }
     Out &put(const char *s, size_t n) {
-        buf_.append(s, n);
-        if (buf_.size() >= (1 << 20)) flush();
+        if (n > kSize - used_) {
+            flush();
+            if (n > kSize) {
+                std::fwrite(s, 1, n, stdout);
+                return *this;
+            }
+        }
+        std::memcpy(buf_.get() + used_, s, n);
+        used_ += n;
         return *this;
     }
-    Out &put(char c) { return put(&c, 1); }
+    Out &put(char c) {
+        if (used_ == kSize) flush();
+        buf_[used_++] = c;
+        return *this;
+    }
     void flush() {
-        if (!buf_.empty()) std::fwrite(buf_.data(), 1, buf_.size(), stdout);
-        buf_.clear();
+        if (used_ > 0) std::fwrite(buf_.get(), 1, used_, stdout);
+        used_ = 0;
     }
 
   private:
-    std::string buf_;
+    static constexpr size_t kSize = size_t(1) << 20;
+    std::unique_ptr<char[]> buf_;
+    size_t used_ = 0;
 };
 
 // The details of line i of a list; null when the parser gave none.
 const QUELT_LINE_DETAIL *detailOf(const Block &b, size_t i) {
-    return i < b.details.size() && b.details[i].usText != 0 ? &b.details[i] : nullptr;
+    return b.details && b.details[i].usText != 0 ? &b.details[i] : nullptr;
 }
 
 // Prints "FILE:LINE: TEXT" for each tagged line ("FILE:LINE:COLUMN: TEXT"
@@ -693,7 +764,7 @@ void printJson(Out &out, const Outcome &o, const std::vector<Block> &blocks,
         jsonNumber(out, infos[k].tag == NO_TAG ? -1 : (long long)infos[k].tag);
     }
     // Past 256 files each line's place in files, which its tag cannot hold.
-    if (!later.lines.empty()) {
+    if (names.size() > QUELT_TAG_FILES) {
         out << "],\"file\":[";
         for (size_t k = 0; k < infos.size(); ++k) {
             if (k) out.put(',');
@@ -745,6 +816,9 @@ int makeRequest(const ErrorsArgs &args, Parser &parser) {
                      parser.lib.path.c_str());
         return EXIT_LIBRARY;
     }
+    // Lines of files past the 256th are tagged in the log's calls, each with
+    // the high byte of its file's position in its detail.
+    if (parser.lib.parseErrorEx) parser.flags |= QUELT_PARSE_WIDE_FILES;
     if (!args.dosNames) return EXIT_DONE;
     const char *text = args.drivesGiven ? args.drives.c_str() : std::getenv("VMGATE_DOS_DRIVES");
     dosnames::SessionDrives drives;
@@ -775,7 +849,8 @@ int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
     ScratchParser scratch(parser);
     log.scratch = &scratch;
     if (args.select >= 0) log.select = size_t(args.select);
-    if (!forEachLine(args.log, [&log](const char *line) { return addLine(log, line); }) ||
+    auto take = [&log](const char *line, size_t length) { return addLine(log, line, length); };
+    if (!forEachLine(args.log, take, [&log] { return flushPending(log); }) ||
         (!log.waiting.empty() && !storeWaiting(log)) || !flushPending(log)) {
         if (log.listFailed) {
             std::fprintf(stderr, "quelt errors: the error list refused line %zu\n", log.lines);
@@ -800,6 +875,9 @@ int runErrors(const HostOptions &opts, const ErrorsArgs &args) {
     if (!args.files.empty())
         if (int status = seedFiles(args.files, files, seeded); status != EXIT_DONE) return status;
 
+    DetailArray details(log.lines);
+    for (Block &b : log.blocks)
+        b.details = details.data() + b.base;
     Outcome o; // an empty log has no selected line: result 1
     if (log.lines > 0) {
         size_t selected = args.select >= 0                  ? size_t(args.select)

@@ -1,12 +1,12 @@
 // main.cpp - quelt-workbench [PROJECT]: the graphical workbench of the kit.
 // It loads the compile-options library as quelt does, reads the project's
 // record and build settings, and runs its main window until it is closed.
+#include "build_settings.h"
 #include "commands.h"
 #include "invocation.h"
 #include "library.h"
 #include "project_file.h"
 #include "quelt_version.h"
-#include "build_settings.h"
 #include "workbench.h"
 
 #include "pmwin.h"
@@ -45,9 +45,10 @@ const char *const kFooter =
     "  4  the display cannot be opened (and no --script)\n"
     "  5  the library cannot be loaded or lacks GETCOMPILEOPTS";
 
-// CLI11 ends the text with a line break of its own.
+// CLI11 ends the text with a line break of its own. The kit line is a paragraph
+// of its own, apart from the licence (help2man keeps it apart in the page).
 const char *const kVersion = QUELT_VERSION_TEXT(
-    "quelt-workbench") "The Quelt compiler kit " QUELT_VERSION
+    "quelt-workbench") "\nThe Quelt compiler kit " QUELT_VERSION
                        ": libqueltopt, vmgate, vmexec, rc2ini and ini2rc of the same version";
 
 struct Args {

@@ -33,11 +33,22 @@ class TextStore {
   public:
     /* A copy of text[0, n) with its terminator; nullptr without memory. */
     const char *add(const char *text, size_t n) noexcept;
+    /* Room for texts of `bytes` bytes in all, their terminators included,
+     * about to be added (a hint: without memory nothing changes). */
+    void reserve(size_t bytes) noexcept;
     void clear() noexcept;
     size_t bytes() const { return bytes_; }
 
   private:
-    std::vector<std::unique_ptr<char[]>> chunks_;
+    /* Frees a chunk as chunkFor allocated it: size is that of a mapping, 0 for new[]. */
+    struct ChunkFree {
+        size_t size;
+        void operator()(char *chunk) const noexcept;
+    };
+    using Chunk = std::unique_ptr<char, ChunkFree>;
+    static Chunk chunkFor(size_t size) noexcept;
+    bool newChunk(size_t need) noexcept;
+    std::vector<Chunk> chunks_;
     char *free_ = nullptr;
     size_t room_ = 0;  // bytes left at free_
     size_t bytes_ = 0; // bytes handed out
@@ -127,6 +138,8 @@ MRESULT listMessage(Window &w, ULONG msg, MPARAM mp1, MPARAM mp2);
 /* A copy of text's first length characters (none of them a NUL) in the
  * list's store, terminated; nullptr without memory. */
 const char *storeText(ListData &l, const char *text, uint32_t length);
+/* Texts of about `bytes` bytes in all are about to be stored (a hint). */
+void reserveTexts(ListData &l, size_t bytes);
 /* item's text is no longer used (deleted, replaced, or never inserted). */
 void releaseText(ListData &l, const ListItem &item);
 /* Items moved to other positions (an insertion before the end). */

@@ -45,27 +45,76 @@ void prefault(char *chunk, size_t size) {
 #endif
 }
 
+// Chunks of this size and more are mapped on their own, aligned to it and
+// advised to use large pages where the system has them on advice: a long
+// log's texts then take a few large pages instead of thousands of small
+// ones, each of which would cost a fault on its first touch. Only a hint:
+// where the advice is not followed only the speed differs.
+constexpr size_t kLargePage = size_t(2) << 20;
+
+char *mapLarge(size_t size) noexcept {
+    void *raw = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    uintptr_t aligned = (start + kLargePage - 1) & ~uintptr_t(kLargePage - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    size_t tail = start + size + kLargePage - (aligned + size);
+    if (tail > 0) munmap(reinterpret_cast<void *>(aligned + size), tail);
+    void *chunk = reinterpret_cast<void *>(aligned);
+#ifdef MADV_HUGEPAGE
+    madvise(chunk, size, MADV_HUGEPAGE);
+#endif
+    return static_cast<char *>(chunk);
+}
+
 } // namespace
 
-const char *TextStore::add(const char *text, size_t n) noexcept {
-    if (n + 1 > room_) {
-        // Chunks double up to 4 MiB, so a few items cost little and a long
-        // list few allocations; a longer text gets a chunk of its own size.
-        constexpr size_t kMaxChunk = size_t(4) << 20;
-        size_t size = std::max(nextChunk_, n + 1);
-        char *chunk = new (std::nothrow) char[size];
-        if (!chunk) return nullptr;
-        try {
-            chunks_.emplace_back(chunk);
-        } catch (const std::bad_alloc &) {
-            delete[] chunk;
-            return nullptr;
-        }
-        prefault(chunk, size);
-        free_ = chunk;
-        room_ = size;
-        nextChunk_ = std::min(nextChunk_ * 2, kMaxChunk);
+void TextStore::ChunkFree::operator()(char *chunk) const noexcept {
+    if (size != 0)
+        munmap(chunk, size);
+    else
+        delete[] chunk;
+}
+
+// A mapping of its own for whole large pages, else the usual allocator.
+TextStore::Chunk TextStore::chunkFor(size_t size) noexcept {
+    if (size >= kLargePage && size % kLargePage == 0) return Chunk(mapLarge(size), ChunkFree{size});
+    return Chunk(new (std::nothrow) char[size], ChunkFree{0});
+}
+
+bool TextStore::newChunk(size_t need) noexcept {
+    // Chunks double up to 4 MiB, so a few items cost little and a long list
+    // few allocations; a longer text gets a chunk of its own size. From
+    // half a large page on a chunk is whole large pages.
+    constexpr size_t kMaxChunk = size_t(4) << 20;
+    size_t size = std::max(nextChunk_, need);
+    if (size >= kLargePage / 2) size = (size + kLargePage - 1) & ~(kLargePage - 1);
+    Chunk owned = chunkFor(size);
+    char *chunk = owned.get();
+    if (!chunk) return false;
+    try {
+        chunks_.push_back(std::move(owned));
+    } catch (const std::bad_alloc &) {
+        return false;
     }
+    prefault(chunk, size);
+    free_ = chunk;
+    room_ = size;
+    nextChunk_ = std::min(nextChunk_ * 2, kMaxChunk);
+    return true;
+}
+
+void TextStore::reserve(size_t bytes) noexcept {
+    // Worth a chunk of its own, of whole large pages, only for a large
+    // batch; what is left of the current chunk is given up.
+    constexpr size_t kWorthIt = size_t(256) << 10, kAtMost = size_t(64) << 20;
+    if (bytes > room_ && bytes >= kWorthIt && bytes <= kAtMost)
+        newChunk(std::max(bytes, kLargePage));
+}
+
+const char *TextStore::add(const char *text, size_t n) noexcept {
+    if (n + 1 > room_ && !newChunk(n + 1)) return nullptr;
     char *copy = free_;
     std::memcpy(copy, text, n);
     copy[n] = '\0';
@@ -165,6 +214,10 @@ void compactIfWasteful(ListData &l) {
 
 const char *storeText(ListData &l, const char *text, uint32_t length) {
     return l.texts.add(text, length);
+}
+
+void reserveTexts(ListData &l, size_t bytes) {
+    l.texts.reserve(bytes);
 }
 
 void releaseText(ListData &l, const ListItem &item) {

@@ -56,10 +56,17 @@ LONG insertItems(ListData &l, const PMLISTITEMS *in) {
     if (!in || in->cItems == 0 || !in->pItems) return LIT_ERROR;
     const size_t first = l.items.size();
     try {
-        l.items.reserve(first + in->cItems);
+        // Grown by half at least, so a list filled a batch at a time is not
+        // copied at every batch.
+        if (first + in->cItems > l.items.capacity())
+            l.items.reserve(std::max<size_t>(first + in->cItems, l.items.capacity() * 3 / 2));
     } catch (const std::bad_alloc &) {
         return LIT_MEMERROR;
     }
+    size_t bytes = 0; // at most: a text may end before its cchText
+    for (ULONG k = 0; k < in->cItems; ++k)
+        bytes += size_t(in->pItems[k].cchText) + 1;
+    reserveTexts(l, bytes);
     for (ULONG k = 0; k < in->cItems; ++k) {
         const PMLISTITEM &it = in->pItems[k];
         ListItem item{nullptr, 0, it.ulHandle};

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,9 +47,10 @@ class ParseErrorEx : public ::testing::Test {
         PmDestroyWindow(files);
     }
 
-    // Runs the parser over `lines`; the details go to `details`.
+    // Runs the parser over `lines`; the details of the first detailCount
+    // lines go to `details`.
     int16_t parse(const Texts &lines, QUELT_PARSE_OPTIONS *options, const Texts &names = {},
-                  LONG selected = 0) {
+                  LONG selected = 0, size_t detailCount = SIZE_MAX) {
         errors = PmCreateListWindow(0, 1);
         files = PmCreateListWindow(0, 2);
         for (size_t i = 0; i < lines.size(); ++i) {
@@ -60,7 +63,7 @@ class ParseErrorEx : public ::testing::Test {
         details.assign(lines.size(), QUELT_LINE_DETAIL{0xEEEE, 0xEEEE, 0xEE, 0, "old"});
         if (options) {
             options->pDetails = details.data();
-            options->cDetails = uint32_t(details.size());
+            options->cDetails = uint32_t(std::min(details.size(), detailCount));
         }
         return PARSEERROREX(errors, &start, &end, files, &current, nullptr, nullptr, options);
     }
@@ -193,6 +196,34 @@ TEST_F(ParseErrorEx, FormsOfTodaysToolsWithColumnSeverityAndCode) {
     t = tags();
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(t[i], i == 0 ? tag(3, 0) : OLD) << cases[i].line;
+}
+
+// With QUELT_PARSE_WIDE_FILES a line naming a file at position 256 or later
+// is tagged too, the position's low byte in the tag and its high byte in the
+// line's detail; a line without a detail entry, or a call without the flag,
+// leaves it untagged as PARSEERROR does.
+TEST_F(ParseErrorEx, WideFilesPutThePositionsHighByteInTheDetail) {
+    Texts names;
+    for (int i = 0; i < 300; ++i)
+        names.push_back("none" + std::to_string(i) + ".c");
+    names[255] = "src/main.c";
+    names[256] = "inc/defs.h";
+    names[299] = "prog.asm";
+    const Texts log = {"src/main.c(1) : x", "inc/defs.h(2) : x", "prog.asm(3) : x",
+                       "inc/defs.h(4) : x"};
+    QUELT_PARSE_OPTIONS o = options(QUELT_PARSE_WIDE_FILES);
+    ASSERT_EQ(parse(log, &o, names, 0, 3), 0);
+    EXPECT_EQ(tags(), (std::vector<ULONG>{tag(1, 255), tag(2, 0), tag(3, 43), OLD}));
+    EXPECT_EQ(details[0].bFileHigh, 0);
+    EXPECT_EQ(details[1].bFileHigh, 1);
+    EXPECT_EQ(details[2].bFileHigh, 1);
+    EXPECT_EQ(details[1].usText, 16); // the "x"
+    EXPECT_EQ(texts(files).size(), 300u);
+    TearDown();
+    o = options(0);
+    ASSERT_EQ(parse(log, &o, names), 0);
+    EXPECT_EQ(tags(), (std::vector<ULONG>{tag(1, 255), OLD, OLD, OLD}));
+    EXPECT_EQ(details[1].usText, 0xEEEE);
 }
 
 TEST_F(ParseErrorEx, RequestsThatCannotBeUsedWriteNothing) {

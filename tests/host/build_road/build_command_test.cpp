@@ -164,6 +164,27 @@ TEST(QueltBuild, PosixBuildMapsMessagesAndTellsAFailedCompileFromAWrongArgument)
     }
 }
 
+// A compile whose messages name 300 files: each is printed with its own
+// file and line, also past the 256 file positions a tag can name.
+TEST(QueltBuild, MessagesNamingThreeHundredFilesKeepTheirLines) {
+    Project p;
+    std::string script = "#!/bin/sh\n", want;
+    for (int i = 0; i < 300; ++i) {
+        std::string name = "h/f" + std::to_string(i) + ".h", line = std::to_string(i + 2);
+        p.file(name, "\n");
+        script += "echo '" + name + "(" + line + ") : warning C4101: w'\n";
+        want += name + ":" + line + ": warning C4101: w\n";
+    }
+    p.file("cc.sh", script);
+    fs::permissions(p.dir / "cc.sh", fs::perms::owner_all);
+    p.file("a.c", "\n");
+    p.settings("big.prj.ini", "\"Build\" \"Sources\" \"a.c\"\n\"Build\" \"Compiler\" "
+                              "\"./cc.sh\"\n\"Build\" \"Session\" \"posix\"\n");
+    Result r = p.build({"big.prj"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, want);
+}
+
 // The project of a DOS build: a record with the include path C:\INC and
 // MARKS.COM (beside quelt) as the compiler.
 void dos_project(const Project &p) {

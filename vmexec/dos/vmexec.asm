@@ -772,7 +772,7 @@ find_program:
         cmp     bx, first_word
         jne     .located
         mov     si, upper_base
-        mov     di, internal_commands
+        mov     di, builtin_commands
         call    in_list
         jnc     .no
         mov     al, 1
@@ -1025,16 +1025,6 @@ runnable_exts   db      'COM', 0, 'EXE', 0, 'BAT', 0, 0
 illegal_text    db      'Illegal command: '
 illegal_len     equ     $ - illegal_text
 illegal_end     db      '.', CR, 10
-internal_commands:
-        db      'ATTRIB', 0, 'BREAK', 0, 'CALL', 0, 'CD', 0, 'CHCP', 0
-        db      'CHDIR', 0, 'CHOICE', 0, 'CLS', 0, 'COPY', 0, 'CTTY', 0
-        db      'DATE', 0, 'DEL', 0, 'DELETE', 0, 'DIR', 0, 'ECHO', 0
-        db      'ERASE', 0, 'EXIT', 0, 'FOR', 0, 'GOTO', 0, 'HELP', 0
-        db      'IF', 0, 'LH', 0, 'LOADHIGH', 0, 'MD', 0, 'MKDIR', 0
-        db      'PATH', 0, 'PAUSE', 0, 'PROMPT', 0, 'RD', 0, 'REM', 0
-        db      'REN', 0, 'RENAME', 0, 'RMDIR', 0, 'SET', 0, 'SHIFT', 0
-        db      'SUBST', 0, 'TIME', 0, 'TRUENAME', 0, 'TYPE', 0, 'VER', 0
-        db      'VERIFY', 0, 'VOL', 0, 0
 
 param_block:
 pb_env          dw      0               ; a copy of our environment

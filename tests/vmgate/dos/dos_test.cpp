@@ -110,6 +110,7 @@ class Dos : public ::testing::Test {
 TEST_F(Dos, ProgramsAndCommandsRelayTheirOutputAndExitCode) {
     fs::create_directories(work / "sub");
     fs::copy_file(work / "HELLO.COM", work / "sub" / "GREET.COM");
+    fs::copy_file(work / "HELLO.COM", work / "DATE.COM"); /* no command of DOSBox's */
     struct Case {
         std::vector<std::string> words;
         std::string out;
@@ -119,6 +120,7 @@ TEST_F(Dos, ProgramsAndCommandsRelayTheirOutputAndExitCode) {
         {{"HELLO.COM", "7"}, hello(" 7 "), 7},
         {{"hello 200"}, hello(" 200 "), 200},
         {{"sub\\greet", "9"}, hello(" 9 "), 9},
+        {{"date", "8"}, hello(" 8 "), 8},
         {{"CTRL"}, std::string("one\x1Atwo\0\a\b\t\r\nerr\x1A\x1A\xFF\r\nend\x1A\x05\x00", 27), 3},
         /* Quotes group words and are removed; an escaped quote stays. */
         {{"HELLO", "\"a  b\"", "c\\\"d"}, hello(" a  b c\"d "), 0},

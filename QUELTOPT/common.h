@@ -37,14 +37,21 @@ USHORT QueryDlgCheck(HWND hwndDlg, ULONG id);
  * which closes the dialog. Any hook may be null. */
 struct OptionDialog {
     quelt::Dialog dialog;
-    void (*init)(HWND hwndDlg);
-    void (*click)(HWND hwndDlg, ULONG id);
-    void (*store)(HWND hwndDlg);
-    void (*defaults)(HWND hwndDlg);
+    void (*init)(HWND hwndDlg) = nullptr;
+    void (*click)(HWND hwndDlg, ULONG id) = nullptr;
+    void (*store)(HWND hwndDlg) = nullptr;
+    void (*defaults)(HWND hwndDlg) = nullptr;
 };
 
 MRESULT OptionDialogProc(const OptionDialog &dialog, HWND hwndDlg, ULONG msg, MPARAM mp1,
                          MPARAM mp2);
+
+/* Defines PROC, the window procedure of the option dialog that DESCRIPTION
+ * (an OptionDialog) describes: OptionDialogProc with it. */
+#define QUELT_OPTION_DIALOG_PROC(PROC, DESCRIPTION)                                                \
+    MRESULT PROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {                                \
+        return OptionDialogProc(DESCRIPTION, hwndDlg, msg, mp1, mp2);                              \
+    }
 
 /* Runs an option dialog modally, owned by owner. */
 ULONG RunOptionDialog(HWND owner, quelt::Dialog dialog);

@@ -69,9 +69,6 @@ void Click(HWND, ULONG id) {
 
 // DEFAULT leaves optimization as it is.
 const OptionDialog kGeneralControlDialog = {
-    quelt::Dialog::Ctl, Init, Click, nullptr, nullptr,
-};
+    .dialog = quelt::Dialog::Ctl, .init = Init, .click = Click};
 
-MRESULT CTLPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    return OptionDialogProc(kGeneralControlDialog, hwndDlg, msg, mp1, mp2);
-}
+QUELT_OPTION_DIALOG_PROC(CTLPROC, kGeneralControlDialog)

@@ -28,18 +28,11 @@ void Store(HWND) {
 } // namespace
 
 const OptionDialog kCodeGenerationDialog = {
-    quelt::Dialog::Gen, Init, Click, Store, nullptr,
-};
+    .dialog = quelt::Dialog::Gen, .init = Init, .click = Click, .store = Store};
 
 // Owned by the Code Generation dialog; OK and the Escape key's cancel close it.
-const OptionDialog kCustomModelDialog = {
-    quelt::Dialog::GenCust, nullptr, nullptr, nullptr, nullptr,
-};
+const OptionDialog kCustomModelDialog = {.dialog = quelt::Dialog::GenCust};
 
-MRESULT GENPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    return OptionDialogProc(kCodeGenerationDialog, hwndDlg, msg, mp1, mp2);
-}
+QUELT_OPTION_DIALOG_PROC(GENPROC, kCodeGenerationDialog)
 
-MRESULT GENCUSTPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    return OptionDialogProc(kCustomModelDialog, hwndDlg, msg, mp1, mp2);
-}
+QUELT_OPTION_DIALOG_PROC(GENCUSTPROC, kCustomModelDialog)

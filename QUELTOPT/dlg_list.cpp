@@ -9,18 +9,10 @@
 #include "dialogs.h"
 #include "state.h"
 
-const OptionDialog kListingDialog = {
-    quelt::Dialog::List, nullptr, nullptr, nullptr, nullptr,
-};
+const OptionDialog kListingDialog = {.dialog = quelt::Dialog::List};
 
-const OptionDialog kSourceControlDialog = {
-    quelt::Dialog::Sctl, nullptr, nullptr, nullptr, nullptr,
-};
+const OptionDialog kSourceControlDialog = {.dialog = quelt::Dialog::Sctl};
 
-MRESULT LISTPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    return OptionDialogProc(kListingDialog, hwndDlg, msg, mp1, mp2);
-}
+QUELT_OPTION_DIALOG_PROC(LISTPROC, kListingDialog)
 
-MRESULT SCTLPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    return OptionDialogProc(kSourceControlDialog, hwndDlg, msg, mp1, mp2);
-}
+QUELT_OPTION_DIALOG_PROC(SCTLPROC, kSourceControlDialog)

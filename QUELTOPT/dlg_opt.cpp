@@ -90,8 +90,7 @@ void Click(HWND, ULONG id) {
 } // namespace
 
 const OptionDialog kOptimizationDialog = {
-    quelt::Dialog::Opt, Init, Click, nullptr, Defaults,
-};
+    .dialog = quelt::Dialog::Opt, .init = Init, .click = Click, .defaults = Defaults};
 
 void Disable_ALL_Checks(void) {
     for (int i = 0; i < OPT_OPTIONS_COUNT; ++i) {
@@ -108,6 +107,4 @@ void Enable_ALL_Checks(void) {
         WinEnableWindow(hwndOptions[i], TRUE);
 }
 
-MRESULT OPTPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    return OptionDialogProc(kOptimizationDialog, hwndDlg, msg, mp1, mp2);
-}
+QUELT_OPTION_DIALOG_PROC(OPTPROC, kOptimizationDialog)

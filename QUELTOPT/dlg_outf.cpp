@@ -18,10 +18,6 @@ void Click(HWND hwndDlg, ULONG id) {
 
 } // namespace
 
-const OptionDialog kOutputFilesDialog = {
-    quelt::Dialog::Outf, nullptr, Click, nullptr, nullptr,
-};
+const OptionDialog kOutputFilesDialog = {.dialog = quelt::Dialog::Outf, .click = Click};
 
-MRESULT OUTFPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    return OptionDialogProc(kOutputFilesDialog, hwndDlg, msg, mp1, mp2);
-}
+QUELT_OPTION_DIALOG_PROC(OUTFPROC, kOutputFilesDialog)

@@ -147,10 +147,10 @@ void Defaults(HWND hwndDlg) {
 
 } // namespace
 
-const OptionDialog kPreprocessorDialog = {
-    quelt::Dialog::Prep, Init, Click, Store, Defaults,
-};
+const OptionDialog kPreprocessorDialog = {.dialog = quelt::Dialog::Prep,
+                                          .init = Init,
+                                          .click = Click,
+                                          .store = Store,
+                                          .defaults = Defaults};
 
-MRESULT PREPPROC(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    return OptionDialogProc(kPreprocessorDialog, hwndDlg, msg, mp1, mp2);
-}
+QUELT_OPTION_DIALOG_PROC(PREPPROC, kPreprocessorDialog)

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <vector>
 
 struct Ran {
     int status = -1; // exit status, -1 when it ended by a signal
@@ -22,6 +23,15 @@ inline std::string slurp(const std::string &path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The lines of a program's output, without their line breaks.
+inline std::vector<std::string> linesOf(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 // Runs `command 2>stderr.txt` through the shell. The file that takes standard

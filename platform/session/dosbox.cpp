@@ -3,7 +3,9 @@
  *
  * DOSBox reads its configuration from the session directory, through the
  * descriptor it inherits, and its [autoexec] section mounts the drives,
- * sets PATH and runs the program. DOSBox's shell expands '%' and takes
+ * sets PATH and starts RUNS.BAT, which runs the program once per tail and
+ * quits. (DOSBox holds [autoexec] in 4 KiB: some 75 runs would not fit
+ * there.) DOSBox's shell expands '%' and takes
  * redirections in the lines it runs, so the program's command tail never
  * passes through it: it stands in START.TAI.
  */
@@ -29,6 +31,7 @@ namespace {
 
 constexpr const char *TAIL_FILE = "START.TAI";
 constexpr const char *CONFIG_FILE = "DOSBOX.CNF";
+constexpr const char *RUNS_FILE = "RUNS.BAT";
 
 /* Everything but the drives and the run: no sound, no devices a command
    does not need, the fastest CPU the host gives. */
@@ -170,17 +173,18 @@ std::string tail_file(unsigned k) {
     return name;
 }
 
-/* The runs of the program: one per tail, each tail file deleted once its
-   run has ended (DOS has closed the run's files by then). */
+/* The batch file of the runs of the program: one per tail, each tail file
+   deleted once its run has ended (DOS has closed the run's files by then),
+   then DOSBox quits. */
 std::string runs(const DOSSETTINGS &dos, const std::string &program, size_t count) {
     std::string at = std::string(1, dos.SessionDrive) + ":\\";
-    std::string lines;
+    std::string lines = "@echo off\r\n";
     for (size_t k = 0; k < count; ++k) {
         std::string tail = at + tail_file(static_cast<unsigned>(k));
-        lines += at + program + " @" + tail + "\n";
-        lines += "del " + tail + "\n";
+        lines += at + program + " @" + tail + "\r\n";
+        lines += "del " + tail + "\r\n";
     }
-    return lines;
+    return lines + "exit\r\n";
 }
 
 size_t more_inputs(const DOSSETTINGS &dos) {
@@ -190,7 +194,7 @@ size_t more_inputs(const DOSSETTINGS &dos) {
     return n;
 }
 
-std::string autoexec(const DOSSETTINGS &dos, const std::string &program) {
+std::string autoexec(const DOSSETTINGS &dos) {
     std::string lines = "[autoexec]\n@echo off\n";
     for (int i = 0; i < DOS_DRIVES; ++i)
         if (dos.Drives[i] >= 0 && 'A' + i != dos.SessionDrive)
@@ -206,9 +210,7 @@ std::string autoexec(const DOSSETTINGS &dos, const std::string &program) {
     std::string own = std::string(1, dos.SessionDrive) + ":\\";
     lines += "set TMP=" + own + "\nset TEMP=" + own + "\n";
     lines += dos.Drives['C' - 'A'] >= 0 ? "c:\n" : std::string(1, drive) + ":\n";
-    lines += runs(dos, program, 1 + more_inputs(dos));
-    lines += "exit\n";
-    return lines;
+    return lines + own + RUNS_FILE + "\n";
 }
 
 bool valid_settings(const DOSSETTINGS *dos) {
@@ -324,7 +326,8 @@ extern "C" ULONG DosStartDosSession(const STARTDATA *psd, const DOSSETTINGS *dos
 
     std::string code;
     if (!read_all(psd->PgmName, code)) return session_start_error(errno);
-    std::string config = std::string(CONFIG) + autoexec(*dos, program);
+    std::string config = std::string(CONFIG) + autoexec(*dos);
+    std::string batch = runs(*dos, program, 1 + more_inputs(*dos));
     const struct {
         const char *name;
         std::string_view data;
@@ -332,6 +335,7 @@ extern "C" ULONG DosStartDosSession(const STARTDATA *psd, const DOSSETTINGS *dos
         {program.c_str(), code},
         {TAIL_FILE, psd->PgmInputs ? psd->PgmInputs : ""},
         {CONFIG_FILE, config},
+        {RUNS_FILE, batch},
     };
     for (const auto &f : files)
         if (int err = write_new(dos->SessionDir, f.name, f.data)) return session_start_error(err);

@@ -5,9 +5,9 @@
 #include "program_run.h"
 #include "work_dir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,11 +34,10 @@ TEST(MakeSample, SampleCheckUnreadable) {
         Ran r = makeSample("--check '" + f.string() + "' > /dev/null");
         EXPECT_EQ(r.status, 1);
         const std::string want = "cannot read " + f.string() + ": ";
-        std::istringstream lines(r.err);
-        bool found = false;
-        for (std::string line; std::getline(lines, line);)
-            found = found || line.rfind(want, 0) == 0;
-        EXPECT_TRUE(found) << r.err;
+        const std::vector<std::string> lines = linesOf(r.err);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string &l) {
+            return l.rfind(want, 0) == 0;
+        })) << r.err;
     }
 }
 

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,14 +47,6 @@ std::string Identifier(std::string s) {
     return s;
 }
 
-std::vector<std::string> Lines(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 struct Answer {
     Program program;
     const char *arg;
@@ -86,7 +77,7 @@ TEST_P(ProgramAnswers, Run) {
     // outside it.
     Ran r = runShell(std::string("(cd cwd && exec '") + a.program.path + "' " + a.arg + ")");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Lines(r.out).empty() ? "" : Lines(r.out)[0].substr(0, first.size()), first) << r.out;
+    EXPECT_EQ(r.out.substr(0, first.size()), first) << r.out; // the first line's start
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(fs::is_empty(dir.path() / "cwd")) << "a file was made in the current directory";
 }
@@ -109,7 +100,7 @@ TEST_P(VersionForm, Run) {
     WorkDir dir;
     Ran r = runShell(std::string("'") + p.path + "' --version");
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<std::string> lines = Lines(r.out);
+    const std::vector<std::string> lines = linesOf(r.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], std::string(p.name) + " (quelt) " QUELT_VERSION);
     EXPECT_NE(

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,17 +28,9 @@ Ran quelt(const std::string &args) {
     return runShell(std::string("'") + QUELT_BIN + "' " + args);
 }
 
-std::vector<std::string> Lines(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // Whether a line of text is `line`.
 bool HasLine(const std::string &text, const std::string &line) {
-    const std::vector<std::string> lines = Lines(text);
+    const std::vector<std::string> lines = linesOf(text);
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
@@ -104,7 +95,7 @@ TEST_F(QueltRuns, RecordIsADirectory) {
     Ran r = quelt("show adir");
     EXPECT_EQ(r.status, 3);
     const std::regex message("quelt: cannot read record .*: Is a directory");
-    const std::vector<std::string> lines = Lines(r.err);
+    const std::vector<std::string> lines = linesOf(r.err);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string &l) {
         return std::regex_match(l, message);
     })) << r.err;

@@ -1,6 +1,7 @@
 // quelt_test.cpp - quelt run as a program, as a user meets it: one message
 // and one exit status per mistake in every command, --help and --version,
 // and quelt edit storing real project files.
+#include "named_script.h"
 #include "program_run.h"
 #include "quelt_version.h"
 #include "work_dir.h"
@@ -49,7 +50,7 @@ class Quelt : public ::testing::Test {
         dir.file("huge.rec", slurp(kSample) + std::string(size_t(1) << 20, '\0'));
         // A record file far longer than any the library writes, yet a record.
         dir.file("long.rec", slurp(kSample) + std::string(40000, '\0'));
-        dir.file("ok.txt", "click 257 1\n");
+        dir.file("ok.txt", Numbered("click DLG_MAIN BTN_OK\n"));
         dir.file("nul.txt", std::string("# a script\nclick 257\0 1\n", 25));
     }
     void check(const Case &c) {
@@ -186,7 +187,8 @@ TEST_F(Quelt, FifosAreRecordsNeverAndStreamsAlways) {
         {"edit in.fifo x.c --script ok.txt", record, 3, "", refused},
         {"errors in.fifo", "a.c(3) : error C2065: x\n", 0, "a.c:3: error C2065: x\n", ""},
         {"errors --json --files in.fifo log.txt", "b.c\n", 0, "\"files\":[\"b.c\",\"a.c\"]", ""},
-        {"edit new.prj x.c --script in.fifo", "click 257 1\n", 0, "/Ot /G2 x.c\n", ""},
+        {"edit new.prj x.c --script in.fifo", Numbered("click DLG_MAIN BTN_OK\n"), 0,
+         "/Ot /G2 x.c\n", ""},
     };
     for (const Row &row : rows) {
         Ran r;
@@ -264,7 +266,7 @@ TEST_F(Quelt, AnswersHelpAndVersion) {
 // 0 for both), and hints at --script only when no script ran: neither
 // --script nor QUELT_SCRIPT, and no display.
 TEST_F(Quelt, EditTellsOkFromCancelInBothBuilds) {
-    dir.file("cancel.txt", "click 257 2\n");
+    dir.file("cancel.txt", Numbered("click DLG_MAIN BTN_CANCEL\n"));
     struct Run {
         const char *prefix;
         const char *args;
@@ -329,7 +331,7 @@ TEST_F(Quelt, ShowJsonIsUtf8ThatKeepsEveryByte) {
 }
 
 // "Save with Project", then OK.
-const char *const kSave = "click 257 266\nclick 257 1\n";
+const std::string kSave = Numbered("click DLG_MAIN ID_SAVE_WITH_PROJECT\nclick DLG_MAIN BTN_OK\n");
 
 // quelt edit stores a project that is a link in the file the link names.
 TEST_F(Quelt, EditStoresThroughLinks) {
@@ -366,8 +368,11 @@ TEST_F(Quelt, EditStoresThroughLinks) {
 // code page 437: the string carries the source's name as given and the
 // path's code-page bytes, as they are, and both stay so once stored.
 TEST_F(Quelt, EditKeepsUtf8NamesAndCodePageText) {
-    dir.file("umlauts.txt", "click 257 263\ntext 700 708 C:\\\\INCLUDE\\\\ÄÖÜ\n"
-                            "click 700 1\nclick 257 266\nclick 257 1\n");
+    dir.file("umlauts.txt", Numbered("click DLG_MAIN ID_OPEN_PREP\n"
+                                     "text DLG_PREP ID_PrepIncludeDir C:\\\\INCLUDE\\\\ÄÖÜ\n"
+                                     "click DLG_PREP BTN_OK\n"
+                                     "click DLG_MAIN ID_SAVE_WITH_PROJECT\n"
+                                     "click DLG_MAIN BTN_OK\n"));
     const std::string expected = "/Ot /G2 /IC:\\INCLUDE\\\x8E\x99\x9A grüße.c\n";
     Ran r = run("edit 'résumé.prj' grüße.c --script umlauts.txt");
     EXPECT_EQ(r.status, 0) << r.err;

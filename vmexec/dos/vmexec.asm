@@ -373,7 +373,8 @@ run_command:
 
 ; Whether the interpreter can run the first word of `cmdline`, found as it
 ; finds one (the name ends at a blank, a tab, '/' or '='): one of its
-; built-in commands (also glued to '.' or '\': cd.. echo. cd\dir), a drive
+; built-in commands (also glued to '.' or '\': cd.. echo. cd\dir), the name
+; of one of DOSBox's settings (CYCLES), a drive
 ; (D:), or a .COM, .EXE or .BAT file (as given when the name holds a
 ; directory or drive, else in the current directory, then in each directory
 ; of PATH; without an extension .COM, .EXE, .BAT). An empty line, and a word
@@ -416,7 +417,14 @@ command_known:
         jmp     .scan
 .scanned:
         mov     byte [di], 0
-        call    is_builtin
+        push    di
+        call    is_builtin              ; upper_base = the word in upper case
+        jnc     .word_known
+        mov     si, upper_base          ; a setting of DOSBox's
+        mov     di, dosbox_settings
+        call    in_list
+.word_known:
+        pop     di
         jnc     .yes
         mov     ax, di                  ; a drive: X:
         sub     ax, first_word
@@ -992,6 +1000,27 @@ builtin_commands:
         db      'PATH', 0, 'PAUSE', 0, 'RD', 0, 'REM', 0, 'REN', 0
         db      'RENAME', 0, 'RMDIR', 0, 'SET', 0, 'SHIFT', 0, 'SUBST', 0
         db      'TYPE', 0, 'VER', 0, 0
+; The settings of DOSBox's configuration (CONFIG -WRITECONF lists them):
+; its interpreter takes a setting's name as a command, showing the value
+; (CYCLES) or changing it (CYCLES 20000).
+dosbox_settings:
+        db      'FULLSCREEN', 0, 'FULLDOUBLE', 0, 'FULLRESOLUTION', 0
+        db      'WINDOWRESOLUTION', 0, 'OUTPUT', 0, 'AUTOLOCK', 0
+        db      'SENSITIVITY', 0, 'WAITONERROR', 0, 'PRIORITY', 0
+        db      'MAPPERFILE', 0, 'USESCANCODES', 0, 'LANGUAGE', 0
+        db      'MACHINE', 0, 'CAPTURES', 0, 'MEMSIZE', 0, 'FRAMESKIP', 0
+        db      'ASPECT', 0, 'SCALER', 0, 'CORE', 0, 'CPUTYPE', 0
+        db      'CYCLES', 0, 'CYCLEUP', 0, 'CYCLEDOWN', 0, 'NOSOUND', 0
+        db      'RATE', 0, 'BLOCKSIZE', 0, 'PREBUFFER', 0, 'MPU401', 0
+        db      'MIDIDEVICE', 0, 'MIDICONFIG', 0, 'SBTYPE', 0, 'SBBASE', 0
+        db      'IRQ', 0, 'DMA', 0, 'HDMA', 0, 'SBMIXER', 0, 'OPLMODE', 0
+        db      'OPLEMU', 0, 'OPLRATE', 0, 'GUS', 0, 'GUSRATE', 0
+        db      'GUSBASE', 0, 'GUSIRQ', 0, 'GUSDMA', 0, 'ULTRADIR', 0
+        db      'PCSPEAKER', 0, 'PCRATE', 0, 'TANDY', 0, 'TANDYRATE', 0
+        db      'DISNEY', 0, 'JOYSTICKTYPE', 0, 'TIMED', 0, 'AUTOFIRE', 0
+        db      'SWAP34', 0, 'BUTTONWRAP', 0, 'SERIAL1', 0, 'SERIAL2', 0
+        db      'SERIAL3', 0, 'SERIAL4', 0, 'XMS', 0, 'EMS', 0, 'UMB', 0
+        db      'KEYBOARDLAYOUT', 0, 'IPX', 0, 0
 runnable_exts   db      'COM', 0, 'EXE', 0, 'BAT', 0, 0
 illegal_text    db      'Illegal command: '
 illegal_len     equ     $ - illegal_text

@@ -134,6 +134,8 @@ TEST_F(Dos, ProgramsAndCommandsRelayTheirOutputAndExitCode) {
         {{"EOF.TXT"}, "Illegal command: EOF.TXT.\r\n", 127},
         {{"sub\\nosuch"}, "Illegal command: sub\\nosuch.\r\n", 127},
         {{"cd.."}, "", 0},
+        {{"C:"}, "", 0}, /* a drive */
+        {{"c:"}, "", 0},
         {{"ECHO.hi"}, "hi\r\n", 0},
         {{"run.bat"}, "from batch\r\n" + hello(" 5"), 0},
         {{}, "", 0},
@@ -147,60 +149,98 @@ TEST_F(Dos, ProgramsAndCommandsRelayTheirOutputAndExitCode) {
     EXPECT_EQ(read_file(work / "OUT.TXT"), hello(" 4"));
 }
 
-/* The built-in commands are those the session's DOSBox lists (HELP /ALL):
-   each of them runs, and a command of MS-DOS's own interpreter that this
-   DOSBox does not have is one DOS cannot find (127), not a run that did
+/* What a list of `count` command lines printed, line by line: frames
+   "@out K N\n" and N bytes, "@end K EXIT WORD\n". */
+struct Runs {
+    std::vector<std::string> outs;
+    std::vector<int> codes; /* -1: no @end */
+};
+Runs frames(const std::string &out, size_t count) {
+    Runs runs{std::vector<std::string>(count), std::vector<int>(count, -1)};
+    for (size_t at = 0; at < out.size();) {
+        size_t eol = out.find('\n', at);
+        std::string head = out.substr(at, eol - at);
+        at = eol == std::string::npos ? out.size() : eol + 1;
+        unsigned k = 0, n = 0;
+        int code = 0, word = 0;
+        if (sscanf(head.c_str(), "@out %u %u", &k, &n) == 2 && k < count) {
+            runs.outs[k] += out.substr(at, n);
+            at += n;
+        } else if (sscanf(head.c_str(), "@end %u %d %d", &k, &code, &word) == 3 && k < count) {
+            runs.codes[k] = code;
+        } else {
+            ADD_FAILURE() << "not a frame: " << head;
+            break;
+        }
+    }
+    return runs;
+}
+
+/* The built-in commands are those the session's DOSBox lists (HELP /ALL),
+   and the names of its settings (CONFIG -WRITECONF), which it shows or
+   changes: each of them runs. A command of MS-DOS's own interpreter that
+   this DOSBox does not have is one DOS cannot find (127), not a run that did
    nothing (0). */
 TEST_F(Dos, TheInterpretersOwnCommandsRunAndNoOthers) {
-    write_file(work / "ALL.BAT", "@echo off\r\nKEYS\r\nhelp /all\r\n");
+    write_file(work / "ALL.BAT", "@echo off\r\nKEYS\r\nhelp /all\r\nconfig -writeconf ALL.CNF\r\n");
     Result help = gate({"ALL.BAT"});
     ASSERT_EQ(help.code, 0) << help.err;
-    std::vector<std::string> listed; /* lines "<\e[34;1mNAME    \e[0m> text" */
+    std::vector<std::string> lines; /* each run as a line of its own */
     for (size_t at = 0; (at = help.out.find("<\x1b[34;1m", at)) != std::string::npos;) {
-        at += 8;
-        listed.push_back(help.out.substr(at, help.out.find_first_of(" \x1b", at) - at));
+        at += 8; /* "<\e[34;1mNAME    \e[0m> text" */
+        lines.push_back(help.out.substr(at, help.out.find_first_of(" \x1b", at) - at) + " /?");
     }
-    for (const char *some : {"TYPE", "LH"}) /* LH only in the whole list */
-        ASSERT_NE(std::find(listed.begin(), listed.end(), some), listed.end()) << help.out;
-    std::vector<std::string> names = listed;
+    for (const char *some : {"TYPE /?", "LH /?"}) /* LH only in the whole list */
+        ASSERT_NE(std::find(lines.begin(), lines.end(), some), lines.end()) << help.out;
+    std::ifstream conf(work / "ALL.CNF");
+    size_t settings = 0;
+    for (std::string line; std::getline(conf, line) && line.rfind("[autoexec]", 0) != 0;) {
+        size_t eq = line.find('=');
+        if (line.empty() || line[0] == '#' || line[0] == '[' || eq == std::string::npos) continue;
+        lines.push_back(line.substr(0, eq)); /* the name alone: shows the value */
+        ++settings;
+    }
+    ASSERT_GT(settings, 0u) << read_file(work / "ALL.CNF");
+    size_t known = lines.size();
     for (const char *msdos : {"BREAK", "CALL", "CHCP", "CTTY", "DATE", "FOR", "LOCK", "PROMPT",
                               "TIME", "TRUENAME", "UNLOCK", "VERIFY", "VOL"})
-        if (std::find(names.begin(), names.end(), msdos) == names.end()) names.push_back(msdos);
+        if (std::find(lines.begin(), lines.end(), std::string(msdos) + " /?") == lines.end())
+            lines.push_back(std::string(msdos) + " /?");
     std::string list;
-    for (const std::string &n : names)
-        list += n + " /?\n";
+    for (const std::string &l : lines)
+        list += l + "\n";
     write_file(work / "list.txt", list);
     env["VMGATE_LIST"] = (work / "list.txt").string();
     Result r = gate({});
     ASSERT_EQ(r.code, 0) << r.err;
-    /* Frames: "@out K N\n" and N bytes, "@end K EXIT WORD\n". */
-    std::vector<std::string> outs(names.size());
-    std::vector<int> codes(names.size(), -1);
-    for (size_t at = 0; at < r.out.size();) {
-        size_t eol = r.out.find('\n', at);
-        ASSERT_NE(eol, std::string::npos) << r.out.substr(at);
-        unsigned k = 0, n = 0;
-        int code = 0, word = 0;
-        std::string head = r.out.substr(at, eol - at);
-        at = eol + 1;
-        if (sscanf(head.c_str(), "@out %u %u", &k, &n) == 2 && k < outs.size()) {
-            outs[k] += r.out.substr(at, n);
-            at += n;
-        } else if (sscanf(head.c_str(), "@end %u %d %d", &k, &code, &word) == 3 &&
-                   k < codes.size()) {
-            codes[k] = code;
-        } else {
-            FAIL() << "not a frame: " << head;
-        }
-    }
-    for (size_t i = 0; i < names.size(); ++i) {
-        SCOPED_TRACE(names[i]);
-        bool builtIn = i < listed.size();
-        EXPECT_EQ(codes[i], builtIn ? 0 : 127);
-        if (builtIn)
-            EXPECT_EQ(outs[i].find("Illegal command"), std::string::npos) << outs[i];
+    Runs runs = frames(r.out, lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_EQ(runs.codes[i], i < known ? 0 : 127);
+        if (i < known)
+            EXPECT_EQ(runs.outs[i].find("Illegal command"), std::string::npos) << runs.outs[i];
         else
-            EXPECT_EQ(outs[i], "Illegal command: " + names[i] + ".\r\n");
+            EXPECT_EQ(runs.outs[i],
+                      "Illegal command: " + lines[i].substr(0, lines[i].find(' ')) + ".\r\n");
+    }
+}
+
+/* A list of as many lines as a DOS session takes runs in one DOSBox, each
+   line with its own output and exit code (DOSBox's start-up section holds
+   only some 75 runs: they stand in a batch file of the session's). */
+TEST_F(Dos, AListOfAThousandLinesRunsEachLine) {
+    std::string list;
+    for (int k = 0; k < 1000; ++k)
+        list += "HELLO " + std::to_string(k) + "\n";
+    write_file(work / "list.txt", list);
+    env["VMGATE_LIST"] = (work / "list.txt").string();
+    Result r = gate({});
+    ASSERT_EQ(r.code, 0) << r.err;
+    Runs runs = frames(r.out, 1000);
+    for (int k = 0; k < 1000; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(runs.codes[k], k % 256);
+        EXPECT_EQ(runs.outs[k], hello(" " + std::to_string(k) + " "));
     }
 }
 

@@ -5,8 +5,8 @@
  * takes numbers; Numbered() gives the script with each name's number, from
  * ids.h and the generated option_ids.h (script_ids.inc, made by the build).
  */
-#ifndef TESTS_DIALOGS_NAMED_SCRIPT_H
-#define TESTS_DIALOGS_NAMED_SCRIPT_H
+#ifndef TESTS_NAMED_SCRIPT_H
+#define TESTS_NAMED_SCRIPT_H
 
 #include "ids.h"
 

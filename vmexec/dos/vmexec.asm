@@ -375,7 +375,7 @@ run_command:
 ; finds one (the name ends at a blank, a tab, '/' or '='): one of its
 ; built-in commands (also glued to '.' or '\': cd.. echo. cd\dir), the name
 ; of one of DOSBox's settings (CYCLES), a drive
-; (D:), or a .COM, .EXE or .BAT file (as given when the name holds a
+; (D: or D:\), or a .COM, .EXE or .BAT file (as given when the name holds a
 ; directory or drive, else in the current directory, then in each directory
 ; of PATH; without an extension .COM, .EXE, .BAT). An empty line, and a word
 ; that begins with '@' or holds '"', are left to the interpreter. CF set
@@ -427,12 +427,24 @@ command_known:
 .word_known:
         pop     di
         jnc     .yes
-        mov     ax, di                  ; a drive: X:
+        mov     ax, di                  ; a drive: X: or X:\ (a letter)
         sub     ax, first_word
+        cmp     ax, 3
+        ja      .file
         cmp     ax, 2
+        jb      .file
+        je      .colon
+        cmp     byte [first_word + 2], '\'
         jne     .file
+.colon:
         cmp     byte [first_word + 1], ':'
-        je      .yes
+        jne     .file
+        mov     al, [first_word]
+        call    upcase
+        cmp     al, 'A'
+        jb      .file
+        cmp     al, 'Z'
+        jbe     .yes
 .file:
         mov     si, first_word          ; a directory given: not on PATH
         mov     al, 1

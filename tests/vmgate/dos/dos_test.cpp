@@ -146,6 +146,8 @@ TEST_F(Dos, ProgramsAndCommandsRelayTheirOutputAndExitCode) {
         {{"cd.."}, "", 0},
         {{"C:"}, "", 0}, /* a drive */
         {{"c:"}, "", 0},
+        {{"C:\\"}, "", 0},
+        {{"1:"}, "Illegal command: 1:.\r\n", 127},
         {{"ECHO.hi"}, "hi\r\n", 0},
         {{"run.bat"}, "from batch\r\n" + hello(" 5"), 0},
         {{}, "", 0},

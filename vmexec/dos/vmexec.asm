@@ -376,8 +376,9 @@ run_command:
 ; built-in commands (also glued to '.' or '\': cd.. echo. cd\dir), the name
 ; of one of DOSBox's settings (CYCLES), a drive
 ; (D: or D:\), or a .COM, .EXE or .BAT file (as given when the name holds a
-; directory or drive, else in the current directory, then in each directory
-; of PATH; without an extension .COM, .EXE, .BAT). An empty line, and a word
+; drive, else in the current directory, then in each directory of PATH,
+; also with a directory in the name (SUB\CL, \BIN\CL) as DOSBox looks;
+; without an extension .COM, .EXE, .BAT). An empty line, and a word
 ; that begins with '@' or holds '"', are left to the interpreter. CF set
 ; when it is none of these. The line is looked at as the interpreter looks
 ; at it, without its redirections (bare_command).
@@ -446,8 +447,12 @@ command_known:
         cmp     al, 'Z'
         jbe     .yes
 .file:
-        mov     si, first_word          ; a directory given: not on PATH
-        mov     al, 1
+        mov     al, 1                   ; PATH too, unless a drive is given
+        cmp     byte [first_word + 1], ':'
+        jne     .relative
+        xor     al, al
+.relative:
+        mov     si, first_word
         xor     dx, dx                  ; DX = the dot of the base name, if any
 .part:
         mov     ah, [si]
@@ -463,7 +468,6 @@ command_known:
         cmp     ah, ':'
         jne     .part
 .dir:
-        xor     al, al
         xor     dx, dx
         jmp     .part
 .parted:
@@ -830,7 +834,10 @@ find_program:
         jnc     .no
         mov     al, 1
         jmp     .search
-.located:
+.located:                               ; a directory given: PATH too, as
+        mov     al, 1                   ; DOSBox looks, unless a drive is
+        cmp     byte [first_word + 1], ':'
+        jne     .search
         xor     al, al
 .search:
         mov     si, first_word

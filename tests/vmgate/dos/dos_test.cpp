@@ -383,10 +383,13 @@ TEST_F(Dos, HostDirectoriesJoinThePath) {
     fs::path tools = root / "my tools";
     fs::create_directories(tools);
     fs::copy_file(work / "HELLO.COM", tools / "TOOL.COM");
+    fs::create_directories(tools / "sub");
+    fs::copy_file(work / "HELLO.COM", tools / "sub" / "INSUB.COM");
     fs::create_directories(work / "bin");
     fs::copy_file(work / "HELLO.COM", work / "bin" / "LOCAL.COM");
     env["VMGATE_DOS_PATH"] = tools.string() + ";C:\\BIN";
-    for (std::string program : {"TOOL", "LOCAL"}) {
+    /* A name with a directory is looked for on PATH too, as DOSBox does. */
+    for (std::string program : {"TOOL", "LOCAL", "sub\\insub"}) {
         Result r = gate({program, "6"});
         EXPECT_EQ(r.code, 6) << program << ": " << r.err;
         EXPECT_EQ(r.out, hello(" 6 "));

@@ -363,8 +363,8 @@ run_command:
 .interpreter:
         call    command_known
         jnc     .known
-        call    say_illegal
-        mov     ax, STATUS_NOT_RUN      ; nothing could be run
+        call    run_interpreter         ; says it cannot find it, where the
+        mov     ax, STATUS_NOT_RUN      ; line sends output; nothing ran
         ret
 .known:
         call    run_interpreter
@@ -379,9 +379,10 @@ run_command:
 ; directory or drive, else in the current directory, then in each directory
 ; of PATH; without an extension .COM, .EXE, .BAT). An empty line, and a word
 ; that begins with '@' or holds '"', are left to the interpreter. CF set
-; when it is none of these; `first_word` then holds the word as typed.
+; when it is none of these. The line is looked at as the interpreter looks
+; at it, without its redirections (bare_command).
 command_known:
-        mov     si, cmdline
+        call    bare_command
         mov     di, first_word
         cmp     byte [si], 0
         je      .yes
@@ -487,6 +488,68 @@ command_known:
         clc
         ret
 
+; The command line as the interpreter runs it, into `bare_line`: its
+; redirections (<FILE, >FILE, >>FILE; blanks may follow the operator, the
+; name ends at a blank, '|' or the other operator) taken out and everything
+; from a '|' on dropped, as DOSBox's shell takes them out before it looks at
+; the command (DOSBox 0.74-3 does so inside double quotes too: echo "a>b"
+; writes into B). Out: SI = its first character that is no blank or tab.
+bare_command:
+        mov     si, cmdline
+        mov     di, bare_line
+.next:
+        lodsb
+        test    al, al
+        jz      .ended
+        cmp     al, '|'
+        je      .ended
+        mov     bl, '>'                 ; BL = the other operator
+        cmp     al, '<'
+        je      .blanks
+        cmp     al, '>'
+        jne     .keep
+        mov     bl, '<'
+        cmp     byte [si], '>'
+        jne     .blanks
+        inc     si
+.blanks:
+        mov     al, [si]
+        cmp     al, ' '
+        je      .blank
+        cmp     al, TAB
+        jne     .name
+.blank:
+        inc     si
+        jmp     .blanks
+.name:
+        mov     al, [si]
+        test    al, al
+        jz      .next
+        cmp     al, ' '
+        je      .next
+        cmp     al, '|'
+        je      .next
+        cmp     al, bl
+        je      .next
+        inc     si
+        jmp     .name
+.keep:
+        stosb
+        jmp     .next
+.ended:
+        mov     byte [di], 0
+        mov     si, bare_line
+.trim:
+        cmp     byte [si], ' '
+        je      .skip
+        cmp     byte [si], TAB
+        jne     .done
+.skip:
+        inc     si
+        jmp     .trim
+.done:
+        ret
+
 ; CF clear when `first_word` is one of the interpreter's built-in commands,
 ; in any letter case.
 is_builtin:
@@ -501,28 +564,6 @@ is_builtin:
         mov     si, upper_base
         mov     di, builtin_commands
         call    in_list
-        ret
-
-; Writes the interpreter's own message for a command it cannot find,
-; "Illegal command: WORD." and CR LF, to standard output.
-say_illegal:
-        mov     dx, illegal_text
-        mov     cx, illegal_len
-        call    .write
-        mov     dx, first_word
-        mov     di, first_word
-        xor     al, al
-        mov     cx, 0FFFFh
-        repne   scasb
-        mov     cx, di
-        sub     cx, first_word + 1
-        call    .write
-        mov     dx, illegal_end
-        mov     cx, 3
-.write:
-        mov     ah, 40h
-        mov     bx, 1
-        int     21h
         ret
 
 ; The interpreter with "/c" and the command line; AX = the status word.
@@ -1022,10 +1063,6 @@ dosbox_settings:
         db      'SERIAL3', 0, 'SERIAL4', 0, 'XMS', 0, 'EMS', 0, 'UMB', 0
         db      'KEYBOARDLAYOUT', 0, 'IPX', 0, 0
 runnable_exts   db      'COM', 0, 'EXE', 0, 'BAT', 0, 0
-illegal_text    db      'Illegal command: '
-illegal_len     equ     $ - illegal_text
-illegal_end     db      '.', CR, 10
-
 param_block:
 pb_env          dw      0               ; a copy of our environment
 pb_tail         dw      xtail, 0
@@ -1051,6 +1088,7 @@ file_buf        resb    TAIL_MAX + 2
 relay_path      resb    TAIL_MAX + 2
 cmdline         resb    TAIL_MAX + 2
 first_word      resb    TAIL_MAX + 2
+bare_line       resb    TAIL_MAX + 2
 upper_base      resb    TAIL_MAX + 2
 upper_ext       resb    TAIL_MAX + 2
 xtail           resb    TAIL_MAX + 2

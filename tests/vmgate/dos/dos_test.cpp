@@ -135,6 +135,14 @@ TEST_F(Dos, ProgramsAndCommandsRelayTheirOutputAndExitCode) {
         {{"NOPE.COM", "1"}, "Illegal command: NOPE.COM.\r\n", 127},
         {{"EOF.TXT"}, "Illegal command: EOF.TXT.\r\n", 127},
         {{"sub\\nosuch"}, "Illegal command: sub\\nosuch.\r\n", 127},
+        /* The command as the interpreter sees it: redirections taken out,
+           what follows a '|' dropped. A command not found says so where the
+           line sends its output. */
+        {{">OUT2.TXT echo hi"}, "", 0},
+        {{"<nul echo x"}, "x\r\n", 0},
+        {{"echo a|NOPE"}, "a\r\n", 0},
+        {{"NOPE|echo x"}, "Illegal command: NOPE.\r\n", 127},
+        {{"NOPE >> OUT3.TXT"}, "", 127},
         {{"cd.."}, "", 0},
         {{"C:"}, "", 0}, /* a drive */
         {{"c:"}, "", 0},
@@ -149,6 +157,8 @@ TEST_F(Dos, ProgramsAndCommandsRelayTheirOutputAndExitCode) {
         EXPECT_EQ(r.out, c.out);
     }
     EXPECT_EQ(read_file(work / "OUT.TXT"), hello(" 4"));
+    EXPECT_EQ(read_file(work / "OUT2.TXT"), "hi\r\n");
+    EXPECT_EQ(read_file(work / "OUT3.TXT"), "Illegal command: NOPE.\r\n");
 }
 
 /* What a list of `count` command lines printed, line by line: frames

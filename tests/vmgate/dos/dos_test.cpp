@@ -143,6 +143,7 @@ TEST_F(Dos, ProgramsAndCommandsRelayTheirOutputAndExitCode) {
         {{"echo a|NOPE"}, "a\r\n", 0},
         {{"NOPE|echo x"}, "Illegal command: NOPE.\r\n", 127},
         {{"NOPE >> OUT3.TXT"}, "", 127},
+        {{"@echo hi"}, "Illegal command: @echo.\r\n", 127}, /* as COMMAND.COM /c has it */
         {{"cd.."}, "", 0},
         {{"C:"}, "", 0}, /* a drive */
         {{"c:"}, "", 0},

@@ -417,6 +417,8 @@ command_known:
         stosb
         jmp     .scan
 .scanned:
+        cmp     di, first_word          ; no word before '/' or '=': the
+        je      .yes                    ; interpreter runs nothing, says nothing
         mov     byte [di], 0
         push    di
         call    is_builtin              ; upper_base = the word in upper case

@@ -144,6 +144,7 @@ TEST_F(Dos, ProgramsAndCommandsRelayTheirOutputAndExitCode) {
         {{"NOPE|echo x"}, "Illegal command: NOPE.\r\n", 127},
         {{"NOPE >> OUT3.TXT"}, "", 127},
         {{"@echo hi"}, "Illegal command: @echo.\r\n", 127}, /* as COMMAND.COM /c has it */
+        {{"/?"}, "", 0}, /* no command at all: the interpreter does nothing */
         {{"cd.."}, "", 0},
         {{"C:"}, "", 0}, /* a drive */
         {{"c:"}, "", 0},

@@ -135,6 +135,25 @@ inline std::string read_file(const fs::path &p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+/* A process's /proc/PID/stat, or "" once it has gone: a process that ends while
+   its file is read makes the read fail (ESRCH), which is no error here. */
+inline std::string proc_stat(pid_t pid) {
+    std::string path = "/proc/" + std::to_string(pid) + "/stat", text;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            text.clear();
+            break;
+        }
+        text.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return text;
+}
+
 inline void write_file(const fs::path &p, const std::string &data) {
     std::ofstream(p, std::ios::binary) << data;
 }

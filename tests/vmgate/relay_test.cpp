@@ -51,7 +51,7 @@ const std::string VMEXEC_NOSHELL = RELAY_NOSHELL_VMEXEC;
 /* A process is gone once it has no entry or only a zombie's. */
 bool gone(pid_t pid) {
     for (int i = 0; i < 300; ++i) {
-        std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat = proc_stat(pid);
         size_t paren = stat.rfind(')');
         if (stat.empty() || paren == std::string::npos || stat[paren + 2] == 'Z') return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -363,8 +363,8 @@ run_command:
 .interpreter:
         call    command_known
         jnc     .known
-        call    say_illegal
-        mov     ax, STATUS_NOT_RUN      ; nothing could be run
+        call    run_interpreter         ; says it cannot find it, where the
+        mov     ax, STATUS_NOT_RUN      ; line sends output; nothing ran
         ret
 .known:
         call    run_interpreter
@@ -375,17 +375,18 @@ run_command:
 ; finds one (the name ends at a blank, a tab, '/' or '='): one of its
 ; built-in commands (also glued to '.' or '\': cd.. echo. cd\dir), the name
 ; of one of DOSBox's settings (CYCLES), a drive
-; (D:), or a .COM, .EXE or .BAT file (as given when the name holds a
-; directory or drive, else in the current directory, then in each directory
-; of PATH; without an extension .COM, .EXE, .BAT). An empty line, and a word
-; that begins with '@' or holds '"', are left to the interpreter. CF set
-; when it is none of these; `first_word` then holds the word as typed.
+; (D: or D:\), or a .COM, .EXE or .BAT file (as given when the name holds a
+; drive, else in the current directory, then in each directory of PATH,
+; also with a directory in the name (SUB\CL, \BIN\CL) as DOSBox looks;
+; without an extension .COM, .EXE, .BAT). An empty line, and a word that
+; holds '"', are left to the interpreter; a '@' in front is part of the
+; word, as DOSBox's COMMAND.COM /c takes it (@echo is no command). CF set
+; when it is none of these. The line is looked at as the interpreter looks
+; at it, without its redirections (bare_command).
 command_known:
-        mov     si, cmdline
+        call    bare_command
         mov     di, first_word
         cmp     byte [si], 0
-        je      .yes
-        cmp     byte [si], '@'
         je      .yes
 .scan:
         lodsb
@@ -416,6 +417,8 @@ command_known:
         stosb
         jmp     .scan
 .scanned:
+        cmp     di, first_word          ; no word before '/' or '=': the
+        je      .yes                    ; interpreter runs nothing, says nothing
         mov     byte [di], 0
         push    di
         call    is_builtin              ; upper_base = the word in upper case
@@ -426,15 +429,31 @@ command_known:
 .word_known:
         pop     di
         jnc     .yes
-        mov     ax, di                  ; a drive: X:
+        mov     ax, di                  ; a drive: X: or X:\ (a letter)
         sub     ax, first_word
+        cmp     ax, 3
+        ja      .file
         cmp     ax, 2
+        jb      .file
+        je      .colon
+        cmp     byte [first_word + 2], '\'
         jne     .file
+.colon:
         cmp     byte [first_word + 1], ':'
-        je      .yes
+        jne     .file
+        mov     al, [first_word]
+        call    upcase
+        cmp     al, 'A'
+        jb      .file
+        cmp     al, 'Z'
+        jbe     .yes
 .file:
-        mov     si, first_word          ; a directory given: not on PATH
-        mov     al, 1
+        mov     al, 1                   ; PATH too, unless a drive is given
+        cmp     byte [first_word + 1], ':'
+        jne     .relative
+        xor     al, al
+.relative:
+        mov     si, first_word
         xor     dx, dx                  ; DX = the dot of the base name, if any
 .part:
         mov     ah, [si]
@@ -450,7 +469,6 @@ command_known:
         cmp     ah, ':'
         jne     .part
 .dir:
-        xor     al, al
         xor     dx, dx
         jmp     .part
 .parted:
@@ -487,6 +505,68 @@ command_known:
         clc
         ret
 
+; The command line as the interpreter runs it, into `bare_line`: its
+; redirections (<FILE, >FILE, >>FILE; blanks may follow the operator, the
+; name ends at a blank, '|' or the other operator) taken out and everything
+; from a '|' on dropped, as DOSBox's shell takes them out before it looks at
+; the command (DOSBox 0.74-3 does so inside double quotes too: echo "a>b"
+; writes into B). Out: SI = its first character that is no blank or tab.
+bare_command:
+        mov     si, cmdline
+        mov     di, bare_line
+.next:
+        lodsb
+        test    al, al
+        jz      .ended
+        cmp     al, '|'
+        je      .ended
+        mov     bl, '>'                 ; BL = the other operator
+        cmp     al, '<'
+        je      .blanks
+        cmp     al, '>'
+        jne     .keep
+        mov     bl, '<'
+        cmp     byte [si], '>'
+        jne     .blanks
+        inc     si
+.blanks:
+        mov     al, [si]
+        cmp     al, ' '
+        je      .blank
+        cmp     al, TAB
+        jne     .name
+.blank:
+        inc     si
+        jmp     .blanks
+.name:
+        mov     al, [si]
+        test    al, al
+        jz      .next
+        cmp     al, ' '
+        je      .next
+        cmp     al, '|'
+        je      .next
+        cmp     al, bl
+        je      .next
+        inc     si
+        jmp     .name
+.keep:
+        stosb
+        jmp     .next
+.ended:
+        mov     byte [di], 0
+        mov     si, bare_line
+.trim:
+        cmp     byte [si], ' '
+        je      .skip
+        cmp     byte [si], TAB
+        jne     .done
+.skip:
+        inc     si
+        jmp     .trim
+.done:
+        ret
+
 ; CF clear when `first_word` is one of the interpreter's built-in commands,
 ; in any letter case.
 is_builtin:
@@ -501,28 +581,6 @@ is_builtin:
         mov     si, upper_base
         mov     di, builtin_commands
         call    in_list
-        ret
-
-; Writes the interpreter's own message for a command it cannot find,
-; "Illegal command: WORD." and CR LF, to standard output.
-say_illegal:
-        mov     dx, illegal_text
-        mov     cx, illegal_len
-        call    .write
-        mov     dx, first_word
-        mov     di, first_word
-        xor     al, al
-        mov     cx, 0FFFFh
-        repne   scasb
-        mov     cx, di
-        sub     cx, first_word + 1
-        call    .write
-        mov     dx, illegal_end
-        mov     cx, 3
-.write:
-        mov     ah, 40h
-        mov     bx, 1
-        int     21h
         ret
 
 ; The interpreter with "/c" and the command line; AX = the status word.
@@ -777,7 +835,10 @@ find_program:
         jnc     .no
         mov     al, 1
         jmp     .search
-.located:
+.located:                               ; a directory given: PATH too, as
+        mov     al, 1                   ; DOSBox looks, unless a drive is
+        cmp     byte [first_word + 1], ':'
+        jne     .search
         xor     al, al
 .search:
         mov     si, first_word
@@ -1022,10 +1083,6 @@ dosbox_settings:
         db      'SERIAL3', 0, 'SERIAL4', 0, 'XMS', 0, 'EMS', 0, 'UMB', 0
         db      'KEYBOARDLAYOUT', 0, 'IPX', 0, 0
 runnable_exts   db      'COM', 0, 'EXE', 0, 'BAT', 0, 0
-illegal_text    db      'Illegal command: '
-illegal_len     equ     $ - illegal_text
-illegal_end     db      '.', CR, 10
-
 param_block:
 pb_env          dw      0               ; a copy of our environment
 pb_tail         dw      xtail, 0
@@ -1051,6 +1108,7 @@ file_buf        resb    TAIL_MAX + 2
 relay_path      resb    TAIL_MAX + 2
 cmdline         resb    TAIL_MAX + 2
 first_word      resb    TAIL_MAX + 2
+bare_line       resb    TAIL_MAX + 2
 upper_base      resb    TAIL_MAX + 2
 upper_ext       resb    TAIL_MAX + 2
 xtail           resb    TAIL_MAX + 2

@@ -312,13 +312,13 @@ std::set<pid_t> descendants(pid_t pid) {
         for (const auto &e : fs::directory_iterator("/proc")) {
             std::string name = e.path().filename().string();
             if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::string stat = read_file(e.path() / "stat");
+            pid_t self = std::stoi(name);
+            std::string stat = proc_stat(self);
             size_t close = stat.rfind(')');
             if (close == std::string::npos) continue;
             pid_t parent = 0;
             char state;
             if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
-            pid_t self = std::stoi(name);
             if (found.count(parent) && !found.count(self)) {
                 found.insert(self);
                 grew = true;
@@ -348,7 +348,7 @@ TEST(QueltBuild, SigtermEndsTheBuildAtOnceAndLeavesNothingBehind) {
         kill(c.pid, sig);
         Result r = collect(c);
         auto gone = [](pid_t pid) {
-            std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+            std::string stat = proc_stat(pid);
             size_t close = stat.rfind(')');
             return close == std::string::npos || stat[close + 2] == 'Z';
         };

@@ -135,9 +135,21 @@ TEST_F(Dos, ProgramsAndCommandsRelayTheirOutputAndExitCode) {
         {{"NOPE.COM", "1"}, "Illegal command: NOPE.COM.\r\n", 127},
         {{"EOF.TXT"}, "Illegal command: EOF.TXT.\r\n", 127},
         {{"sub\\nosuch"}, "Illegal command: sub\\nosuch.\r\n", 127},
+        /* The command as the interpreter sees it: redirections taken out,
+           what follows a '|' dropped. A command not found says so where the
+           line sends its output. */
+        {{">OUT2.TXT echo hi"}, "", 0},
+        {{"<nul echo x"}, "x\r\n", 0},
+        {{"echo a|NOPE"}, "a\r\n", 0},
+        {{"NOPE|echo x"}, "Illegal command: NOPE.\r\n", 127},
+        {{"NOPE >> OUT3.TXT"}, "", 127},
+        {{"@echo hi"}, "Illegal command: @echo.\r\n", 127}, /* as COMMAND.COM /c has it */
+        {{"/?"}, "", 0}, /* no command at all: the interpreter does nothing */
         {{"cd.."}, "", 0},
         {{"C:"}, "", 0}, /* a drive */
         {{"c:"}, "", 0},
+        {{"C:\\"}, "", 0},
+        {{"1:"}, "Illegal command: 1:.\r\n", 127},
         {{"ECHO.hi"}, "hi\r\n", 0},
         {{"run.bat"}, "from batch\r\n" + hello(" 5"), 0},
         {{}, "", 0},
@@ -149,6 +161,8 @@ TEST_F(Dos, ProgramsAndCommandsRelayTheirOutputAndExitCode) {
         EXPECT_EQ(r.out, c.out);
     }
     EXPECT_EQ(read_file(work / "OUT.TXT"), hello(" 4"));
+    EXPECT_EQ(read_file(work / "OUT2.TXT"), "hi\r\n");
+    EXPECT_EQ(read_file(work / "OUT3.TXT"), "Illegal command: NOPE.\r\n");
 }
 
 /* What a list of `count` command lines printed, line by line: frames
@@ -224,6 +238,45 @@ TEST_F(Dos, TheInterpretersOwnCommandsRunAndNoOthers) {
         else
             EXPECT_EQ(runs.outs[i],
                       "Illegal command: " + lines[i].substr(0, lines[i].find(' ')) + ".\r\n");
+    }
+}
+
+/* Which lines are commands DOS cannot find, asked of DOSBox itself: each
+   line runs once through vmgate and once as COMMAND /C LINE (a program
+   whose own status is always 0, whose output is the interpreter's own).
+   The outputs agree, and vmgate ends with 127 exactly where the
+   interpreter said "Illegal command". */
+TEST_F(Dos, CommandsNotFoundAreThoseDosboxCannotRun) {
+    fs::create_directories(work / "sub");
+    const std::vector<std::string> lines = {
+        "echo hi",      "ECHO.hi",      "echo/hi",  "echo=hi",    "echo:hi", "echo;hi",
+        "echo,hi",      "echo+hi",      "echo[hi",  "cd..",       "cd\\sub", "cd\\",
+        "type EOF.TXT", "type.EOF.TXT", "HELLO.",   "HELLO.COM.", "RUN",     "run.bat",
+        "RUN.",         "NOPE",         "nope.exe", "EOF.TXT",    "EOF",     "sub\\nosuch",
+        "C:",           "c:\\",         "C:.",      "Q:",         "1:",      "cycles",
+        "cycles=max",   "rem x",        "set X=1",  "ver",        "vol",     "date",
+        "for",          "prompt $p",    "if",       "goto",       "/?",      "=x",
+        "@echo hi",     "HELLO,3",      "HELLO*",   "HEL?O",      "*.COM",   "|echo x",
+        "echo a|NOPE",  "NOPE|echo x",  "HELLO.BAT"};
+    std::string ours, theirs;
+    for (const std::string &l : lines) {
+        ours += l + "\n";
+        theirs += "COMMAND /C " + l + "\n";
+    }
+    std::vector<Runs> runs;
+    for (const std::string *list : {&ours, &theirs}) {
+        write_file(work / "list.txt", *list);
+        env["VMGATE_LIST"] = (work / "list.txt").string();
+        Result r = gate({});
+        ASSERT_EQ(r.code, 0) << r.err;
+        runs.push_back(frames(r.out, lines.size()));
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        const std::string &said = runs[1].outs[i];
+        EXPECT_EQ(runs[0].outs[i], said);
+        EXPECT_EQ(runs[1].codes[i], 0);
+        EXPECT_EQ(runs[0].codes[i], said.rfind("Illegal command: ", 0) == 0 ? 127 : 0) << said;
     }
 }
 
@@ -371,10 +424,13 @@ TEST_F(Dos, HostDirectoriesJoinThePath) {
     fs::path tools = root / "my tools";
     fs::create_directories(tools);
     fs::copy_file(work / "HELLO.COM", tools / "TOOL.COM");
+    fs::create_directories(tools / "sub");
+    fs::copy_file(work / "HELLO.COM", tools / "sub" / "INSUB.COM");
     fs::create_directories(work / "bin");
     fs::copy_file(work / "HELLO.COM", work / "bin" / "LOCAL.COM");
     env["VMGATE_DOS_PATH"] = tools.string() + ";C:\\BIN";
-    for (std::string program : {"TOOL", "LOCAL"}) {
+    /* A name with a directory is looked for on PATH too, as DOSBox does. */
+    for (std::string program : {"TOOL", "LOCAL", "sub\\insub"}) {
         Result r = gate({program, "6"});
         EXPECT_EQ(r.code, 6) << program << ": " << r.err;
         EXPECT_EQ(r.out, hello(" 6 "));

@@ -12,7 +12,7 @@
  * opened read-only and never changed.
  */
 #include "cmdline.h"
-#include "pmprofile.h"
+#include "profile_list.h"
 #include "quelt_version.h"
 
 #include <csignal>
@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -35,32 +35,6 @@ const char *const kHelp[] = {
 void printHelp(FILE *to) {
     for (const char *line : kHelp)
         std::fprintf(to, "%s\n", line);
-}
-
-// Whole value (or name list) of an entry into out, whose room is kept for the next;
-// false when it is missing.
-bool query(HINI hini, PCSZ app, PCSZ key, std::string &out) {
-    ULONG size = 0;
-    if (!PrfQueryProfileSize(hini, app, key, &size)) return false;
-    out.resize(size);
-    ULONG got = size;
-    if (size && !PrfQueryProfileData(hini, app, key, out.data(), &got)) return false;
-    out.resize(got);
-    return true;
-}
-
-// Splits a whole name list: every name followed by its NUL, then one more NUL. The list is
-// split by its size, not at the first empty name, since a name can be empty. Each name
-// is followed by its NUL in list, so it can be handed on as a string.
-void names(const std::string &list, std::vector<std::string_view> &out) {
-    out.clear();
-    size_t end = list.empty() ? 0 : list.size() - 1; // the list's own last NUL
-    for (size_t pos = 0; pos < end;) {
-        size_t stop = list.find('\0', pos);
-        if (stop == std::string::npos || stop > end) stop = end;
-        out.emplace_back(list.data() + pos, stop - pos);
-        pos = stop + 1;
-    }
 }
 
 // A name or value as a message can show it: quotes and control characters escaped.
@@ -95,71 +69,100 @@ const char *valueUncarried(std::string_view v) {
     return uncarried(v.substr(0, v.size() - 1));
 }
 
-// Standard output in large pieces: a line costs a copy, not a printf.
-class Listing {
+// Whether s, followed in memory by a NUL, holds none of the bytes a line cannot carry.
+bool plain(std::string_view s) {
+    return std::strcspn(s.data(), "\"\r\n") == s.size();
+}
+
+// Standard output in large pieces: an entry costs a few copies, not a printf.
+class Listing : public prf::ListingSink {
   public:
     Listing() : buf_(new char[kSize]) {}
     Listing(const Listing &) = delete;
     Listing &operator=(const Listing &) = delete;
-    ~Listing() { flush(); }
-    // "APP" "KEY" "VALUE" and the line end.
-    void entry(std::string_view app, std::string_view key, std::string_view value) {
-        const std::string_view parts[] = {"\"", app, "\" \"", key, "\" \"", value, "\"\n"};
-        for (std::string_view p : parts)
-            put(p);
+    ~Listing() override { flush(); }
+
+    void app(std::string_view name) override {
+        app_ = name;
+        appWhy_ = uncarried(name);
+        prefix_.assign("\"").append(name).append("\" \"");
+    }
+    void key(std::string_view name, std::string_view value) override {
+        const bool clean = !appWhy_ && plain(name) && !value.empty() && value.back() == '\0' &&
+                           plain(value.substr(0, value.size() - 1));
+        if (clean) {
+            entry(name, value.substr(0, value.size() - 1));
+        } else {
+            leftOut(name, value);
+        }
     }
     void flush() {
         if (used_) std::fwrite(buf_.get(), 1, used_, stdout);
         used_ = 0;
     }
+    bool allListed() const { return allListed_; }
 
   private:
-    static constexpr size_t kSize = size_t(1) << 16;
-    void put(std::string_view s) {
-        if (s.size() > kSize - used_) {
+    static constexpr size_t kSize = size_t(1) << 20;
+    // "APP" "KEY" "VALUE" and the line end.
+    void entry(std::string_view key, std::string_view value) {
+        const size_t n = prefix_.size() + key.size() + value.size() + 5;
+        if (n > kSize - used_) {
             flush();
-            if (s.size() > kSize) {
-                std::fwrite(s.data(), 1, s.size(), stdout);
+            if (n > kSize) {
+                const std::string_view parts[] = {prefix_, key, "\" \"", value, "\"\n"};
+                for (std::string_view p : parts)
+                    std::fwrite(p.data(), 1, p.size(), stdout);
                 return;
             }
         }
-        std::memcpy(buf_.get() + used_, s.data(), s.size());
-        used_ += s.size();
+        char *p = buf_.get() + used_;
+        std::memcpy(p, prefix_.data(), prefix_.size());
+        p += prefix_.size();
+        std::memcpy(p, key.data(), key.size());
+        p += key.size();
+        std::memcpy(p, "\" \"", 3);
+        p += 3;
+        std::memcpy(p, value.data(), value.size());
+        p += value.size();
+        std::memcpy(p, "\"\n", 2);
+        used_ += n;
     }
+    // Names the entry and what a line cannot carry of it on standard error.
+    void leftOut(std::string_view key, std::string_view value) {
+        const char *why = appWhy_;
+        const char *what = "application name";
+        if (!why) {
+            what = "key name";
+            if ((why = uncarried(key)) == nullptr) {
+                what = "value";
+                why = valueUncarried(value);
+            }
+        }
+        flush();
+        std::fflush(stdout);
+        std::fprintf(stderr, "ini2rc: application \"%s\", key \"%s\": the %s %s; entry left out\n",
+                     shown(app_).c_str(), shown(key).c_str(), what, why);
+        allListed_ = false;
+    }
+
     std::unique_ptr<char[]> buf_;
     size_t used_ = 0;
+    std::string app_, prefix_;
+    const char *appWhy_ = nullptr;
+    bool allListed_ = true;
 };
 
-void leftOut(Listing &out, std::string_view app, std::string_view key, const char *what,
-             const char *why) {
-    out.flush();
-    std::fflush(stdout);
-    std::fprintf(stderr, "ini2rc: application \"%s\", key \"%s\": the %s %s; entry left out\n",
-                 shown(app).c_str(), shown(key).c_str(), what, why);
-}
+// The profile being listed, for the message of a file cut short by someone else.
+const char *profileName = "";
 
-// Prints one entry; false when it was left out. app and key are followed by their NUL.
-bool printEntry(Listing &out, HINI hini, std::string_view app, std::string_view key,
-                std::string &value) {
-    if (!query(hini, app.data(), key.data(), value)) {
-        leftOut(out, app, key, "value", "cannot be read");
-        return false;
-    }
-    const char *why = nullptr;
-    const char *what = "application name";
-    if ((why = uncarried(app)) == nullptr) {
-        what = "key name";
-        if ((why = uncarried(key)) == nullptr) {
-            what = "value";
-            why = valueUncarried(value);
-        }
-    }
-    if (why) {
-        leftOut(out, app, key, what, why);
-        return false;
-    }
-    out.entry(app, key, std::string_view(value).substr(0, value.size() - 1));
-    return true;
+// The mapped profile shrank while it was listed: say so and end (nothing else is safe here).
+void cutShort(int) {
+    const char *parts[] = {"ini2rc: ", profileName,
+                           ": the profile was cut short while it was listed\n"};
+    for (const char *p : parts)
+        if (::write(STDERR_FILENO, p, std::strlen(p)) < 0) break;
+    ::_exit(1);
 }
 
 // Ends the run with STATUS once standard output has taken everything.
@@ -192,25 +195,16 @@ int main(int argc, char *argv[]) {
         printHelp(stderr);
         return 1;
     }
-    char why[512];
-    HINI hini = PmOpenProfile(0, cl.names[0], PRF_OPEN_READONLY, why, sizeof why);
-    if (hini == NULLHANDLE) {
-        std::fprintf(stderr, "ini2rc: %s\n", why);
+    Listing out;
+    prf::ListingSink &sink = out;
+    profileName = cl.names[0];
+    std::signal(SIGBUS, cutShort);
+    std::string why = prf::listProfileFile(cl.names[0], sink);
+    if (!why.empty()) {
+        std::fprintf(stderr, "ini2rc: %.511s\n", why.c_str());
         return 1;
     }
-    int status = 0;
-    std::string list, keys, value;
-    std::vector<std::string_view> apps, keyNames;
-    query(hini, nullptr, nullptr, list);
-    names(list, apps);
-    Listing out;
-    for (std::string_view app : apps) {
-        query(hini, app.data(), nullptr, keys);
-        names(keys, keyNames);
-        for (std::string_view key : keyNames)
-            if (!printEntry(out, hini, app, key, value)) status = 1;
-    }
     out.flush();
-    PrfCloseProfile(hini);
+    const int status = out.allListed() ? 0 : 1;
     return finish(status);
 }

@@ -14,6 +14,7 @@
 #include "pmprofile.h"
 #include "profile_data.h"
 #include "profile_files.h"
+#include "profile_list.h"
 
 #include <cerrno>
 #include <climits>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -185,8 +187,8 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
-// Reads the whole file into bytes; size receives the bytes read.
-bool readFile(int fd, OpenProfile &p, prf::Block &bytes, size_t &size, std::string &err) {
+// Checks the open file and keeps its owner and mode; size receives its size.
+bool examineFile(int fd, OpenProfile &p, size_t &size, std::string &err) {
     const std::string &path = p.path;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -204,14 +206,21 @@ bool readFile(int fd, OpenProfile &p, prf::Block &bytes, size_t &size, std::stri
     p.mode = st.st_mode & 07777;
     p.uid = st.st_uid;
     p.gid = st.st_gid;
-    const size_t want = size_t(st.st_size);
+    size = size_t(st.st_size);
+    return true;
+}
+
+// Reads the whole file into bytes; size receives the bytes read.
+bool readFile(int fd, OpenProfile &p, prf::Block &bytes, size_t &size, std::string &err) {
+    size_t want = 0;
+    if (!examineFile(fd, p, want, err)) return false;
     bytes = prf::Block(want);
     size_t got = 0;
     while (got < want) {
         ssize_t r = ::pread(fd, bytes.data() + got, want - got, off_t(got));
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) {
-            err = sysError("cannot read " + path, errno);
+            err = sysError("cannot read " + p.path, errno);
             return false;
         }
         if (r == 0) break; // shrank while being read: what is there is checked below
@@ -389,7 +398,59 @@ std::string load(OpenProfile &p) {
     return err;
 }
 
+// Lists the file read-only. A mapping of the file, not a copy: the listing reads each
+// byte once where the page cache holds it, and a large profile takes no memory of its own.
+std::string listFile(OpenProfile &p, prf::ListingSink &sink) {
+    std::string err = checkName(p.path);
+    if (!err.empty()) return err;
+    int fd = openFile(p.path, true, p.isNew, err);
+    if (fd < 0) return err;
+    size_t size = 0;
+    bool ok = examineFile(fd, p, size, err);
+    void *map = MAP_FAILED;
+    if (ok && size > 0) {
+        map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map == MAP_FAILED && errno == ENOMEM) {
+            ::close(fd);
+            throw std::bad_alloc();
+        }
+    }
+    prf::Block bytes;
+    const uint8_t *data = static_cast<const uint8_t *>(map);
+    if (ok && size > 0 && map == MAP_FAILED) { // a file the system cannot map: read it
+        ok = readFile(fd, p, bytes, size, err);
+        data = reinterpret_cast<const uint8_t *>(bytes.data());
+    }
+    ::close(fd);
+    if (ok) {
+        err = prf::listProfile(data, size, sink);
+        if (!err.empty()) err = p.path + ": damaged profile: " + err;
+    }
+    if (map != MAP_FAILED) ::munmap(map, size);
+    return err;
+}
+
 } // namespace
+
+namespace prf {
+
+std::string listProfileFile(const char *name, ListingSink &sink) {
+    if (!name || !*name) return "no profile file name";
+    try {
+        OpenProfile p;
+        p.path = resolvePath(name);
+        p.name = name;
+        struct stat st {};
+        p.nameIsLink = ::lstat(name, &st) == 0 && S_ISLNK(st.st_mode);
+        p.readOnly = true;
+        std::string err = listFile(p, sink);
+        return err.empty() ? err : asNamed(err, p);
+    } catch (const std::bad_alloc &) {
+        return std::string(name) + ": not enough memory to read this profile";
+    }
+}
+
+} // namespace prf
 
 extern "C" {
 

@@ -66,7 +66,12 @@ uint64_t hashBytes(std::string_view s) {
         h ^= h >> 32;
     }
     uint64_t w = 0;
-    std::memcpy(&w, p, n);
+    if (s.size() >= 8) { // the last eight bytes, some of them hashed already
+        std::memcpy(&w, s.data() + s.size() - 8, 8);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            w |= uint64_t(uint8_t(p[i])) << (8 * i);
+    }
     h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
     h ^= h >> 29;
     return h ? h : 1;
@@ -397,6 +402,17 @@ std::pair<const uint32_t *, const uint32_t *> Profile::keysOf(uint32_t app) {
     return {base + keysOfStart_[app], base + keysOfStart_[app + 1]};
 }
 
+void Profile::clearEntries() {
+    apps_.clear();
+    keys_ = ChunkedVector<KeyRecord>();
+    appIndex_.clear();
+    keyIndex_.clear();
+    pendingCount_ = 0;
+    liveBytes_ = deadBytes_ = 0;
+    lastKey_ = lastApp_ = kNone;
+    keysOfValid_ = false;
+}
+
 uint32_t Profile::indexKeys() {
     keyIndex_.clear();
     keyIndex_.reserve(keys_.size());
@@ -433,25 +449,45 @@ namespace {
 // Bounds-checked view of the file being read; every access goes through need().
 class Reader {
   public:
-    Reader(const uint8_t *data, size_t size) : data_(data), size_(size), seen_(size / 64 + 1) {}
+    Reader(const uint8_t *data, size_t size) : data_(data), size_(size) {}
 
     // Offsets below the header would let a record overlay it.
     bool need(uint64_t off, uint64_t len) const {
         return off >= kHeaderSize && off <= size_ && len <= size_ - off;
     }
     const uint8_t *at(uint64_t off) const { return data_ + off; }
-    // False when a record at off was read before (the links loop). off is in the file.
-    bool firstVisit(uint32_t off) {
-        uint64_t bit = uint64_t(1) << (off % 64);
-        if (seen_[off / 64] & bit) return false;
-        seen_[off / 64] |= bit;
-        return true;
-    }
+    size_t size() const { return size_; }
 
   private:
     const uint8_t *data_;
     size_t size_;
-    std::vector<uint64_t> seen_; // one bit per byte of the file: a record starts there
+};
+
+// The records already read, to tell a loop in the links. Files as writers lay them out
+// have every record after the one before, and no record can then be reached twice; only
+// a link back calls for the set of every record read (one bit per byte of the file),
+// and the walk is then made again with it from the start.
+class Visited {
+  public:
+    enum Result { kFirst, kTwice, kBack };
+    Visited(size_t size, bool careful) {
+        if (careful) seen_.assign(size / 64 + 1, 0);
+    }
+    Result visit(uint32_t off) {
+        if (seen_.empty()) {
+            if (off <= last_) return kBack;
+            last_ = off;
+            return kFirst;
+        }
+        uint64_t bit = uint64_t(1) << (off % 64);
+        if (seen_[off / 64] & bit) return kTwice;
+        seen_[off / 64] |= bit;
+        return kFirst;
+    }
+
+  private:
+    uint32_t last_ = 0;
+    std::vector<uint64_t> seen_;
 };
 
 // Reads a name; on damage returns what is wrong with it, to follow the
@@ -467,19 +503,33 @@ std::string readName(const Reader &r, uint32_t off, uint16_t len, uint16_t len2,
     const char *p = reinterpret_cast<const char *>(r.at(off));
     if (p[len - 1] != 0) return " at " + hex(off) + " is not ended by a NUL";
     name = std::string_view(p, len - 1u);
-    if (name.find('\0') != std::string_view::npos)
-        return " at " + hex(off) + " holds a NUL before its end";
+    if (std::memchr(p, 0, len - 1u)) return " at " + hex(off) + " holds a NUL before its end";
     return {};
 }
 
-std::string readKeys(Reader &r, uint32_t first, uint32_t app, std::string_view appName,
-                     Profile &out) {
+// Set when a walk met a link back without the set of records read.
+const std::string kWalkAgain = "\x01";
+
+std::string repeatedKey(std::string_view key, std::string_view app) {
+    return "key \"" + std::string(key) + "\" appears twice in application \"" + std::string(app) +
+           "\"";
+}
+
+// Follows the links of the file, checking every offset and length, and hands each
+// application and key to the visitor, whose app(name) gives a number for the application
+// (kNone when it appeared before) and key(app, name, value) false when the key appeared
+// before in it. The views point into the file.
+template <class V>
+std::string readKeys(const Reader &r, Visited &seen, uint32_t first, uint32_t app,
+                     std::string_view appName, V &visitor) {
     for (uint32_t off = first; off != 0;) {
         auto where = [&] {
             return "key record at " + hex(off) + " of application \"" + std::string(appName) + "\"";
         };
         if (!r.need(off, kKeyRecordSize)) return where() + " lies outside the file";
-        if (!r.firstVisit(off)) return "links loop: " + where() + " is reached twice";
+        if (Visited::Result v = seen.visit(off); v != Visited::kFirst)
+            return v == Visited::kBack ? kWalkAgain
+                                       : "links loop: " + where() + " is reached twice";
         const uint8_t *k = r.at(off);
         std::string_view name;
         std::string err = readName(r, le32(k + 12), le16(k + 8), le16(k + 10), name);
@@ -493,27 +543,17 @@ std::string readKeys(Reader &r, uint32_t first, uint32_t app, std::string_view a
             return "value of " + where() + " at " + hex(voff) + " (" + std::to_string(vlen) +
                    " bytes) lies outside the file";
         const char *value = vlen ? reinterpret_cast<const char *>(r.at(voff)) : kNoBytes;
-        out.appendKey(app, name.data(), uint16_t(name.size()), value, vlen);
+        if (!visitor.key(app, name, std::string_view(value, vlen)))
+            return repeatedKey(name, appName);
         off = le32(k);
     }
     return {};
 }
 
-} // namespace
-
-std::string decodeProfile(const uint8_t *data, size_t size, Profile &out) {
-    if (size == 0) return {};
-    if (size < kHeaderSize)
-        return "file too short for a profile header (" + std::to_string(size) + " bytes)";
-    if (le32(data) != kSignature) return "not an OS/2 profile (no FF FF FF FF signature)";
-    uint32_t total = le32(data + 8);
-    if (total > size)
-        return "truncated: the header gives " + std::to_string(total) + " bytes, the file has " +
-               std::to_string(size);
-    Reader r(data, size);
+template <class V> std::string walkOnce(const Reader &r, bool careful, V &visitor) {
+    const uint8_t *data = r.at(0);
+    Visited seen(r.size(), careful);
     uint32_t first = le32(data + 4);
-    // Writers disagree on an empty profile's first offset: 0, or the header's own size.
-    if (first == kHeaderSize && size == kHeaderSize) return {};
     std::string err;
     for (uint32_t off = first; off != 0 && err.empty();) {
         auto where = [&] { return "application record at " + hex(off); };
@@ -521,8 +561,8 @@ std::string decodeProfile(const uint8_t *data, size_t size, Profile &out) {
             err = where() + " lies outside the file";
             break;
         }
-        if (!r.firstVisit(off)) {
-            err = "links loop: " + where() + " is reached twice";
+        if (Visited::Result v = seen.visit(off); v != Visited::kFirst) {
+            err = v == Visited::kBack ? kWalkAgain : "links loop: " + where() + " is reached twice";
             break;
         }
         const uint8_t *a = r.at(off);
@@ -532,24 +572,154 @@ std::string decodeProfile(const uint8_t *data, size_t size, Profile &out) {
             err = "name of " + where() + err;
             break;
         }
-        uint32_t app = out.appendApp(name.data(), uint16_t(name.size()));
+        uint32_t app = visitor.app(name);
         if (app == kNone) {
             err = "application \"" + std::string(name) + "\" appears twice";
             break;
         }
-        err = readKeys(r, le32(a + 4), app, name, out);
+        err = readKeys(r, seen, le32(a + 4), app, name, visitor);
         off = le32(a);
     }
-    // Keys are checked for repeats all at once, after the links: a repeat comes before
-    // whatever stopped the reading, since every key read was read before that.
+    return err;
+}
+
+// The checks of the header, then the walk; "" when the file holds a profile.
+// careful: the walk keeps the set of records read from the start; set when it had to.
+template <class V>
+std::string walkProfile(const uint8_t *data, size_t size, V &visitor, bool &careful) {
+    if (size == 0) return {};
+    if (size < kHeaderSize)
+        return "file too short for a profile header (" + std::to_string(size) + " bytes)";
+    if (le32(data) != kSignature) return "not an OS/2 profile (no FF FF FF FF signature)";
+    uint32_t total = le32(data + 8);
+    if (total > size)
+        return "truncated: the header gives " + std::to_string(total) + " bytes, the file has " +
+               std::to_string(size);
+    // Writers disagree on an empty profile's first offset: 0, or the header's own size.
+    if (le32(data + 4) == kHeaderSize && size == kHeaderSize) return {};
+    Reader r(data, size);
+    std::string err = walkOnce(r, careful, visitor);
+    if (err == kWalkAgain) {
+        visitor.restart();
+        careful = true;
+        err = walkOnce(r, true, visitor);
+    }
+    return err;
+}
+
+// Fills a profile. Keys are checked for repeats all at once, after the links: a repeat
+// comes before whatever stopped the reading, since every key read was read before that.
+struct Decoder {
+    Profile &out;
+    uint32_t app(std::string_view name) {
+        return out.appendApp(name.data(), uint16_t(name.size()));
+    }
+    bool key(uint32_t app, std::string_view name, std::string_view value) {
+        out.appendKey(app, name.data(), uint16_t(name.size()), value.data(),
+                      uint16_t(value.size()));
+        return true;
+    }
+    void restart() { out.clearEntries(); }
+};
+
+} // namespace
+
+std::string decodeProfile(const uint8_t *data, size_t size, Profile &out) {
+    Decoder decoder{out};
+    bool careful = false;
+    std::string err = walkProfile(data, size, decoder, careful);
     uint32_t twice = out.indexKeys();
     if (twice != kNone) {
         const KeyRecord &k = out.keys()[twice];
         const AppRecord &a = out.apps()[k.app];
-        return "key \"" + std::string(k.nameView()) + "\" appears twice in application \"" +
-               std::string(a.name, a.nameLength) + "\"";
+        return repeatedKey(k.nameView(), std::string_view(a.name, a.nameLength));
     }
     return err;
+}
+
+// ---- Listing ----
+
+void NameSet::clear() {
+    // A table far larger than the last application needed is given back.
+    if (slots_.size() > 64 && names_.size() * 8 < slots_.size()) {
+        std::vector<uint64_t>().swap(slots_);
+    } else {
+        std::fill(slots_.begin(), slots_.end(), 0);
+    }
+    names_.clear();
+}
+
+bool NameSet::insert(std::string_view name) {
+    if ((names_.size() + 1) * 2 > slots_.size()) grow();
+    const uint64_t h = hashBytes(name);
+    const uint32_t tag = uint32_t(h >> 32);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        uint64_t s = slots_[i];
+        if (s == 0) {
+            names_.push_back(name);
+            slots_[i] = uint64_t(tag) << 32 | names_.size();
+            return true;
+        }
+        if (uint32_t(s >> 32) == tag && names_[uint32_t(s) - 1] == name) return false;
+    }
+}
+
+void NameSet::grow() {
+    std::vector<uint64_t> fresh(std::max<size_t>(64, slots_.size() * 2), 0);
+    const size_t mask = fresh.size() - 1;
+    for (uint64_t s : slots_) {
+        if (s == 0) continue;
+        size_t i = hashBytes(names_[uint32_t(s) - 1]) & mask;
+        while (fresh[i] != 0)
+            i = (i + 1) & mask;
+        fresh[i] = s;
+    }
+    slots_.swap(fresh);
+}
+
+namespace {
+
+// The first pass of a listing: applications and keys that repeat.
+struct RepeatCheck {
+    NameSet apps, keys;
+    uint32_t count = 0;
+    uint32_t app(std::string_view name) {
+        keys.clear();
+        return apps.insert(name) ? count++ : kNone;
+    }
+    bool key(uint32_t, std::string_view name, std::string_view) { return keys.insert(name); }
+    void restart() {
+        apps.clear();
+        keys.clear();
+        count = 0;
+    }
+};
+
+// The second: every entry to the sink.
+struct Lister {
+    ListingSink &sink;
+    uint32_t count = 0;
+    uint32_t app(std::string_view name) {
+        sink.app(name);
+        return count++;
+    }
+    bool key(uint32_t, std::string_view name, std::string_view value) {
+        sink.key(name, value);
+        return true;
+    }
+    void restart() {}
+};
+
+} // namespace
+
+std::string listProfile(const uint8_t *data, size_t size, ListingSink &sink) {
+    RepeatCheck check;
+    bool careful = false;
+    std::string err = walkProfile(data, size, check, careful);
+    if (!err.empty()) return err;
+    Lister lister{sink};
+    return walkProfile(data, size, lister, careful);
 }
 
 // ---- Writing ----

@@ -166,6 +166,8 @@ class Profile {
         ++apps_[app].liveKeys;
         keysOfValid_ = false;
     }
+    // Forgets every application and key, keeping the arena (for a reader that starts again).
+    void clearEntries();
     // Indexes the keys the reader appended: the number of the first key that
     // repeats one before it in its application, or kNone.
     uint32_t indexKeys();
@@ -215,6 +217,34 @@ bool valueStorable(size_t bytes);
 
 // Reads the profile in data (which out's arena must own, or outlive out).
 std::string decodeProfile(const uint8_t *data, size_t size, Profile &out);
+
+// The names of one application's keys (or of the applications), to find one that repeats.
+// The names are not copied: their bytes must stay until clear().
+class NameSet {
+  public:
+    void clear();
+    // False when the name is there already.
+    bool insert(std::string_view name);
+
+  private:
+    void grow();
+    std::vector<uint64_t> slots_; // 32-bit hash above the name's number + 1; 0 is empty
+    std::vector<std::string_view> names_;
+};
+
+// Takes the entries of a profile being listed, in file order; the views last for the call,
+// and each name is followed by its NUL.
+class ListingSink {
+  public:
+    virtual ~ListingSink() = default;
+    virtual void app(std::string_view name) = 0;
+    virtual void key(std::string_view name, std::string_view value) = 0;
+};
+
+// Checks the profile in data as decodeProfile does and, when it is whole, hands every
+// application and key to sink, in file order; returns "" or the reason the file is
+// refused (nothing was handed out then).
+std::string listProfile(const uint8_t *data, size_t size, ListingSink &sink);
 
 using Sink = std::function<bool(const uint8_t *data, size_t size)>;
 // Returns an empty string, or why the profile cannot be written (too large, sink failed).

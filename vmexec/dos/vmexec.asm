@@ -378,16 +378,15 @@ run_command:
 ; (D: or D:\), or a .COM, .EXE or .BAT file (as given when the name holds a
 ; drive, else in the current directory, then in each directory of PATH,
 ; also with a directory in the name (SUB\CL, \BIN\CL) as DOSBox looks;
-; without an extension .COM, .EXE, .BAT). An empty line, and a word
-; that begins with '@' or holds '"', are left to the interpreter. CF set
+; without an extension .COM, .EXE, .BAT). An empty line, and a word that
+; holds '"', are left to the interpreter; a '@' in front is part of the
+; word, as DOSBox's COMMAND.COM /c takes it (@echo is no command). CF set
 ; when it is none of these. The line is looked at as the interpreter looks
 ; at it, without its redirections (bare_command).
 command_known:
         call    bare_command
         mov     di, first_word
         cmp     byte [si], 0
-        je      .yes
-        cmp     byte [si], '@'
         je      .yes
 .scan:
         lodsb
@@ -418,6 +417,8 @@ command_known:
         stosb
         jmp     .scan
 .scanned:
+        cmp     di, first_word          ; no word before '/' or '=': the
+        je      .yes                    ; interpreter runs nothing, says nothing
         mov     byte [di], 0
         push    di
         call    is_builtin              ; upper_base = the word in upper case

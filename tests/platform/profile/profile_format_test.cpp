@@ -4,6 +4,7 @@
  * the meaning of the write calls (replace, delete, limits).
  */
 #include "pmprofile.h"
+#include "profile_list.h"
 #include "profile_test_util.h"
 
 #include <cstring>
@@ -135,6 +136,8 @@ void PrintTo(const Damage &d, std::ostream *os) {
     *os << d.name;
 }
 
+std::string listedInBulk(const std::string &path);
+
 class DamagedProfile : public ProfileFile, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedProfile, IsRefusedWithItsReason) {
@@ -144,6 +147,7 @@ TEST_P(DamagedProfile, IsRefusedWithItsReason) {
     std::string err = openError(ini);
     EXPECT_NE(err.find("damaged profile"), std::string::npos) << err;
     EXPECT_NE(err.find(GetParam().reason), std::string::npos) << err;
+    EXPECT_EQ(listedInBulk(ini), "refused: " + err); // ini2rc's listing, the same
     // A writer is refused too, and the file stays as it was.
     EXPECT_EQ(PrfOpenProfile(0, ini.c_str()), NULLHANDLE);
     EXPECT_EQ(readFile(ini), bytes);
@@ -213,6 +217,78 @@ TEST_F(ProfileFile, SurvivesHostileWordsAnywhere) {
             writeFile(ini, bytes);
             openError(ini);
         }
+}
+
+// Every entry a read-only handle gives, application by application through the name lists,
+// one line each; or the reason the open refused the file.
+std::string listedByHandle(const std::string &path) {
+    char why[512] = "";
+    HINI h = PmOpenProfile(0, path.c_str(), PRF_OPEN_READONLY, why, sizeof why);
+    if (h == NULLHANDLE) return std::string("refused: ") + why;
+    auto query = [&](const char *app, const char *key) {
+        ULONG size = 0;
+        PrfQueryProfileSize(h, app, key, &size);
+        std::string out(size, '\0');
+        PrfQueryProfileData(h, app, key, out.data(), &size);
+        return out;
+    };
+    auto split = [](const std::string &list) {
+        std::vector<std::string> names;
+        for (size_t pos = 0; pos + 1 < list.size(); pos = list.find('\0', pos) + 1)
+            names.emplace_back(list.c_str() + pos);
+        return names;
+    };
+    std::string out;
+    for (const std::string &app : split(query(nullptr, nullptr)))
+        for (const std::string &key : split(query(app.c_str(), nullptr)))
+            out += app + "|" + key + "|" + query(app.c_str(), key.c_str()) + "\n";
+    PrfCloseProfile(h);
+    return out;
+}
+
+struct Collect : prf::ListingSink {
+    std::string app_, out;
+    void app(std::string_view name) override { app_ = name; }
+    void key(std::string_view name, std::string_view value) override {
+        EXPECT_EQ(name.data()[name.size()], '\0'); // a name is followed by its NUL
+        out += app_ + "|" + std::string(name) + "|" + std::string(value) + "\n";
+    }
+};
+
+std::string listedInBulk(const std::string &path) {
+    Collect c;
+    std::string err = prf::listProfileFile(path.c_str(), c);
+    if (!err.empty()) return "refused: " + err + (c.out.empty() ? "" : " after listing");
+    return c.out;
+}
+
+// The bulk listing (ini2rc's) refuses what an open refuses, with the same reason, and lists
+// what a handle gives, in the same order: for every cut and hostile word of a small file,
+// every damage above, and applications linked back to the front of the file.
+TEST_F(ProfileFile, BulkListingAgreesWithAHandle) {
+    std::vector<std::string> files;
+    for (size_t len = 0; len <= kSmall.size(); ++len)
+        files.push_back(kSmall.substr(0, len));
+    for (size_t off = 4; off + 4 <= kSmall.size(); ++off)
+        for (uint32_t v : {0u, 0x14u, 0x2Eu, 0x55u, 0x8Cu, 0xA9u, 0xFFFFFFFFu}) {
+            files.push_back(kSmall);
+            put32(files.back(), off, v);
+        }
+    std::string backwards = kSmall; // Tools, then Paths
+    put32(backwards, 4, 0x72);
+    put32(backwards, 0x72, 0x14);
+    put32(backwards, 0x14, 0);
+    files.push_back(backwards);
+    files.push_back(kEmpty);
+    for (const std::string &bytes : files) {
+        writeFile(ini, bytes);
+        EXPECT_EQ(listedInBulk(ini), listedByHandle(ini)) << testing::PrintToString(bytes);
+    }
+    writeFile(ini, backwards);
+    EXPECT_EQ(listedInBulk(ini),
+              std::string("Tools|Cc|cl\0\nPaths|Include|C:\\INC\0\nPaths|Lib|\0\n", 47));
+    EXPECT_EQ(listedInBulk(dir / "missing.ini"), listedByHandle(dir / "missing.ini"));
+    EXPECT_EQ(listedInBulk(dir.path()), listedByHandle(dir.path()));
 }
 
 // Records that no link reaches (left behind by updates in place) are not entries.

@@ -143,6 +143,8 @@ TEST_F(Dos, ProgramsAndCommandsRelayTheirOutputAndExitCode) {
         {{"echo a|NOPE"}, "a\r\n", 0},
         {{"NOPE|echo x"}, "Illegal command: NOPE.\r\n", 127},
         {{"NOPE >> OUT3.TXT"}, "", 127},
+        {{"@echo hi"}, "Illegal command: @echo.\r\n", 127}, /* as COMMAND.COM /c has it */
+        {{"/?"}, "", 0}, /* no command at all: the interpreter does nothing */
         {{"cd.."}, "", 0},
         {{"C:"}, "", 0}, /* a drive */
         {{"c:"}, "", 0},
@@ -239,6 +241,45 @@ TEST_F(Dos, TheInterpretersOwnCommandsRunAndNoOthers) {
     }
 }
 
+/* Which lines are commands DOS cannot find, asked of DOSBox itself: each
+   line runs once through vmgate and once as COMMAND /C LINE (a program
+   whose own status is always 0, whose output is the interpreter's own).
+   The outputs agree, and vmgate ends with 127 exactly where the
+   interpreter said "Illegal command". */
+TEST_F(Dos, CommandsNotFoundAreThoseDosboxCannotRun) {
+    fs::create_directories(work / "sub");
+    const std::vector<std::string> lines = {
+        "echo hi",      "ECHO.hi",      "echo/hi",  "echo=hi",    "echo:hi", "echo;hi",
+        "echo,hi",      "echo+hi",      "echo[hi",  "cd..",       "cd\\sub", "cd\\",
+        "type EOF.TXT", "type.EOF.TXT", "HELLO.",   "HELLO.COM.", "RUN",     "run.bat",
+        "RUN.",         "NOPE",         "nope.exe", "EOF.TXT",    "EOF",     "sub\\nosuch",
+        "C:",           "c:\\",         "C:.",      "Q:",         "1:",      "cycles",
+        "cycles=max",   "rem x",        "set X=1",  "ver",        "vol",     "date",
+        "for",          "prompt $p",    "if",       "goto",       "/?",      "=x",
+        "@echo hi",     "HELLO,3",      "HELLO*",   "HEL?O",      "*.COM",   "|echo x",
+        "echo a|NOPE",  "NOPE|echo x",  "HELLO.BAT"};
+    std::string ours, theirs;
+    for (const std::string &l : lines) {
+        ours += l + "\n";
+        theirs += "COMMAND /C " + l + "\n";
+    }
+    std::vector<Runs> runs;
+    for (const std::string *list : {&ours, &theirs}) {
+        write_file(work / "list.txt", *list);
+        env["VMGATE_LIST"] = (work / "list.txt").string();
+        Result r = gate({});
+        ASSERT_EQ(r.code, 0) << r.err;
+        runs.push_back(frames(r.out, lines.size()));
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        const std::string &said = runs[1].outs[i];
+        EXPECT_EQ(runs[0].outs[i], said);
+        EXPECT_EQ(runs[1].codes[i], 0);
+        EXPECT_EQ(runs[0].codes[i], said.rfind("Illegal command: ", 0) == 0 ? 127 : 0) << said;
+    }
+}
+
 /* A list of as many lines as a DOS session takes runs in one DOSBox, each
    line with its own output and exit code (DOSBox's start-up section holds
    only some 75 runs: they stand in a batch file of the session's). */
@@ -256,6 +297,18 @@ TEST_F(Dos, AListOfAThousandLinesRunsEachLine) {
         EXPECT_EQ(runs.codes[k], k % 256);
         EXPECT_EQ(runs.outs[k], hello(" " + std::to_string(k) + " "));
     }
+}
+
+/* Each line of a list starts where a command alone would: on C:, at its
+   root, whatever drive or directory the line before it left current. */
+TEST_F(Dos, EachLineOfAListStartsWhereACommandAloneWould) {
+    fs::create_directories(work / "sub");
+    write_file(work / "list.txt", "cd sub\nHELLO 1\nZ:\nHELLO 2\nR:\nHELLO 3\n");
+    env["VMGATE_LIST"] = (work / "list.txt").string();
+    Result r = gate({});
+    ASSERT_EQ(r.code, 0) << r.err;
+    Runs runs = frames(r.out, 6);
+    EXPECT_EQ(runs.codes, (std::vector<int>{0, 1, 0, 2, 0, 3})) << r.out;
 }
 
 TEST_F(Dos, SwitchesGluedToTheProgramNameAreItsTail) {

@@ -173,14 +173,23 @@ std::string tail_file(unsigned k) {
     return name;
 }
 
+/* The drive the program starts on: C: when there is one. */
+char start_drive(const DOSSETTINGS &dos) {
+    return dos.Drives['C' - 'A'] >= 0 ? 'C' : dos.SessionDrive;
+}
+
 /* The batch file of the runs of the program: one per tail, each tail file
    deleted once its run has ended (DOS has closed the run's files by then),
-   then DOSBox quits. */
+   then DOSBox quits. Each run starts at the root of the start drive, where
+   the first one did, whatever drive or directory the one before it left
+   current. */
 std::string runs(const DOSSETTINGS &dos, const std::string &program, size_t count) {
     std::string at = std::string(1, dos.SessionDrive) + ":\\";
+    std::string start = std::string(1, start_drive(dos)) + ":\r\ncd \\\r\n";
     std::string lines = "@echo off\r\n";
     for (size_t k = 0; k < count; ++k) {
         std::string tail = at + tail_file(static_cast<unsigned>(k));
+        if (k > 0) lines += start;
         lines += at + program + " @" + tail + "\r\n";
         lines += "del " + tail + "\r\n";
     }
@@ -209,7 +218,7 @@ std::string autoexec(const DOSSETTINGS &dos) {
        sessions running side by side never meet in one directory. */
     std::string own = std::string(1, dos.SessionDrive) + ":\\";
     lines += "set TMP=" + own + "\nset TEMP=" + own + "\n";
-    lines += dos.Drives['C' - 'A'] >= 0 ? "c:\n" : std::string(1, drive) + ":\n";
+    lines += std::string(1, start_drive(dos)) + ":\n";
     return lines + own + RUNS_FILE + "\n";
 }
 

@@ -299,6 +299,18 @@ TEST_F(Dos, AListOfAThousandLinesRunsEachLine) {
     }
 }
 
+/* Each line of a list starts where a command alone would: on C:, at its
+   root, whatever drive or directory the line before it left current. */
+TEST_F(Dos, EachLineOfAListStartsWhereACommandAloneWould) {
+    fs::create_directories(work / "sub");
+    write_file(work / "list.txt", "cd sub\nHELLO 1\nZ:\nHELLO 2\nR:\nHELLO 3\n");
+    env["VMGATE_LIST"] = (work / "list.txt").string();
+    Result r = gate({});
+    ASSERT_EQ(r.code, 0) << r.err;
+    Runs runs = frames(r.out, 6);
+    EXPECT_EQ(runs.codes, (std::vector<int>{0, 1, 0, 2, 0, 3})) << r.out;
+}
+
 TEST_F(Dos, SwitchesGluedToTheProgramNameAreItsTail) {
     /* As DOS users type them: CL/c X.C, LINK/NOLOGO. The name ends where the
        interpreter ends it, at '/' or '='; the tail starts there. */

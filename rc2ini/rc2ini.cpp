@@ -180,8 +180,14 @@ class Transcript {
     }
     // What puts writes: the text and a line end.
     void line(const char *p, size_t n) {
-        put(p, n);
-        put("\n", 1);
+        if (n < kSize - used_) { // room for the line end too
+            std::memcpy(buf_.get() + used_, p, n);
+            buf_[used_ + n] = '\n';
+            used_ += n + 1;
+        } else {
+            put(p, n);
+            put("\n", 1);
+        }
         if (lineByLine_) flush();
     }
     void line(const char *s) { line(s, std::strlen(s)); }
@@ -334,6 +340,7 @@ void write_out_file(const char *inFile, const char *outFile) {
     }
 
     LineReader input(ptFile);
+    const size_t processingLength = std::strlen(kMessages[MsgProcessing]);
     char *line = nullptr;
     size_t got = 0;
     unsigned long lineNo = 0;
@@ -352,7 +359,7 @@ void write_out_file(const char *inFile, const char *outFile) {
         if (got >= 2 && line[got - 2] == '\r' && line[got - 1] == '\n') line[--got - 1] = '\n';
         out.line(line, got);
         if (get_quote(line, got, quote) == 1) continue;
-        out.line(kMessages[MsgProcessing]);
+        out.line(kMessages[MsgProcessing], processingLength);
         char *fields[3] = {entry.pszApp, entry.pszKey, entry.pszData};
         size_t lengths[3] = {};
         for (int k = 0; k < 3 && !failed; ++k)

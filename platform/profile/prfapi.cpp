@@ -53,6 +53,8 @@ struct HandleTable {
     // for the process itself.
     std::unordered_map<std::string, std::weak_ptr<prf::WriterLock>> locks;
     HINI next = 1;
+    HINI lastHandle = 0; // lookup's last, 0 when none
+    OpenProfile *last = nullptr;
 };
 
 HandleTable &handles() {
@@ -75,10 +77,14 @@ HINI addHandle(std::unique_ptr<OpenProfile> p) {
     }
 }
 
+// The last handle found is kept: a program writes many entries through one handle.
 OpenProfile *lookup(HINI hini) {
-    auto &open = handles().open;
-    auto it = open.find(hini);
-    return it == open.end() ? nullptr : it->second.get();
+    HandleTable &t = handles();
+    if (hini != 0 && hini == t.lastHandle) return t.last;
+    auto it = t.open.find(hini);
+    if (it == t.open.end()) return nullptr;
+    t.lastHandle = hini;
+    return t.last = it->second.get();
 }
 
 void report(char *buf, size_t cap, const std::string &msg) {
@@ -495,6 +501,7 @@ BOOL PmCloseProfile(HINI hini, char *pszError, size_t cchError) {
     }
     std::unique_ptr<OpenProfile> p = std::move(it->second);
     open.erase(it);
+    if (handles().lastHandle == hini) handles().lastHandle = 0;
     std::string err;
     if (p->dirty && !p->readOnly) err = asNamed(writeProfileFile(*p), *p);
     dropLock(std::move(p));

@@ -10,9 +10,11 @@
  *
  * Why records in arrays and one flat index, not a map per application: with
  * 1,000,000 entries (bench/profile) the time went to finding keys in node
- * maps, waiting on memory; a slot of the flat index holds the key's hash, so
- * a new key costs one look at one slot, and the reader indexes all keys of a
- * file in one pass that fetches slots ahead of their use.
+ * maps, waiting on memory. A slot of the flat index holds the key's hash, so
+ * a lookup costs one look at one slot; the index is filled in one pass that
+ * fetches slots ahead of their use, and only when a key is looked for.
+ * Repeats among keys written without a lookup, and in a file read, are found
+ * one application at a time with a table small enough to stay in the cache.
  */
 #include "profile_data.h"
 
@@ -72,8 +74,11 @@ uint64_t hashBytes(std::string_view s) {
         for (size_t i = 0; i < n; ++i)
             w |= uint64_t(uint8_t(p[i])) << (8 * i);
     }
-    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 29;
+    // Every bit of the last word reaches every bit of the hash (MurmurHash3's finish).
+    h ^= w;
+    h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
+    h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
     return h ? h : 1;
 }
 
@@ -98,26 +103,21 @@ template <class V> void roomFor(V &v, size_t n) {
 
 // ---- Arena ----
 
-const char *Arena::add(const char *p, size_t n) {
+constexpr size_t kBlock = 2 * kLargePage; // pages not written cost nothing
+
+const char *Arena::addToNewBlock(const char *p, size_t n) {
     if (n == 0) return kNoBytes;
-    if (n > room_) {
-        constexpr size_t kBlock = 2 * kLargePage;
-        blocks_.emplace_back(std::max(kBlock, n));
-        free_ = blocks_.back().data();
-        room_ = blocks_.back().size();
-    }
-    char *copy = free_;
-    std::memcpy(copy, p, n);
-    free_ += n;
-    room_ -= n;
-    return copy;
+    blocks_.emplace_back(std::max(kBlock, n));
+    free_ = blocks_.back().data();
+    room_ = blocks_.back().size();
+    return add(p, n);
 }
 
 void Arena::reserve(size_t n) {
     if (n <= room_) return;
-    blocks_.emplace_back(n);
+    blocks_.emplace_back(std::max(kBlock, n));
     free_ = blocks_.back().data();
-    room_ = n;
+    room_ = blocks_.back().size();
 }
 
 void Arena::adopt(Block block) {
@@ -133,22 +133,26 @@ void Arena::clear() {
 
 // ---- FlatIndex ----
 
-void FlatIndex::reserve(size_t more) {
+void FlatIndex::grow(size_t more) {
     size_t want = (used_ + more) * 2;
-    if (want <= size_) return;
     size_t size = std::max<size_t>(16, size_);
     while (size < want)
         size *= 2;
-    LargeVector<uint64_t> fresh(size);
+    // Mapped memory comes zeroed: a table not filled yet costs no pages.
+    Block fresh(size * sizeof(uint64_t));
+    if (fresh.size() < kLargePage) std::memset(fresh.data(), 0, fresh.size());
+    uint64_t *to = reinterpret_cast<uint64_t *>(fresh.data());
     const size_t mask = size - 1;
-    for (uint64_t s : slots_) {
+    for (size_t j = 0; used_ > 0 && j < size_; ++j) {
+        uint64_t s = slots_[j];
         if (s == 0) continue;
         size_t i = uint32_t(s >> 32) & mask;
-        while (fresh[i] != 0)
+        while (to[i] != 0)
             i = (i + 1) & mask;
-        fresh[i] = s;
+        to[i] = s;
     }
-    slots_.swap(fresh);
+    storage_ = std::move(fresh);
+    slots_ = to;
     size_ = size;
 }
 
@@ -170,15 +174,15 @@ void FlatIndex::erase(size_t hole) {
 }
 
 void FlatIndex::clear() {
-    slots_.clear();
-    slots_.shrink_to_fit();
+    storage_ = Block();
+    slots_ = nullptr;
     size_ = used_ = 0;
 }
 
 // ---- Profile ----
 
 bool nameStorable(std::string_view name) {
-    return name.size() + 1 < 1024 && name.find('\0') == std::string_view::npos;
+    return name.size() + 1 < 1024;
 }
 bool valueStorable(size_t bytes) {
     return bytes <= 0xFFFF;
@@ -186,9 +190,12 @@ bool valueStorable(size_t bytes) {
 
 // hash: the name's, or 0 to have it made when needed.
 uint32_t Profile::lookupApp(std::string_view app, uint64_t hash) {
-    if (lastApp_ != kNone && apps_[lastApp_].live &&
-        std::string_view(apps_[lastApp_].name, apps_[lastApp_].nameLength) == app)
-        return lastApp_;
+    if (lastApp_ != kNone) {
+        const AppRecord &r = apps_[lastApp_];
+        if (r.live && (hash == 0 || r.hash == hash) &&
+            std::string_view(r.name, r.nameLength) == app)
+            return lastApp_;
+    }
     if (appIndex_.empty()) return kNone;
     if (hash == 0) hash = hashBytes(app);
     size_t s = appIndex_.slot(appSlotHash(hash), [&](uint32_t a) {
@@ -199,7 +206,6 @@ uint32_t Profile::lookupApp(std::string_view app, uint64_t hash) {
 }
 
 uint32_t Profile::findApp(std::string_view app) {
-    settle();
     return lookupApp(app, 0);
 }
 
@@ -219,8 +225,16 @@ uint32_t Profile::appendApp(const char *name, uint16_t length) {
     return a;
 }
 
+void Profile::appendKey(uint32_t app, const char *name, uint16_t length, const char *value,
+                        uint16_t valueLength) {
+    keys_.push_back(KeyRecord{name, value, app, length, valueLength});
+    ++apps_[app].liveKeys;
+    liveBytes_ += size_t(length) + valueLength;
+    keysOfValid_ = false;
+}
+
 // The key's number, or kNone with *slot where it would go (the index has room for one
-// more). hash: the key's, or 0 to have it made when needed.
+// more). The index must hold every key (syncIndex).
 uint32_t Profile::findKeyNumber(uint32_t app, std::string_view key, uint32_t hash, size_t &slot) {
     auto same = [&](uint32_t k) {
         const KeyRecord &r = keys_[k];
@@ -239,78 +253,120 @@ uint32_t Profile::findKeyNumber(uint32_t app, std::string_view key, uint32_t has
 
 const KeyRecord *Profile::findKey(std::string_view app, std::string_view key) {
     uint32_t a = findApp(app);
-    if (a == kNone || keyIndex_.empty()) return nullptr;
+    if (a == kNone) return nullptr;
+    syncIndex();
     size_t slot = 0;
     uint32_t k = findKeyNumber(a, key, 0, slot);
     return k == kNone ? nullptr : &keys_[k];
 }
 
-// Everything that can run out of memory comes first, the room for the whole batch
-// included, so that a write without memory changes nothing and a batch is stored
-// without asking for any.
+// Everything that can run out of memory comes first, so that a write without memory
+// changes nothing. The write is a new record at the end; a key that was there already is
+// found when the index is brought up to date or the profile is written, and then takes
+// the new value in its own place (merge).
 bool Profile::put(std::string_view app, std::string_view key, std::string_view value) {
     if (!nameStorable(app) || !nameStorable(key) || !valueStorable(value.size())) return false;
-    const size_t batch = pendingCount_ + 1;
-    appIndex_.reserve(batch);
-    keyIndex_.reserve(batch);
-    roomFor(apps_, batch);
-    keys_.reserve(batch);
-    Pending w;
-    w.appHash = hashBytes(app);
-    // An application there now is there when the batch is stored: deleting settles first.
-    w.appNumber = lookupApp(app, w.appHash);
-    if (w.appNumber == kNone) // new, or made by an earlier write of this batch
-        w.app = std::string_view(arena_.add(app.data(), app.size()), app.size());
-    w.key = std::string_view(arena_.add(key.data(), key.size()), key.size());
-    w.value = std::string_view(arena_.add(value.data(), value.size()), value.size());
-    w.keyHash = keyHash(w.appHash, key);
-    keyIndex_.prefetch(w.keyHash);
-    pending_[pendingCount_++] = w;
-    if (pendingCount_ == kBatch) settle();
+    const uint64_t appHash = hashBytes(app);
+    uint32_t a = lookupApp(app, appHash);
+    if (a == kNone) {
+        appIndex_.reserve(1);
+        roomFor(apps_, 1);
+    }
+    keys_.reserve(1);
+    keyIndex_.reserve(keys_.size() - indexed_ + 1); // room to index every record later
+    arena_.reserve((a == kNone ? app.size() : 0) + key.size() + value.size());
+    if (a == kNone)
+        a = lastApp_ = appendApp(arena_.add(app.data(), app.size()), uint16_t(app.size()));
+    const char *name = arena_.add(key.data(), key.size());
+    const char *bytes = arena_.add(value.data(), value.size());
+    appendKey(a, name, uint16_t(key.size()), bytes, uint16_t(value.size()));
     return true;
 }
 
-void Profile::settle() {
-    if (pendingCount_ == 0) return;
-    for (size_t i = 0; i < pendingCount_; ++i)
-        store(pending_[i]);
-    pendingCount_ = 0;
+// Record k repeats record into, which keeps its place and takes k's value.
+void Profile::merge(uint32_t k, uint32_t into) {
+    KeyRecord &r = keys_[into], &w = keys_[k];
+    deadBytes_ += size_t(r.valueLength) + w.nameLength; // the old value, the name's copy
+    liveBytes_ -= size_t(r.valueLength) + w.nameLength;
+    r.value = w.value;
+    r.valueLength = w.valueLength;
+    w.app = kNone;
+    --apps_[r.app].liveKeys;
+}
+
+// Puts every record in the index, merging the repeats it finds. Each key's slot is fetched
+// some keys before it is looked at: the index is large and visited at random.
+void Profile::syncIndex() {
+    const size_t n = keys_.size();
+    if (indexed_ == n) return;
+    keyIndex_.reserve(n - indexed_); // made by the writes and the reader already
+    constexpr size_t kAhead = 16;
+    std::array<uint32_t, kAhead> hashes{};
+    auto hashOf = [&](size_t k) {
+        const KeyRecord &r = keys_[k];
+        return r.live() ? keyHash(apps_[r.app].hash, r.nameView()) : 0;
+    };
+    for (size_t k = indexed_; k < std::min(n, indexed_ + kAhead); ++k) {
+        hashes[k % kAhead] = hashOf(k);
+        keyIndex_.prefetch(hashes[k % kAhead]);
+    }
+    for (size_t k = indexed_; k < n; ++k) {
+        uint32_t hash = hashes[k % kAhead];
+        if (k + kAhead < n) {
+            hashes[k % kAhead] = hashOf(k + kAhead);
+            keyIndex_.prefetch(hashes[k % kAhead]);
+        }
+        const KeyRecord &r = keys_[k];
+        if (!r.live()) continue;
+        size_t slot = keyIndex_.slot(hash, [&](uint32_t x) {
+            return keys_[x].app == r.app && keys_[x].nameView() == r.nameView();
+        });
+        if (keyIndex_.filled(slot))
+            merge(uint32_t(k), keyIndex_.at(slot));
+        else
+            keyIndex_.fill(slot, hash, uint32_t(k));
+    }
+    indexed_ = unique_ = n;
     compactIfWasteful();
 }
 
-// Stores one write; the room for it was made when it was taken.
-void Profile::store(const Pending &w) {
-    uint32_t a = w.appNumber;
-    if (a == kNone) {
-        a = lookupApp(w.app, w.appHash);
-        if (a == kNone)
-            a = lastApp_ = appendApp(w.app.data(), uint16_t(w.app.size()));
-        else
-            deadBytes_ += w.app.size(); // an earlier write of the batch made the application
-    }
-    size_t slot = 0;
-    uint32_t k = findKeyNumber(a, w.key, w.keyHash, slot);
-    if (k != kNone) {
-        KeyRecord &r = keys_[k];
-        deadBytes_ += r.valueLength + w.key.size(); // the old value, the key's copy
-        liveBytes_ = liveBytes_ - r.valueLength + w.value.size();
-        r.value = w.value.data();
-        r.valueLength = uint16_t(w.value.size());
+// Merges repeats without the index: application by application, with a small table of the
+// names of one application's keys. Cheaper than the index for a profile that is written
+// and not searched (rc2ini's), since the table stays in the cache.
+void Profile::mergeRepeats() {
+    if (unique_ == keys_.size()) return;
+    if (indexed_ > 0) {
+        syncIndex();
         return;
     }
-    k = uint32_t(keys_.size());
-    appendKey(a, w.key.data(), uint16_t(w.key.size()), w.value.data(), uint16_t(w.value.size()));
-    keyIndex_.fill(slot, w.keyHash, k);
-    liveBytes_ += w.key.size() + w.value.size();
-    lastKey_ = k;
+    if (!keysOfValid_) buildKeysOf();
+    NameSet names;
+    const uint32_t *base = keysOf_.data(), *end = base + keysOf_.size();
+    // The keys of one application lie anywhere in memory: records and names are fetched
+    // a few keys ahead.
+    constexpr ptrdiff_t kAhead = 8;
+    for (size_t a = 0; a < apps_.size(); ++a) {
+        names.clear();
+        for (const uint32_t *k = base + keysOfStart_[a]; k != base + keysOfStart_[a + 1]; ++k) {
+            if (end - k > 2 * kAhead) __builtin_prefetch(&keys_[k[2 * kAhead]]);
+            if (end - k > kAhead) __builtin_prefetch(keys_[k[kAhead]].name);
+            if (!keys_[*k].live()) continue;
+            uint32_t there = names.insert(keys_[*k].nameView(), *k);
+            if (there != kNone) merge(*k, there);
+        }
+    }
+    unique_ = keys_.size();
+    compactIfWasteful();
 }
 
 void Profile::killKey(uint32_t k) {
     KeyRecord &r = keys_[k];
     uint32_t a = r.app;
-    size_t slot =
-        keyIndex_.slot(keyHash(apps_[a].hash, r.nameView()), [k](uint32_t x) { return x == k; });
-    if (keyIndex_.filled(slot)) keyIndex_.erase(slot);
+    if (k < indexed_) {
+        size_t slot = keyIndex_.slot(keyHash(apps_[a].hash, r.nameView()),
+                                     [k](uint32_t x) { return x == k; });
+        if (keyIndex_.filled(slot)) keyIndex_.erase(slot);
+    }
     size_t bytes = size_t(r.nameLength) + r.valueLength;
     deadBytes_ += bytes;
     liveBytes_ -= bytes;
@@ -332,7 +388,8 @@ void Profile::killApp(uint32_t a) {
 
 void Profile::eraseKey(std::string_view app, std::string_view key) {
     uint32_t a = findApp(app);
-    if (a == kNone || keyIndex_.empty()) return;
+    if (a == kNone) return;
+    syncIndex();
     size_t slot = 0;
     uint32_t k = findKeyNumber(a, key, 0, slot);
     if (k == kNone) return;
@@ -346,6 +403,7 @@ void Profile::eraseKey(std::string_view app, std::string_view key) {
 void Profile::eraseApp(std::string_view app) {
     uint32_t a = findApp(app);
     if (a == kNone) return;
+    syncIndex();
     killApp(a);
     lastKey_ = lastApp_ = kNone;
     compactIfWasteful();
@@ -396,10 +454,15 @@ void Profile::buildKeysOf() {
 // Deleting keys leaves the grouping usable (a dead key has no application);
 // only new keys and applications call for a new one.
 std::pair<const uint32_t *, const uint32_t *> Profile::keysOf(uint32_t app) {
-    settle();
+    mergeRepeats();
     if (!keysOfValid_) buildKeysOf();
     const uint32_t *base = keysOf_.data();
     return {base + keysOfStart_[app], base + keysOfStart_[app + 1]};
+}
+
+void Profile::readerDone() {
+    unique_ = keys_.size();
+    keyIndex_.reserve(keys_.size() - indexed_);
 }
 
 void Profile::clearEntries() {
@@ -407,39 +470,10 @@ void Profile::clearEntries() {
     keys_ = ChunkedVector<KeyRecord>();
     appIndex_.clear();
     keyIndex_.clear();
-    pendingCount_ = 0;
+    indexed_ = unique_ = 0;
     liveBytes_ = deadBytes_ = 0;
     lastKey_ = lastApp_ = kNone;
     keysOfValid_ = false;
-}
-
-uint32_t Profile::indexKeys() {
-    keyIndex_.clear();
-    keyIndex_.reserve(keys_.size());
-    const size_t n = keys_.size();
-    // Each key's slot is fetched this many keys before it is looked at.
-    constexpr size_t kAhead = 16;
-    std::array<uint32_t, kAhead> hashes{};
-    auto hashOf = [&](size_t k) { return keyHash(apps_[keys_[k].app].hash, keys_[k].nameView()); };
-    for (size_t k = 0; k < std::min(n, kAhead); ++k) {
-        hashes[k] = hashOf(k);
-        keyIndex_.prefetch(hashes[k]);
-    }
-    for (size_t k = 0; k < n; ++k) {
-        uint32_t hash = hashes[k % kAhead];
-        if (k + kAhead < n) {
-            hashes[k % kAhead] = hashOf(k + kAhead);
-            keyIndex_.prefetch(hashes[k % kAhead]);
-        }
-        const KeyRecord &r = keys_[k];
-        size_t slot = keyIndex_.slot(hash, [&](uint32_t x) {
-            return keys_[x].app == r.app && keys_[x].nameView() == r.nameView();
-        });
-        if (keyIndex_.filled(slot)) return uint32_t(k);
-        keyIndex_.fill(slot, hash, uint32_t(k));
-        liveBytes_ += size_t(r.nameLength) + r.valueLength;
-    }
-    return kNone;
 }
 
 // ---- Reading ----
@@ -607,33 +641,33 @@ std::string walkProfile(const uint8_t *data, size_t size, V &visitor, bool &care
     return err;
 }
 
-// Fills a profile. Keys are checked for repeats all at once, after the links: a repeat
-// comes before whatever stopped the reading, since every key read was read before that.
+// Fills a profile; a key that repeats one of its application refuses the file.
 struct Decoder {
     Profile &out;
+    NameSet names;
     uint32_t app(std::string_view name) {
+        names.clear();
         return out.appendApp(name.data(), uint16_t(name.size()));
     }
     bool key(uint32_t app, std::string_view name, std::string_view value) {
+        if (names.insert(name, 0) != kNone) return false;
         out.appendKey(app, name.data(), uint16_t(name.size()), value.data(),
                       uint16_t(value.size()));
         return true;
     }
-    void restart() { out.clearEntries(); }
+    void restart() {
+        out.clearEntries();
+        names.clear();
+    }
 };
 
 } // namespace
 
 std::string decodeProfile(const uint8_t *data, size_t size, Profile &out) {
-    Decoder decoder{out};
+    Decoder decoder{out, {}};
     bool careful = false;
     std::string err = walkProfile(data, size, decoder, careful);
-    uint32_t twice = out.indexKeys();
-    if (twice != kNone) {
-        const KeyRecord &k = out.keys()[twice];
-        const AppRecord &a = out.apps()[k.app];
-        return repeatedKey(k.nameView(), std::string_view(a.name, a.nameLength));
-    }
+    if (err.empty()) out.readerDone();
     return err;
 }
 
@@ -649,7 +683,7 @@ void NameSet::clear() {
     names_.clear();
 }
 
-bool NameSet::insert(std::string_view name) {
+uint32_t NameSet::insert(std::string_view name, uint32_t id) {
     if ((names_.size() + 1) * 2 > slots_.size()) grow();
     const uint64_t h = hashBytes(name);
     const uint32_t tag = uint32_t(h >> 32);
@@ -657,11 +691,12 @@ bool NameSet::insert(std::string_view name) {
     for (size_t i = h & mask;; i = (i + 1) & mask) {
         uint64_t s = slots_[i];
         if (s == 0) {
-            names_.push_back(name);
+            names_.push_back(Name{name, id});
             slots_[i] = uint64_t(tag) << 32 | names_.size();
-            return true;
+            return kNone;
         }
-        if (uint32_t(s >> 32) == tag && names_[uint32_t(s) - 1] == name) return false;
+        const Name &there = names_[uint32_t(s) - 1];
+        if (uint32_t(s >> 32) == tag && there.name == name) return there.id;
     }
 }
 
@@ -670,7 +705,7 @@ void NameSet::grow() {
     const size_t mask = fresh.size() - 1;
     for (uint64_t s : slots_) {
         if (s == 0) continue;
-        size_t i = hashBytes(names_[uint32_t(s) - 1]) & mask;
+        size_t i = hashBytes(names_[uint32_t(s) - 1].name) & mask;
         while (fresh[i] != 0)
             i = (i + 1) & mask;
         fresh[i] = s;
@@ -686,9 +721,11 @@ struct RepeatCheck {
     uint32_t count = 0;
     uint32_t app(std::string_view name) {
         keys.clear();
-        return apps.insert(name) ? count++ : kNone;
+        return apps.insert(name, 0) == kNone ? count++ : kNone;
     }
-    bool key(uint32_t, std::string_view name, std::string_view) { return keys.insert(name); }
+    bool key(uint32_t, std::string_view name, std::string_view) {
+        return keys.insert(name, 0) == kNone;
+    }
     void restart() {
         apps.clear();
         keys.clear();
@@ -745,6 +782,14 @@ class ChunkWriter {
     void name(const char *s, size_t n) {
         bytes(s, n);
         bytes(kNoBytes, 1);
+    }
+    // Room for n bytes in one piece, or null (then write piece by piece).
+    uint8_t *room(size_t n) {
+        if (n > kChunk - used_) flush();
+        if (n > kChunk - used_ || !ok_) return nullptr;
+        uint8_t *p = buf_.get() + used_;
+        used_ += n;
+        return p;
     }
     bool finish() {
         flush();
@@ -825,17 +870,26 @@ std::string encodeProfile(Profile &profile, const Sink &sink) {
             uint64_t knameOff = keyOff + kKeyRecordSize;
             uint64_t valOff = knameOff + k.nameLength + 1;
             uint64_t knext = keysLeft == 0 ? 0 : valOff + k.valueLength;
-            rec.fill(0);
-            put32(rec.data(), uint32_t(knext));
-            put16(rec.data() + 8, uint16_t(k.nameLength + 1));
-            put16(rec.data() + 10, uint16_t(k.nameLength + 1));
-            put32(rec.data() + 12, uint32_t(knameOff));
-            put16(rec.data() + 16, k.valueLength);
-            put16(rec.data() + 18, k.valueLength);
-            put32(rec.data() + 20, uint32_t(valOff));
-            w.bytes(rec.data(), kKeyRecordSize);
-            w.name(k.name, k.nameLength);
-            w.bytes(k.value, k.valueLength);
+            const size_t bytes = kKeyRecordSize + k.nameLength + 1u + k.valueLength;
+            uint8_t *out = w.room(bytes);
+            uint8_t *r = out ? out : rec.data();
+            std::memset(r, 0, kKeyRecordSize);
+            put32(r, uint32_t(knext));
+            put16(r + 8, uint16_t(k.nameLength + 1));
+            put16(r + 10, uint16_t(k.nameLength + 1));
+            put32(r + 12, uint32_t(knameOff));
+            put16(r + 16, k.valueLength);
+            put16(r + 18, k.valueLength);
+            put32(r + 20, uint32_t(valOff));
+            if (out) { // the whole key in one piece of the chunk
+                std::memcpy(out + kKeyRecordSize, k.name, k.nameLength);
+                out[kKeyRecordSize + k.nameLength] = 0;
+                std::memcpy(out + kKeyRecordSize + k.nameLength + 1, k.value, k.valueLength);
+            } else {
+                w.bytes(rec.data(), kKeyRecordSize);
+                w.name(k.name, k.nameLength);
+                w.bytes(k.value, k.valueLength);
+            }
             keyOff = valOff + k.valueLength;
         }
         off = keyOff;

@@ -5,9 +5,13 @@
  * file, new ones at the end). Names and values live in an arena of large
  * blocks (the bytes of the file read stay where they were read), each
  * application and key is a small record in one array, and one flat index of
- * (application, key name) finds a key, so that a write or a lookup costs the
- * same however large the profile is and allocates nothing per entry. Deleted
- * entries stay in the arrays as dead records that the next encode skips.
+ * (application, key name) finds a key, so that a lookup costs the same
+ * however large the profile is and nothing is allocated per entry. A write
+ * only adds a record: the index takes the new records when a key is next
+ * looked for or deleted, and a profile that is only written (rc2ini) never
+ * builds it; a key written twice is merged into its first record then, or
+ * when the profile is written out. Deleted entries stay in the arrays as
+ * dead records that the next encode skips.
  *
  * decodeProfile reads the OS/2 binary layout by following its links only and
  * checks every offset and length before it touches a byte; it returns an empty
@@ -18,9 +22,9 @@
 #define PROFILE_DATA_H
 
 #include "large_pages.h"
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +46,7 @@ template <class T> class ChunkedVector {
     const T &operator[](size_t i) const { return const_cast<ChunkedVector *>(this)->at(i); }
     // Room for n more elements: push_back cannot fail until they are there.
     void reserve(size_t more) {
+        if (chunks_.size() * kChunk >= size_ + more) return;
         while (chunks_.size() * kChunk < size_ + more) {
             if (chunks_.size() == chunks_.capacity()) chunks_.reserve(chunks_.size() * 2 + 8);
             chunks_.emplace_back(kChunk * sizeof(T));
@@ -65,7 +70,14 @@ template <class T> class ChunkedVector {
 class Arena {
   public:
     // A copy of [p, p + n); throws std::bad_alloc without memory.
-    const char *add(const char *p, size_t n);
+    const char *add(const char *p, size_t n) {
+        if (n > room_ || n == 0) return addToNewBlock(p, n);
+        char *copy = free_;
+        std::memcpy(copy, p, n);
+        free_ += n;
+        room_ -= n;
+        return copy;
+    }
     // Room for n bytes in one block: adds that fit it cannot fail.
     void reserve(size_t n);
     // Takes a block filled elsewhere (the bytes of a file).
@@ -73,6 +85,7 @@ class Arena {
     void clear();
 
   private:
+    const char *addToNewBlock(const char *p, size_t n);
     std::vector<Block> blocks_;
     char *free_ = nullptr;
     size_t room_ = 0;
@@ -84,7 +97,9 @@ class Arena {
 class FlatIndex {
   public:
     // Room for n more entries without growing.
-    void reserve(size_t more);
+    void reserve(size_t more) {
+        if ((used_ + more) * 2 > size_) grow(more);
+    }
     // The slot holding a number for which eq(number) holds, or the empty
     // slot where it would go (reserve first when it is to be filled).
     template <class Eq> size_t slot(uint32_t hash, Eq &&eq) const {
@@ -95,7 +110,7 @@ class FlatIndex {
             if (uint32_t(s >> 32) == hash && eq(uint32_t(s) - 1)) return i;
         }
     }
-    bool empty() const { return size_ == 0; }
+    bool empty() const { return used_ == 0; }
     bool filled(size_t i) const { return slots_[i] != 0; }
     uint32_t at(size_t i) const { return uint32_t(slots_[i]) - 1; }
     void fill(size_t i, uint32_t hash, uint32_t number) {
@@ -110,8 +125,10 @@ class FlatIndex {
     void clear();
 
   private:
-    LargeVector<uint64_t> slots_;
-    size_t size_ = 0; // slots_.size()
+    void grow(size_t more);
+    Block storage_;
+    uint64_t *slots_ = nullptr;
+    size_t size_ = 0; // slots
     size_t used_ = 0;
 };
 
@@ -137,7 +154,7 @@ struct KeyRecord {
 class Profile {
   public:
     // Returns false when application or key names are not storable, or there is no
-    // memory for the entry (the profile is then as it was).
+    // memory for the entry (the profile is then as it was). Names hold no NUL.
     bool put(std::string_view app, std::string_view key, std::string_view value);
     void eraseKey(std::string_view app, std::string_view key);
     void eraseApp(std::string_view app);
@@ -145,12 +162,9 @@ class Profile {
     // Application number, or kNone.
     uint32_t findApp(std::string_view app);
     const KeyRecord *findKey(std::string_view app, std::string_view key);
-    const LargeVector<AppRecord> &apps() {
-        settle();
-        return apps_;
-    }
+    const LargeVector<AppRecord> &apps() { return apps_; }
     const ChunkedVector<KeyRecord> &keys() {
-        settle();
+        mergeRepeats();
         return keys_;
     }
     // The numbers of application app's keys in list order; some may be dead.
@@ -161,32 +175,18 @@ class Profile {
     // The new application's number; kNone when it is there already.
     uint32_t appendApp(const char *name, uint16_t length);
     void appendKey(uint32_t app, const char *name, uint16_t length, const char *value,
-                   uint16_t valueLength) {
-        keys_.push_back(KeyRecord{name, value, app, length, valueLength});
-        ++apps_[app].liveKeys;
-        keysOfValid_ = false;
-    }
+                   uint16_t valueLength);
+    // The reader is done and found no key twice in an application: room for the index.
+    void readerDone();
     // Forgets every application and key, keeping the arena (for a reader that starts again).
     void clearEntries();
-    // Indexes the keys the reader appended: the number of the first key that
-    // repeats one before it in its application, or kNone.
-    uint32_t indexKeys();
 
   private:
-    // A write not yet in the records. Writes are taken in small batches: each
-    // write starts fetching its key's slot of the index, and the batch is put
-    // in the records once the slots are there (or before anything reads).
-    struct Pending {
-        uint32_t appNumber;               // kNone: not there when written, its name in app
-        std::string_view app, key, value; // copies in the arena
-        uint64_t appHash;
-        uint32_t keyHash;
-    };
-    static constexpr size_t kBatch = 32;
-    void settle();
     uint32_t lookupApp(std::string_view app, uint64_t hash);
-    void store(const Pending &w);
     uint32_t findKeyNumber(uint32_t app, std::string_view key, uint32_t hash, size_t &slot);
+    void merge(uint32_t k, uint32_t into);
+    void syncIndex();
+    void mergeRepeats();
     void killKey(uint32_t k);
     void killApp(uint32_t a);
     void compactIfWasteful();
@@ -196,9 +196,13 @@ class Profile {
     LargeVector<AppRecord> apps_;
     ChunkedVector<KeyRecord> keys_;
     FlatIndex appIndex_; // live applications
-    FlatIndex keyIndex_; // live keys, by application and key name
-    std::array<Pending, kBatch> pending_;
-    size_t pendingCount_ = 0;
+    // Live keys by application and key name: the records before indexed_. A write only
+    // adds a record; the index takes the new ones when a key is looked for or deleted.
+    FlatIndex keyIndex_;
+    size_t indexed_ = 0;
+    // No two live records before unique_ are one key; a record written again for a key
+    // is merged into the first when the profile is read or written out.
+    size_t unique_ = 0;
     size_t liveBytes_ = 0, deadBytes_ = 0;
     // The last key found and the last application found or written: a
     // reader that goes through the keys in order finds each next to the last.
@@ -210,8 +214,8 @@ class Profile {
     bool keysOfValid_ = false;
 };
 
-// A name is storable when it is shorter than 1024 bytes with its NUL and holds no NUL. The
-// empty name is a name too (its NUL alone).
+// A name is storable when it is shorter than 1024 bytes with its NUL. The empty name is a
+// name too (its NUL alone). Names come from C strings, so they hold no NUL.
 bool nameStorable(std::string_view name);
 bool valueStorable(size_t bytes);
 
@@ -223,13 +227,18 @@ std::string decodeProfile(const uint8_t *data, size_t size, Profile &out);
 class NameSet {
   public:
     void clear();
-    // False when the name is there already.
-    bool insert(std::string_view name);
+    // Adds the name with its id; when it is there already, returns that one's id instead
+    // (else kNone).
+    uint32_t insert(std::string_view name, uint32_t id);
 
   private:
+    struct Name {
+        std::string_view name;
+        uint32_t id;
+    };
     void grow();
     std::vector<uint64_t> slots_; // 32-bit hash above the name's number + 1; 0 is empty
-    std::vector<std::string_view> names_;
+    std::vector<Name> names_;
 };
 
 // Takes the entries of a profile being listed, in file order; the views last for the call,

@@ -123,4 +123,27 @@ TEST(ProfileModel, AgreesWithAPlainModelThroughWritesDeletionsAndAReopen) {
     PrfCloseProfile(h);
 }
 
+// Writes only, many of them again to a key written before, and nothing read before the
+// close (rc2ini's way): a key written again keeps its first place and takes the last value.
+TEST(ProfileModel, RepeatedWritesWithoutReadsAgreeWithTheModel) {
+    TempDir dir;
+    const std::string ini = dir / "model.ini";
+    std::mt19937 rng(11);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    Model m;
+    HINI h = PrfOpenProfile(0, ini.c_str());
+    ASSERT_NE(h, NULLHANDLE);
+    for (int step = 0; step < 40000; ++step) {
+        std::string app = "App" + std::to_string(pick(6)), key = "Key" + std::to_string(pick(3000));
+        std::string v(size_t(pick(300)), char('a' + pick(26)));
+        ASSERT_TRUE(PrfWriteProfileString(h, app.c_str(), key.c_str(), v.c_str()));
+        m.put(app, key, v);
+    }
+    ASSERT_TRUE(PrfCloseProfile(h));
+    h = PmOpenProfile(0, ini.c_str(), PRF_OPEN_READONLY, nullptr, 0);
+    ASSERT_NE(h, NULLHANDLE);
+    expectSame(h, m, "after the reopen");
+    PrfCloseProfile(h);
+}
+
 } // namespace

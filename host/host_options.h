@@ -7,4 +7,5 @@ struct HostOptions {
     std::string library; // --library PATH
     bool basic = false;  // --basic
     int exitCode = 0;
+    const char *program = "quelt"; // the name that begins its messages
 };

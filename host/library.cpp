@@ -36,7 +36,7 @@ bool load_library(const HostOptions &opts, Library &lib) {
                    : library_beside(opts.basic ? "libqueltopt-basic.so" : "libqueltopt.so");
     lib.handle = dlopen(lib.path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib.handle) {
-        std::fprintf(stderr, "quelt: cannot load %s: %s\n", lib.path.c_str(), dlerror());
+        std::fprintf(stderr, "%s: cannot load %s: %s\n", opts.program, lib.path.c_str(), dlerror());
         return false;
     }
     lib.getCompileOpts = reinterpret_cast<PFN_GETCOMPILEOPTS>(dlsym(lib.handle, "GETCOMPILEOPTS"));
@@ -44,7 +44,7 @@ bool load_library(const HostOptions &opts, Library &lib) {
     lib.parseErrorEx = reinterpret_cast<PFN_PARSEERROREX>(dlsym(lib.handle, "PARSEERROREX"));
     lib.basic = dlsym(lib.handle, "MAINPROC") != nullptr;
     if (!lib.getCompileOpts) {
-        std::fprintf(stderr, "quelt: %s exports no GETCOMPILEOPTS\n", lib.path.c_str());
+        std::fprintf(stderr, "%s: %s exports no GETCOMPILEOPTS\n", opts.program, lib.path.c_str());
         return false;
     }
     return true;

@@ -72,7 +72,9 @@ std::string directoryOf(const std::string &path) {
 
 int run(const Args &a) {
     Workbench wb;
-    if (!load_library(a.host, wb.lib)) return kLibrary;
+    HostOptions host = a.host;
+    host.program = "quelt-workbench";
+    if (!load_library(host, wb.lib)) return kLibrary;
     if (!a.script.empty() && !PmLoadScript(a.script.c_str())) {
         std::fprintf(stderr, "quelt-workbench: %s\n", PmScriptError());
         return kFile;

@@ -209,6 +209,14 @@ TEST_F(Workbench, RefusesWhatItCannotUse) {
     }
     Ran dirProject = runShell(std::string("'") + WORKBENCH_BIN + "' adir --script session.txt");
     EXPECT_EQ(dirProject.status, 3) << dirProject.err;
+    // A library that cannot be used is the workbench's complaint, not quelt's.
+    dir.file("notlib.so", "not a library\n");
+    for (const std::string library : {"missing.so", "notlib.so", BIN_DIR "/libpmwin.so"}) {
+        Ran r = runShell(std::string("'") + WORKBENCH_BIN + "' hello.prj --script session.txt " +
+                         "--library '" + library + "'");
+        EXPECT_EQ(r.status, 5) << library << r.err;
+        EXPECT_EQ(r.err.rfind("quelt-workbench: ", 0), 0u) << r.err;
+    }
 }
 
 // The same session through the Qt presenter on a real X server: the window

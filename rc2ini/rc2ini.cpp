@@ -34,6 +34,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <memory>
 #include <new>
@@ -145,16 +148,57 @@ void checkArg(const CommandLine &cl) {
 }
 
 // Positions of the first six double quotes of the length bytes of buffer; 1 when it has
-// fewer.
-int get_quote(const char *buffer, size_t length, size_t quote[6]) {
-    const char *p = buffer, *end = buffer + length;
-    for (size_t i = 0; i < 6; ++i) {
-        p = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
-        if (!p) return 1;
-        quote[i] = size_t(p - buffer);
-        ++p;
+// fewer. *nul receives the column of the line's first NUL byte, or length when it has none.
+// Sixteen bytes a step where the processor compares them at once: a line costs a few
+// steps, not a call per quote.
+int get_quote(const char *buffer, size_t length, size_t quote[6], size_t *nul) {
+    int found = 0;
+#if defined(__SSE2__)
+    *nul = length;
+    // Takes the quote and NUL bits of the 16 bytes from column base; true at a NUL.
+    auto take = [&](unsigned quotes, unsigned nuls, size_t base) {
+        if (nuls) {
+            *nul = base + size_t(__builtin_ctz(nuls));
+            quotes &= (1u << __builtin_ctz(nuls)) - 1;
+        }
+        for (; quotes && found < 6; quotes &= quotes - 1)
+            quote[found++] = base + size_t(__builtin_ctz(quotes));
+        return nuls != 0;
+    };
+    auto bits = [&](size_t at, unsigned &quotes, unsigned &nuls) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buffer + at));
+        quotes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+        nuls = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+    };
+    size_t i = 0;
+    unsigned quotes = 0, nuls = 0;
+    for (; i + 16 <= length; i += 16) {
+        bits(i, quotes, nuls);
+        if (take(quotes, nuls, i)) return found == 6 ? 0 : 1;
     }
-    return 0;
+    if (i < length && length >= 16) { // the last 16 bytes, without those seen
+        bits(length - 16, quotes, nuls);
+        const unsigned seen = unsigned(i - (length - 16));
+        take(quotes >> seen, nuls >> seen, i);
+    } else {
+        for (; i < length && *nul == length; ++i) {
+            if (buffer[i] == '\0')
+                *nul = i;
+            else if (buffer[i] == '"' && found < 6)
+                quote[found++] = i;
+        }
+    }
+#else
+    const void *z = std::memchr(buffer, '\0', length);
+    *nul = z ? size_t(static_cast<const char *>(z) - buffer) : length;
+    const char *p = buffer, *end = buffer + *nul;
+    for (; found < 6; ++found, ++p) {
+        p = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
+        if (!p) break;
+        quote[found] = size_t(p - buffer);
+    }
+#endif
+    return found == 6 ? 0 : 1;
 }
 
 // Standard output of a conversion, collected in a large buffer and handed to stdout in
@@ -348,17 +392,18 @@ void write_out_file(const char *inFile, const char *outFile) {
     bool writeFailed = false;
     while (input.next(&line, &got)) {
         ++lineNo;
-        if (const void *nul = std::memchr(line, '\0', got)) {
-            auto column = static_cast<const char *>(nul) - line;
-            out.line(line, size_t(column)); // the echo ends at the NUL
-            out.say(kMessages[MsgNulByte], lineNo, static_cast<unsigned long>(column + 1));
+        size_t nul = 0;
+        const int fewer = get_quote(line, got, quote, &nul); // no quote is a line end's CR or LF
+        if (nul < got) {
+            out.line(line, nul); // the echo ends at the NUL
+            out.say(kMessages[MsgNulByte], lineNo, static_cast<unsigned long>(nul + 1));
             failed = true;
             break;
         }
         // A CR before the LF is part of the line end.
         if (got >= 2 && line[got - 2] == '\r' && line[got - 1] == '\n') line[--got - 1] = '\n';
         out.line(line, got);
-        if (get_quote(line, got, quote) == 1) continue;
+        if (fewer == 1) continue;
         out.line(kMessages[MsgProcessing], processingLength);
         char *fields[3] = {entry.pszApp, entry.pszKey, entry.pszData};
         size_t lengths[3] = {};

@@ -181,7 +181,13 @@ INSTANTIATE_TEST_SUITE_P(
                   RC2INI_HELP COMPLETE(0),
                   "",
                   ""},
-        Arguments{"Version", "rc2ini", {"--version"}, 0, "rc2ini (quelt) %V\n" QUELT_VERSION_NOTICE, "", ""},
+        Arguments{"Version",
+                  "rc2ini",
+                  {"--version"},
+                  0,
+                  "rc2ini (quelt) %V\n" QUELT_VERSION_NOTICE,
+                  "",
+                  ""},
         Arguments{"NoArguments",
                   "rc2ini",
                   {},
@@ -244,6 +250,35 @@ TEST_F(Rc2ini, NulByteInALineStopsTheRun) {
                              says + "; the input must be text.\n" + done(1));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(ini2rc(ini).out, "\"First\" \"k\" \"v\"\n");
+    }
+}
+
+// Quotes and NUL bytes are found at every column, in lines of every length around the steps
+// in which a line is searched (16 bytes), with a CR LF line end or none.
+TEST_F(Rc2ini, FindsQuotesAndNulBytesAtEveryColumn) {
+    std::string input, listed;
+    for (int pad = 0; pad < 40; ++pad) {
+        const std::string app = "A" + std::to_string(pad), tail = pad % 3 ? "\"x\"" : "";
+        input += std::string(size_t(pad), ' ') + "\"" + app + "\" \"k\" \"" +
+                 std::string(size_t(pad), 'v') + "\"" + tail + (pad % 2 ? "\r\n" : "\n");
+        listed += "\"" + app + "\" \"k\" \"" + std::string(size_t(pad), 'v') + "\"\n";
+        input += std::string(size_t(pad), '"').substr(0, 5) + std::string(size_t(pad), ';') + "\n";
+    }
+    writeFile(rc, input + "\"last\" \"k\" \"v\"");
+    ASSERT_EQ(rc2ini(ini, rc).status, 0);
+    EXPECT_EQ(ini2rc(ini).out, listed + "\"last\" \"k\" \"v\"\n");
+
+    for (size_t column = 1; column <= 40; ++column) {
+        std::string line = "\"app\" \"key\" \"" + std::string(30, 'v') + "\"\n";
+        line[column - 1] = '\0';
+        fs::remove(ini);
+        writeFile(rc, line);
+        RunResult r = rc2ini(ini, rc);
+        EXPECT_NE(r.out.find(line.substr(0, column - 1) + "\nLine 1: a NUL byte at column " +
+                             std::to_string(column) + ";"),
+                  std::string::npos)
+            << column << "\n"
+            << r.out;
     }
 }
 

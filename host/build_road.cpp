@@ -8,6 +8,7 @@
 #include "build_road.h"
 
 #include "dos_spelling.h"
+#include "drive_map.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/epoll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -217,10 +219,38 @@ std::string switches_of(const RoadSource &src) {
     return switches;
 }
 
+// The DOS name of `path` in a session of the settings: relative to C:, where
+// the compile runs, when the file lies under C:'s directory; else the drive
+// that holds it, "E:\\..."; empty when no drive does (lexically: "." and
+// ".." are worked out on the names, as the session works them out on the
+// drive's own names).
+std::string dos_source_name(const RoadSettings &s, const std::string &path) {
+    namespace fs = std::filesystem;
+    dosnames::SessionDrives drives;
+    std::string error;
+    // A map that is no map is refused when the build starts (vmgate's message).
+    if (!dosnames::session_drive_map(s.dosDrives.c_str(), "Drives", s.dosPath.c_str(), drives,
+                                     error))
+        return dos_path_of(s.directory, path);
+    std::error_code ec;
+    const fs::path base = fs::absolute(s.directory, ec);
+    const fs::path file = (base / path).lexically_normal();
+    for (int k = 0; k < dosnames::DRIVES; ++k) {
+        const int d = (k + 'C' - 'A') % dosnames::DRIVES; // C: first, then D: ... B:
+        if (drives.dir[d].empty()) continue;
+        const fs::path root = (base / drives.dir[d]).lexically_normal();
+        const fs::path rel = file.lexically_relative(root);
+        if (rel.empty() || *rel.begin() == ".." || rel == ".") continue;
+        const std::string name = dos_path_of(root.string(), rel.generic_string());
+        return d == 'C' - 'A' ? name : std::string(1, static_cast<char>('A' + d)) + ":\\" + name;
+    }
+    return "";
+}
+
 } // namespace
 
 std::string road_source_name(const RoadSettings &s, const std::string &path) {
-    if (s.dos) return dos_path_of(s.directory, path);
+    if (s.dos) return dos_source_name(s, path);
     return shell_word(path);
 }
 
@@ -233,6 +263,11 @@ RoadCommand road_command(const RoadSettings &s, const RoadSource &src,
         bool named = switches.size() < src.invocation.size();
         std::string words = shell_words(named ? switches : src.invocation);
         c.line = s.compiler + (words.empty() ? "" : " " + words) + (named ? " " + src.name : "");
+        return c;
+    }
+    if (src.name.empty()) {
+        c.error = "the source lies on no drive of the DOS session (C: is the project's directory "
+                  "unless Drives names it): name a drive for its directory in Drives";
         return c;
     }
     c.line = s.compiler + " " + src.invocation;

@@ -314,7 +314,8 @@ int run_build(const HostOptions &opts, const BuildArgs &a) {
         pollfd fds[2] = {{build.fd(), POLLIN, 0}, {sigfd, POLLIN, 0}};
         for (const quelt::RoadEvent &ev : build.pump(0)) {
             const std::string &src = sources[ev.source];
-            const std::string &dosName = road[ev.source].name;
+            // A source on no drive of the DOS session has no DOS name.
+            const std::string &dosName = road[ev.source].name.empty() ? src : road[ev.source].name;
             std::string pos =
                 "[" + std::to_string(ev.source + 1) + "/" + std::to_string(o.total) + "] ";
             if (ev.kind == quelt::RoadEventKind::Started) {
@@ -357,9 +358,11 @@ int run_build(const HostOptions &opts, const BuildArgs &a) {
                                      ? (", status " + std::to_string(ev.status)).c_str()
                                      : "");
                 if (o.json)
-                    o.out("{\"source\":" + json_string(src) +
-                          ",\"name\":" + json_string(road[ev.source].name) + ",\"end\":\"" +
-                          end_word(ev.end) + "\",\"status\":" + std::to_string(ev.status) + "}");
+                    o.out("{\"source\":" + json_string(src) + ",\"name\":" +
+                          (road[ev.source].name.empty() ? std::string("null")
+                                                        : json_string(road[ev.source].name)) +
+                          ",\"end\":\"" + end_word(ev.end) +
+                          "\",\"status\":" + std::to_string(ev.status) + "}");
             }
         }
         if (!o.ok) { // standard output is gone: the build is of no use

@@ -64,7 +64,8 @@ inline constexpr ExitRow kExitRows[] = {
      "no PARSEERROR), or it failed (result 2: no space)"},
     {EXIT_NOT_RUN, CMD_BUILD,
      "a compile could not be run: its command line does not fit a DOS session and neither "
-     "SwitchesVariable nor ResponseFiles hands the switches over, or vmgate could not run it"},
+     "SwitchesVariable nor ResponseFiles hands the switches over, its source lies on no drive "
+     "of the DOS session, or vmgate could not run it"},
     {EXIT_SIGNAL, CMD_BUILD,
      "ended by signal N (SIGTERM, SIGINT, SIGHUP); every session was stopped"},
 };

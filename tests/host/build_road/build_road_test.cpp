@@ -315,4 +315,42 @@ TEST(DosNames, AreTheNamesDosboxShows) {
     EXPECT_EQ(quelt::dos_path_of(dir.path.string(), "src/x.tar.gz"), "SRC\\X~1.GZ");
 }
 
+// A DOS session reaches a file only through a drive: a source under C: (the
+// project's directory unless Drives names it) is named from there however it
+// is written, one under another drive with that drive's letter, and one under
+// none gets no name, so that its compile is refused instead of running on
+// whatever file its spelling names on C:.
+TEST(DosNames, NameEachSourceThroughTheDriveThatHoldsIt) {
+    TempDir dir;
+    fs::create_directories(dir.path / "prj/src");
+    fs::create_directories(dir.path / "ext");
+    write_file(dir.path / "prj/src/main.c", "");
+    write_file(dir.path / "ext/longfilename.c", "");
+    const std::string prj = (dir.path / "prj").string(), ext = (dir.path / "ext").string();
+    struct Case {
+        std::string drives, path, name;
+    };
+    const Case cases[] = {
+        {"", "src/main.c", "SRC\\MAIN.C"},
+        {"", "./src/../src/main.c", "SRC\\MAIN.C"},
+        {"", prj + "/src/main.c", "SRC\\MAIN.C"},
+        {"", "../ext/longfilename.c", ""},
+        {"", ext + "/longfilename.c", ""},
+        {"E=../ext", "../ext/longfilename.c", "E:\\LONGFI~1.C"},
+        {"E=" + ext, ext + "/longfilename.c", "E:\\LONGFI~1.C"},
+        {"C=../ext", "src/main.c", ""},
+        {"C=../ext", "../ext/longfilename.c", "LONGFI~1.C"},
+    };
+    quelt::RoadSettings s;
+    s.dos = true;
+    s.directory = prj;
+    for (const Case &c : cases) {
+        s.dosDrives = c.drives;
+        EXPECT_EQ(quelt::road_source_name(s, c.path), c.name) << c.drives << " " << c.path;
+    }
+    quelt::RoadCommand refused = quelt::road_command(s, {"", "/Ot "}, "");
+    EXPECT_NE(refused.error.find("no drive of the DOS session"), std::string::npos);
+    EXPECT_TRUE(refused.line.empty());
+}
+
 } // namespace

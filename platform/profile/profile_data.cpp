@@ -86,9 +86,14 @@ uint32_t appSlotHash(uint64_t nameHash) {
     return uint32_t(nameHash >> 32);
 }
 
+// A key name's own hash, never 0.
+uint32_t nameHash(std::string_view key) {
+    return uint32_t(hashBytes(key)) | 1;
+}
+
 // A key is found by its application's name and its own.
-uint32_t keyHash(uint64_t appHash, std::string_view key) {
-    uint64_t h = hashBytes(key) ^ (appHash * 0x9E3779B97F4A7C15ull);
+uint32_t keyHash(uint64_t appHash, uint32_t nameHash) {
+    uint64_t h = nameHash ^ (appHash * 0x9E3779B97F4A7C15ull);
     h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ull;
     return uint32_t(h >> 32) | 1;
 }
@@ -153,7 +158,7 @@ void FlatIndex::grow(size_t more) {
     }
     storage_ = std::move(fresh);
     slots_ = to;
-    size_ = size;
+    size_ = capacity_ = size;
 }
 
 // Linear probing without tombstones: the entries after the hole that would
@@ -173,10 +178,24 @@ void FlatIndex::erase(size_t hole) {
     }
 }
 
+void FlatIndex::emptyFor(size_t entries) {
+    size_t size = 16;
+    while (size < entries * 2)
+        size *= 2;
+    if (size > capacity_ || size * 8 < capacity_) {
+        clear(); // before the new table is taken
+        reserve(entries);
+        return;
+    }
+    std::memset(slots_, 0, size * sizeof(uint64_t));
+    size_ = size; // the rest of the table's memory stays unused
+    used_ = 0;
+}
+
 void FlatIndex::clear() {
     storage_ = Block();
     slots_ = nullptr;
-    size_ = used_ = 0;
+    size_ = capacity_ = used_ = 0;
 }
 
 // ---- Profile ----
@@ -227,7 +246,10 @@ uint32_t Profile::appendApp(const char *name, uint16_t length) {
 
 void Profile::appendKey(uint32_t app, const char *name, uint16_t length, const char *value,
                         uint16_t valueLength) {
+    keys_.reserve(1);
+    keyHashes_.reserve(1);
     keys_.push_back(KeyRecord{name, value, app, length, valueLength});
+    keyHashes_.push_back(nameHash(std::string_view(name, length)));
     ++apps_[app].liveKeys;
     liveBytes_ += size_t(length) + valueLength;
     keysOfValid_ = false;
@@ -245,7 +267,7 @@ uint32_t Profile::findKeyNumber(uint32_t app, std::string_view key, uint32_t has
         if (same(lastKey_)) return lastKey_;
         if (lastKey_ + 1 < keys_.size() && same(lastKey_ + 1)) return ++lastKey_;
     }
-    if (hash == 0) hash = keyHash(apps_[app].hash, key);
+    if (hash == 0) hash = keyHash(apps_[app].hash, nameHash(key));
     slot = keyIndex_.slot(hash, same);
     if (!keyIndex_.filled(slot)) return kNone;
     return lastKey_ = keyIndex_.at(slot);
@@ -273,6 +295,7 @@ bool Profile::put(std::string_view app, std::string_view key, std::string_view v
         roomFor(apps_, 1);
     }
     keys_.reserve(1);
+    keyHashes_.reserve(1);
     keyIndex_.reserve(keys_.size() - indexed_ + 1); // room to index every record later
     arena_.reserve((a == kNone ? app.size() : 0) + key.size() + value.size());
     if (a == kNone)
@@ -291,6 +314,7 @@ void Profile::merge(uint32_t k, uint32_t into) {
     r.value = w.value;
     r.valueLength = w.valueLength;
     w.app = kNone;
+    keyHashes_[k] = 0;
     --apps_[r.app].liveKeys;
 }
 
@@ -304,7 +328,7 @@ void Profile::syncIndex() {
     std::array<uint32_t, kAhead> hashes{};
     auto hashOf = [&](size_t k) {
         const KeyRecord &r = keys_[k];
-        return r.live() ? keyHash(apps_[r.app].hash, r.nameView()) : 0;
+        return r.live() ? keyHash(apps_[r.app].hash, keyHashes_[k]) : 0;
     };
     for (size_t k = indexed_; k < std::min(n, indexed_ + kAhead); ++k) {
         hashes[k % kAhead] = hashOf(k);
@@ -340,19 +364,24 @@ void Profile::mergeRepeats() {
         return;
     }
     if (!keysOfValid_) buildKeysOf();
-    NameSet names;
+    FlatIndex names; // of one application's keys
     const uint32_t *base = keysOf_.data(), *end = base + keysOf_.size();
-    // The keys of one application lie anywhere in memory: records and names are fetched
-    // a few keys ahead.
-    constexpr ptrdiff_t kAhead = 8;
+    // The keys of one application lie anywhere among the hashes: they are fetched a few
+    // keys ahead. Names are compared only when their hashes are one.
+    constexpr ptrdiff_t kAhead = 16;
     for (size_t a = 0; a < apps_.size(); ++a) {
-        names.clear();
-        for (const uint32_t *k = base + keysOfStart_[a]; k != base + keysOfStart_[a + 1]; ++k) {
-            if (end - k > 2 * kAhead) __builtin_prefetch(&keys_[k[2 * kAhead]]);
-            if (end - k > kAhead) __builtin_prefetch(keys_[k[kAhead]].name);
-            if (!keys_[*k].live()) continue;
-            uint32_t there = names.insert(keys_[*k].nameView(), *k);
-            if (there != kNone) merge(*k, there);
+        const uint32_t *first = base + keysOfStart_[a], *last = base + keysOfStart_[a + 1];
+        names.emptyFor(size_t(last - first));
+        for (const uint32_t *k = first; k != last; ++k) {
+            if (end - k > kAhead) __builtin_prefetch(&keyHashes_[k[kAhead]]);
+            const uint32_t hash = keyHashes_[*k];
+            if (hash == 0) continue; // dead
+            size_t slot = names.slot(
+                hash, [&](uint32_t x) { return keys_[x].nameView() == keys_[*k].nameView(); });
+            if (names.filled(slot))
+                merge(*k, names.at(slot));
+            else
+                names.fill(slot, hash, *k);
         }
     }
     unique_ = keys_.size();
@@ -363,7 +392,7 @@ void Profile::killKey(uint32_t k) {
     KeyRecord &r = keys_[k];
     uint32_t a = r.app;
     if (k < indexed_) {
-        size_t slot = keyIndex_.slot(keyHash(apps_[a].hash, r.nameView()),
+        size_t slot = keyIndex_.slot(keyHash(apps_[a].hash, keyHashes_[k]),
                                      [k](uint32_t x) { return x == k; });
         if (keyIndex_.filled(slot)) keyIndex_.erase(slot);
     }
@@ -371,6 +400,7 @@ void Profile::killKey(uint32_t k) {
     deadBytes_ += bytes;
     liveBytes_ -= bytes;
     r.app = kNone;
+    keyHashes_[k] = 0;
     --apps_[a].liveKeys;
 }
 
@@ -468,6 +498,7 @@ void Profile::readerDone() {
 void Profile::clearEntries() {
     apps_.clear();
     keys_ = ChunkedVector<KeyRecord>();
+    keyHashes_ = ChunkedVector<uint32_t, 19>();
     appIndex_.clear();
     keyIndex_.clear();
     indexed_ = unique_ = 0;

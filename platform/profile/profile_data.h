@@ -39,7 +39,7 @@ template <class T> using LargeVector = std::vector<T, LargePageAllocator<T>>;
 
 // An array that grows by whole chunks, never moving or copying what it holds, so
 // that a million records cost their own memory once (for trivially copyable T).
-template <class T> class ChunkedVector {
+template <class T, size_t Shift = 18> class ChunkedVector {
   public:
     size_t size() const { return size_; }
     T &operator[](size_t i) { return at(i); }
@@ -59,7 +59,8 @@ template <class T> class ChunkedVector {
     }
 
   private:
-    static constexpr size_t kShift = 17;
+    // Chunks of whole large pages: 2^18 records of 24 bytes are 6 MiB.
+    static constexpr size_t kShift = Shift;
     static constexpr size_t kChunk = size_t(1) << kShift;
     T &at(size_t i) { return reinterpret_cast<T *>(chunks_[i >> kShift].data())[i & (kChunk - 1)]; }
     std::vector<Block> chunks_;
@@ -118,6 +119,8 @@ class FlatIndex {
         ++used_;
     }
     void erase(size_t i);
+    // Empties the table, with room for entries (keeping its memory when near that size).
+    void emptyFor(size_t entries);
     // Starts fetching the memory of hash's first slot.
     void prefetch(uint32_t hash) const {
         if (size_) __builtin_prefetch(&slots_[hash & (size_ - 1)]);
@@ -128,7 +131,8 @@ class FlatIndex {
     void grow(size_t more);
     Block storage_;
     uint64_t *slots_ = nullptr;
-    size_t size_ = 0; // slots
+    size_t size_ = 0;     // slots in use
+    size_t capacity_ = 0; // slots the memory holds
     size_t used_ = 0;
 };
 
@@ -195,6 +199,9 @@ class Profile {
     Arena arena_;
     LargeVector<AppRecord> apps_;
     ChunkedVector<KeyRecord> keys_;
+    // Each record's name hash, 0 once it is dead: repeats are found and the index is
+    // filled from these, without fetching the names from all over memory.
+    ChunkedVector<uint32_t, 19> keyHashes_;
     FlatIndex appIndex_; // live applications
     // Live keys by application and key name: the records before indexed_. A write only
     // adds a record; the index takes the new ones when a key is looked for or deleted.

@@ -99,7 +99,11 @@ set(QUELT_DEB_quelt_DEPENDS "libqueltopt${QUELT_SOVERSION} (= ${PROJECT_VERSION}
 set(QUELT_DEB_quelt_RECOMMENDS "quelt-qt (= ${PROJECT_VERSION})")
 # DOS sessions of vmgate (VMGATE_SESSION=dos) run in DOSBox.
 set(QUELT_DEB_quelt_SUGGESTS "dosbox")
-set(QUELT_DEB_qt_DEPENDS "libqueltopt${QUELT_SOVERSION} (= ${PROJECT_VERSION})")
+# quelt-workbench builds through vmgate and vmexec and reads its settings
+# with libpmprofile, all of the quelt package (a private library, so
+# dpkg-shlibdeps does not see it).
+set(QUELT_DEB_qt_DEPENDS
+    "libqueltopt${QUELT_SOVERSION} (= ${PROJECT_VERSION}), quelt (= ${PROJECT_VERSION})")
 
 # Who answers for the packages: a project address, which a distributor
 # replaces with their own.

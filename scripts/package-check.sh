@@ -189,8 +189,9 @@ field() { dpkg-deb -f "${deb[$1]}" "$2"; }
     fail "quelt depends on: $(field quelt Depends)"
 [[ $(field quelt Suggests) == *dosbox* ]] || fail "quelt does not suggest dosbox"
 if [[ -n ${deb[quelt-qt]:-} ]]; then
-    [[ $(field quelt-qt Depends) == "$lib (= $version)"*libqt6widgets6* ]] ||
-        fail "quelt-qt does not depend on $lib and Qt: $(field quelt-qt Depends)"
+    [[ $(field quelt-qt Depends) == "$lib (= $version), quelt (= $version)"*libqt6widgets6* ]] ||
+        fail "quelt-qt does not depend on $lib, quelt (quelt-workbench's vmgate and" \
+             "libpmprofile) and Qt: $(field quelt-qt Depends)"
     [[ $(field quelt Recommends) == *quelt-qt* ]] || fail "quelt does not recommend quelt-qt"
 fi
 # A workbench packaged against the libraries gets "$lib (>= VERSION)" from

@@ -18,6 +18,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,9 +72,28 @@ const char *valueUncarried(std::string_view v) {
     return uncarried(v.substr(0, v.size() - 1));
 }
 
-// Whether s, followed in memory by a NUL, holds none of the bytes a line cannot carry.
+// Whether s holds none of the bytes a line cannot carry, nor a NUL: sixteen bytes a step
+// where the processor compares them at once.
 bool plain(std::string_view s) {
-    return std::strcspn(s.data(), "\"\r\n") == s.size();
+    const char *p = s.data();
+    const size_t n = s.size();
+    size_t i = 0;
+#if defined(__SSE2__)
+    auto stops = [p](size_t at) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+        __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                 _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+        m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+        m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+        return _mm_movemask_epi8(m) != 0;
+    };
+    for (; i + 16 <= n; i += 16)
+        if (stops(i)) return false;
+    if (i < n && n >= 16) return !stops(n - 16); // the last 16 bytes, some seen already
+#endif
+    for (; i < n; ++i)
+        if (p[i] == '"' || p[i] == '\0' || p[i] == '\r' || p[i] == '\n') return false;
+    return true;
 }
 
 // Standard output in large pieces: an entry costs a few copies, not a printf.

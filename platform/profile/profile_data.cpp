@@ -557,6 +557,8 @@ class Visited {
 
 // Reads a name; on damage returns what is wrong with it, to follow the
 // name's description (which is only put together when there is damage).
+// A walk over a file checked before (namesChecked) leaves out the search for a NUL within.
+template <bool namesChecked>
 std::string readName(const Reader &r, uint32_t off, uint16_t len, uint16_t len2,
                      std::string_view &name) {
     if (len != len2)
@@ -568,7 +570,8 @@ std::string readName(const Reader &r, uint32_t off, uint16_t len, uint16_t len2,
     const char *p = reinterpret_cast<const char *>(r.at(off));
     if (p[len - 1] != 0) return " at " + hex(off) + " is not ended by a NUL";
     name = std::string_view(p, len - 1u);
-    if (std::memchr(p, 0, len - 1u)) return " at " + hex(off) + " holds a NUL before its end";
+    if (!namesChecked && std::memchr(p, 0, len - 1u))
+        return " at " + hex(off) + " holds a NUL before its end";
     return {};
 }
 
@@ -597,7 +600,8 @@ std::string readKeys(const Reader &r, Visited &seen, uint32_t first, uint32_t ap
                                        : "links loop: " + where() + " is reached twice";
         const uint8_t *k = r.at(off);
         std::string_view name;
-        std::string err = readName(r, le32(k + 12), le16(k + 8), le16(k + 10), name);
+        std::string err =
+            readName<V::kNamesChecked>(r, le32(k + 12), le16(k + 8), le16(k + 10), name);
         if (!err.empty()) return "name of " + where() + err;
         uint16_t vlen = le16(k + 16);
         if (vlen != le16(k + 18))
@@ -632,7 +636,7 @@ template <class V> std::string walkOnce(const Reader &r, bool careful, V &visito
         }
         const uint8_t *a = r.at(off);
         std::string_view name;
-        err = readName(r, le32(a + 16), le16(a + 12), le16(a + 14), name);
+        err = readName<V::kNamesChecked>(r, le32(a + 16), le16(a + 12), le16(a + 14), name);
         if (!err.empty()) {
             err = "name of " + where() + err;
             break;
@@ -674,6 +678,7 @@ std::string walkProfile(const uint8_t *data, size_t size, V &visitor, bool &care
 
 // Fills a profile; a key that repeats one of its application refuses the file.
 struct Decoder {
+    static constexpr bool kNamesChecked = false;
     Profile &out;
     NameSet names;
     uint32_t app(std::string_view name) {
@@ -715,7 +720,7 @@ void NameSet::clear() {
 }
 
 uint32_t NameSet::insert(std::string_view name, uint32_t id) {
-    if ((names_.size() + 1) * 2 > slots_.size()) grow();
+    if ((names_.size() + 1) * 4 > slots_.size()) grow(); // a quarter full: few probes
     const uint64_t h = hashBytes(name);
     const uint32_t tag = uint32_t(h >> 32);
     const size_t mask = slots_.size() - 1;
@@ -748,6 +753,7 @@ namespace {
 
 // The first pass of a listing: applications and keys that repeat.
 struct RepeatCheck {
+    static constexpr bool kNamesChecked = false;
     NameSet apps, keys;
     uint32_t count = 0;
     uint32_t app(std::string_view name) {
@@ -766,6 +772,7 @@ struct RepeatCheck {
 
 // The second: every entry to the sink.
 struct Lister {
+    static constexpr bool kNamesChecked = true; // by the check before
     ListingSink &sink;
     uint32_t count = 0;
     uint32_t app(std::string_view name) {

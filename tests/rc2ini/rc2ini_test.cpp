@@ -690,6 +690,42 @@ TEST_F(Ini2rc, LeavesOutWhatALineCannotCarry) {
     EXPECT_EQ(readFile(ini), before);
 }
 
+// A quote, line break or NUL is found wherever it stands in a value or key of any length
+// around the steps in which they are searched (16 bytes); clean ones of every length are
+// listed.
+TEST_F(Ini2rc, FindsWhatALineCannotCarryAtEveryColumn) {
+    HINI h = PrfOpenProfile(0, ini.c_str());
+    ASSERT_NE(h, NULLHANDLE);
+    std::string listed;
+    int leftOut = 0;
+    for (size_t len = 1; len <= 40; ++len) {
+        std::string clean(len, 'v');
+        ASSERT_TRUE(
+            PrfWriteProfileString(h, "A", ("clean" + std::to_string(len)).c_str(), clean.c_str()));
+        listed += "\"A\" \"clean" + std::to_string(len) + "\" \"" + clean + "\"\n";
+        for (size_t pos = 0; pos < len; ++pos)
+            for (char c : {'"', '\r', '\n', '\0'}) {
+                std::string value = clean;
+                value[pos] = c;
+                std::string key = "k" + std::to_string(len) + "-" + std::to_string(pos) + "-" +
+                                  std::to_string(int(c));
+                ASSERT_TRUE(
+                    PrfWriteProfileData(h, "A", key.c_str(), value.c_str(), ULONG(len + 1)));
+                ++leftOut;
+                if (c == '\0') continue;
+                std::string name = clean + key;
+                name[pos] = c;
+                ASSERT_TRUE(PrfWriteProfileString(h, "B", name.c_str(), "v"));
+                ++leftOut;
+            }
+    }
+    ASSERT_TRUE(PrfCloseProfile(h));
+    RunResult r = ini2rc(ini);
+    EXPECT_EQ(r.out, listed);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), leftOut);
+}
+
 TEST_F(Ini2rc, RefusesDamagedAndMissingProfiles) {
     std::string bad = kEmpty;
     bad[8] = 0x40; // claims more bytes than there are

@@ -110,12 +110,10 @@ template <class V> void roomFor(V &v, size_t n) {
 
 constexpr size_t kBlock = 2 * kLargePage; // pages not written cost nothing
 
-const char *Arena::addToNewBlock(const char *p, size_t n) {
-    if (n == 0) return kNoBytes;
+void Arena::newBlock(size_t n) {
     blocks_.emplace_back(std::max(kBlock, n));
     free_ = blocks_.back().data();
     room_ = blocks_.back().size();
-    return add(p, n);
 }
 
 void Arena::reserve(size_t n) {
@@ -244,11 +242,10 @@ uint32_t Profile::appendApp(const char *name, uint16_t length) {
     return a;
 }
 
-void Profile::appendKey(uint32_t app, const char *name, uint16_t length, const char *value,
-                        uint16_t valueLength) {
+void Profile::appendKey(uint32_t app, const char *name, uint16_t length, uint16_t valueLength) {
     keys_.reserve(1);
     keyHashes_.reserve(1);
-    keys_.push_back(KeyRecord{name, value, app, length, valueLength});
+    keys_.push_back(KeyRecord{name, app, length, valueLength});
     keyHashes_.push_back(nameHash(std::string_view(name, length)));
     ++apps_[app].liveKeys;
     liveBytes_ += size_t(length) + valueLength;
@@ -297,12 +294,10 @@ bool Profile::put(std::string_view app, std::string_view key, std::string_view v
     keys_.reserve(1);
     keyHashes_.reserve(1);
     keyIndex_.reserve(keys_.size() - indexed_ + 1); // room to index every record later
-    arena_.reserve((a == kNone ? app.size() : 0) + key.size() + value.size());
+    arena_.reserve((a == kNone ? app.size() : 0) + key.size() + 1 + value.size());
     if (a == kNone)
         a = lastApp_ = appendApp(arena_.add(app.data(), app.size()), uint16_t(app.size()));
-    const char *name = arena_.add(key.data(), key.size());
-    const char *bytes = arena_.add(value.data(), value.size());
-    appendKey(a, name, uint16_t(key.size()), bytes, uint16_t(value.size()));
+    appendKey(a, arena_.addKey(key, value), uint16_t(key.size()), uint16_t(value.size()));
     return true;
 }
 
@@ -311,7 +306,7 @@ void Profile::merge(uint32_t k, uint32_t into) {
     KeyRecord &r = keys_[into], &w = keys_[k];
     deadBytes_ += size_t(r.valueLength) + w.nameLength; // the old value, the name's copy
     liveBytes_ -= size_t(r.valueLength) + w.nameLength;
-    r.value = w.value;
+    r.name = w.name; // the same name, beside the new value
     r.valueLength = w.valueLength;
     w.app = kNone;
     keyHashes_[k] = 0;
@@ -449,7 +444,7 @@ void Profile::compactIfWasteful() {
     for (const AppRecord &r : apps_)
         if (r.live) live += r.nameLength;
     for (size_t k = 0; k < keys_.size(); ++k)
-        if (keys_[k].live()) live += size_t(keys_[k].nameLength) + keys_[k].valueLength;
+        if (keys_[k].live()) live += size_t(keys_[k].nameLength) + 1 + keys_[k].valueLength;
     Arena fresh;
     try {
         fresh.reserve(live);
@@ -460,8 +455,7 @@ void Profile::compactIfWasteful() {
         if (r.live) r.name = fresh.add(r.name, r.nameLength);
     for (size_t k = 0; k < keys_.size(); ++k)
         if (KeyRecord &r = keys_[k]; r.live()) {
-            r.name = fresh.add(r.name, r.nameLength);
-            r.value = fresh.add(r.value, r.valueLength);
+            r.name = fresh.addKey(r.nameView(), r.valueView());
         }
     arena_ = std::move(fresh);
     liveBytes_ = live;
@@ -687,8 +681,11 @@ struct Decoder {
     }
     bool key(uint32_t app, std::string_view name, std::string_view value) {
         if (names.insert(name, 0) != kNone) return false;
-        out.appendKey(app, name.data(), uint16_t(name.size()), value.data(),
-                      uint16_t(value.size()));
+        // A value right after its name's NUL (as writers lay keys out) stays in the file.
+        const char *bytes = name.data();
+        if (!value.empty() && value.data() != name.data() + name.size() + 1)
+            bytes = out.arena().addKey(name, value);
+        out.appendKey(app, bytes, uint16_t(name.size()), uint16_t(value.size()));
         return true;
     }
     void restart() {
@@ -900,7 +897,7 @@ std::string encodeProfile(Profile &profile, const Sink &sink) {
             if (last - it > kAhead) {
                 const KeyRecord &soon = keys[it[kAhead]];
                 __builtin_prefetch(soon.name);
-                __builtin_prefetch(soon.value);
+                __builtin_prefetch(soon.value() + soon.valueLength - 1);
             }
             const KeyRecord &k = keys[*it];
             if (!k.live()) continue;
@@ -919,14 +916,12 @@ std::string encodeProfile(Profile &profile, const Sink &sink) {
             put16(r + 16, k.valueLength);
             put16(r + 18, k.valueLength);
             put32(r + 20, uint32_t(valOff));
+            // The name, its NUL and the value lie in memory as in the file.
             if (out) { // the whole key in one piece of the chunk
-                std::memcpy(out + kKeyRecordSize, k.name, k.nameLength);
-                out[kKeyRecordSize + k.nameLength] = 0;
-                std::memcpy(out + kKeyRecordSize + k.nameLength + 1, k.value, k.valueLength);
+                std::memcpy(out + kKeyRecordSize, k.name, bytes - kKeyRecordSize);
             } else {
                 w.bytes(rec.data(), kKeyRecordSize);
-                w.name(k.name, k.nameLength);
-                w.bytes(k.value, k.valueLength);
+                w.bytes(k.name, bytes - kKeyRecordSize);
             }
             keyOff = valOff + k.valueLength;
         }

@@ -59,7 +59,7 @@ template <class T, size_t Shift = 18> class ChunkedVector {
     }
 
   private:
-    // Chunks of whole large pages: 2^18 records of 24 bytes are 6 MiB.
+    // Chunks of whole large pages: 2^18 records of 16 bytes are 4 MiB.
     static constexpr size_t kShift = Shift;
     static constexpr size_t kChunk = size_t(1) << kShift;
     T &at(size_t i) { return reinterpret_cast<T *>(chunks_[i >> kShift].data())[i & (kChunk - 1)]; }
@@ -72,11 +72,17 @@ class Arena {
   public:
     // A copy of [p, p + n); throws std::bad_alloc without memory.
     const char *add(const char *p, size_t n) {
-        if (n > room_ || n == 0) return addToNewBlock(p, n);
-        char *copy = free_;
+        if (n == 0) return "";
+        char *copy = take(n);
         std::memcpy(copy, p, n);
-        free_ += n;
-        room_ -= n;
+        return copy;
+    }
+    // A copy of a key: its name, a NUL, its value (KeyRecord's layout).
+    const char *addKey(std::string_view name, std::string_view value) {
+        char *copy = take(name.size() + 1 + value.size());
+        std::memcpy(copy, name.data(), name.size());
+        copy[name.size()] = '\0';
+        if (!value.empty()) std::memcpy(copy + name.size() + 1, value.data(), value.size());
         return copy;
     }
     // Room for n bytes in one block: adds that fit it cannot fail.
@@ -86,7 +92,14 @@ class Arena {
     void clear();
 
   private:
-    const char *addToNewBlock(const char *p, size_t n);
+    char *take(size_t n) {
+        if (n > room_) newBlock(n);
+        char *p = free_;
+        free_ += n;
+        room_ -= n;
+        return p;
+    }
+    void newBlock(size_t n);
     std::vector<Block> blocks_;
     char *free_ = nullptr;
     size_t room_ = 0;
@@ -144,15 +157,17 @@ struct AppRecord {
     uint32_t liveKeys;
 };
 
+// A key's name, its NUL and its value's bytes lie one after the other, as in the file.
 struct KeyRecord {
     const char *name;
-    const char *value; // the stored bytes; a string value ends with its NUL
-    uint32_t app;      // kNone once deleted
+    uint32_t app; // kNone once deleted
     uint16_t nameLength;
     uint16_t valueLength;
     bool live() const { return app != kNone; }
+    // The stored bytes; a string value ends with its NUL.
+    const char *value() const { return name + nameLength + 1; }
     std::string_view nameView() const { return {name, nameLength}; }
-    std::string_view valueView() const { return {value, valueLength}; }
+    std::string_view valueView() const { return {value(), valueLength}; }
 };
 
 class Profile {
@@ -178,8 +193,8 @@ class Profile {
     Arena &arena() { return arena_; }
     // The new application's number; kNone when it is there already.
     uint32_t appendApp(const char *name, uint16_t length);
-    void appendKey(uint32_t app, const char *name, uint16_t length, const char *value,
-                   uint16_t valueLength);
+    // name: the key's name, its NUL, then valueLength bytes of its value.
+    void appendKey(uint32_t app, const char *name, uint16_t length, uint16_t valueLength);
     // The reader is done and found no key twice in an application: room for the index.
     void readerDone();
     // Forgets every application and key, keeping the arena (for a reader that starts again).

@@ -9,6 +9,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
+# Each tool with the Debian package that has it (scripts/setup.sh installs
+# only what the build and the tests need).
+for tool in xvfb-run:xvfb xwd:x11-apps xwdtopnm:netpbm pnmcut:netpbm pnmtopng:netpbm nasm:nasm \
+    dosbox:dosbox; do
+    command -v "${tool%%:*}" >/dev/null ||
+        { echo "needs ${tool%%:*} (apt-get install ${tool#*:})" >&2; exit 2; }
+done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cat >"$scratch/show.asm" <<'ASM'
@@ -35,15 +42,19 @@ ASM
 nasm -f bin -o "$scratch/SHOW.COM" "$scratch/show.asm"
 cat >"$scratch/run.sh" <<RUN
 #!/usr/bin/env bash
+set -euo pipefail
 cd "$scratch"
 VMGATE_SESSION=dos HOME="$scratch" TMP="$scratch" "$build/bin/vmgate" SHOW >out.txt &
 gate=\$!
 sleep 2
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut 0 0 640 400 | pnmtopng >"$root/docs/screenshots/dos-session.png"
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut 0 0 640 400 | pnmtopng >shot.png
 kill -TERM \$gate
 wait \$gate || true
 RUN
 chmod +x "$scratch/run.sh"
 xvfb-run -a -s "-screen 0 800x600x24" "$scratch/run.sh"
+# The picture in the docs is replaced only by a whole new one.
+[[ -s $scratch/shot.png ]] || { echo "no picture was taken" >&2; exit 1; }
+mv "$scratch/shot.png" "$root/docs/screenshots/dos-session.png"
 echo "docs/screenshots/dos-session.png; vmgate wrote:"
 cat "$scratch/out.txt"

@@ -71,8 +71,9 @@ Leading read_leading(const CLI::App &app, int argc, char **argv) {
 // CLI11 ends the text with a line break of its own. The kit line is a paragraph
 // of its own, apart from the licence (help2man keeps it apart in the page).
 const char *const kVersion = QUELT_VERSION_TEXT("quelt") "\nThe Quelt compiler kit " QUELT_VERSION
-                                                         ": libqueltopt, vmgate, vmexec, rc2ini "
-                                                         "and ini2rc of the same version";
+                                                         ": quelt, quelt-workbench, libqueltopt, "
+                                                         "vmgate, vmexec, rc2ini and ini2rc of the "
+                                                         "same version";
 
 } // namespace
 

@@ -49,7 +49,8 @@ const char *const kFooter =
 // of its own, apart from the licence (help2man keeps it apart in the page).
 const char *const kVersion = QUELT_VERSION_TEXT(
     "quelt-workbench") "\nThe Quelt compiler kit " QUELT_VERSION
-                       ": libqueltopt, vmgate, vmexec, rc2ini and ini2rc of the same version";
+                       ": quelt, quelt-workbench, libqueltopt, vmgate, vmexec, rc2ini and "
+                       "ini2rc of the same version";
 
 struct Args {
     std::string project = "untitled.prj";

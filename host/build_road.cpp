@@ -234,15 +234,23 @@ std::string dos_source_name(const RoadSettings &s, const std::string &path) {
         return dos_path_of(s.directory, path);
     std::error_code ec;
     const fs::path base = fs::absolute(s.directory, ec);
-    const fs::path file = (base / path).lexically_normal();
-    for (int k = 0; k < dosnames::DRIVES; ++k) {
-        const int d = (k + 'C' - 'A') % dosnames::DRIVES; // C: first, then D: ... B:
-        if (drives.dir[d].empty()) continue;
-        const fs::path root = (base / drives.dir[d]).lexically_normal();
-        const fs::path rel = file.lexically_relative(root);
-        if (rel.empty() || *rel.begin() == ".." || rel == ".") continue;
-        const std::string name = dos_path_of(root.string(), rel.generic_string());
-        return d == 'C' - 'A' ? name : std::string(1, static_cast<char>('A' + d)) + ":\\" + name;
+    // The names as written, then with their links resolved (a project
+    // reached through a link, its source named by the real path).
+    for (bool resolve : {false, true}) {
+        auto view = [&](const fs::path &p) {
+            return resolve ? fs::weakly_canonical(p, ec) : p.lexically_normal();
+        };
+        const fs::path file = view(base / path);
+        for (int k = 0; k < dosnames::DRIVES; ++k) {
+            const int d = (k + 'C' - 'A') % dosnames::DRIVES; // C: first, then D: ... B:
+            if (drives.dir[d].empty()) continue;
+            const fs::path root = view(base / drives.dir[d]);
+            const fs::path rel = file.lexically_relative(root);
+            if (rel.empty() || *rel.begin() == ".." || rel == ".") continue;
+            const std::string name = dos_path_of(root.string(), rel.generic_string());
+            return d == 'C' - 'A' ? name
+                                  : std::string(1, static_cast<char>('A' + d)) + ":\\" + name;
+        }
     }
     return "";
 }

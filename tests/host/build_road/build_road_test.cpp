@@ -348,6 +348,12 @@ TEST(DosNames, NameEachSourceThroughTheDriveThatHoldsIt) {
         s.dosDrives = c.drives;
         EXPECT_EQ(quelt::road_source_name(s, c.path), c.name) << c.drives << " " << c.path;
     }
+    // A project reached through a link, its source named by the real path.
+    fs::create_directory_symlink(dir.path / "prj", dir.path / "lnk");
+    s.directory = (dir.path / "lnk").string();
+    s.dosDrives = "";
+    EXPECT_EQ(quelt::road_source_name(s, prj + "/src/main.c"), "SRC\\MAIN.C");
+    EXPECT_EQ(quelt::road_source_name(s, "../ext/longfilename.c"), "");
     quelt::RoadCommand refused = quelt::road_command(s, {"", "/Ot "}, "");
     EXPECT_NE(refused.error.find("no drive of the DOS session"), std::string::npos);
     EXPECT_TRUE(refused.line.empty());

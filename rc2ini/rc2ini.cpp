@@ -247,7 +247,7 @@ class Transcript {
     }
 
   private:
-    static constexpr size_t kSize = size_t(1) << 16;
+    static constexpr size_t kSize = size_t(1) << 20;
     std::unique_ptr<char[]> buf_;
     size_t used_ = 0;
     bool lineByLine_;

@@ -270,11 +270,15 @@ std::string writeProfileFile(OpenProfile &p) {
     if (::fchmod(fd, p.mode) != 0) err = sysError("cannot set permissions of " + tmp, errno);
     if (err.empty()) {
         DiskWriter out(fd);
-        err = prf::encodeProfile(p.data, [&](const uint8_t *b, size_t n) {
-            if (out.write(b, n)) return true;
-            sinkErr = errno;
-            return false;
-        });
+        try { // the grouping of the keys and the merge of repeats take memory
+            err = prf::encodeProfile(p.data, [&](const uint8_t *b, size_t n) {
+                if (out.write(b, n)) return true;
+                sinkErr = errno;
+                return false;
+            });
+        } catch (const std::bad_alloc &) {
+            err = p.path + ": not enough memory to write this profile";
+        }
         if (sinkErr) err = sysError("cannot write " + tmp, sinkErr);
     }
     if (err.empty() && ::fsync(fd) != 0) err = sysError("cannot write " + tmp, errno);
@@ -333,9 +337,14 @@ bool nameList(OpenProfile &p, PCSZ app, std::string &out) {
 }
 
 // Points at the bytes a query returns: a stored value or a name list.
+// Without memory for a name list (or for merging keys written twice) the query fails.
 bool queryBytes(OpenProfile &p, PCSZ app, PCSZ key, std::string &list, std::string_view &bytes) {
     if (!app || !key) {
-        if (!nameList(p, app, list)) return false;
+        try {
+            if (!nameList(p, app, list)) return false;
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
         bytes = list;
         return true;
     }

@@ -101,7 +101,8 @@ control's id, kind and text.
 The basic build has the same templates and ids, without the controls marked
 \\(lqfull build only\\(rq.
 Every option dialog has the buttons OK (1), CANCEL (2), HELP (280), RESET (281)
-and DEFAULT (282).
+and DEFAULT (282), but the Custom Storage Model (500), which has OK alone
+(Escape cancels it; F1 shows its help).
 .SH DIALOGS
 ${body}${workbench}.SH \"SEE ALSO\"
 .BR quelt (1)

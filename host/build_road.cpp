@@ -259,7 +259,8 @@ std::string dos_source_name(const RoadSettings &s, const std::string &path) {
 
 std::string road_source_name(const RoadSettings &s, const std::string &path) {
     if (s.dos) return dos_source_name(s, path);
-    return shell_word(path);
+    // A name that begins with '-' would reach the compiler as an option.
+    return shell_word(path.starts_with('-') ? "./" + path : path);
 }
 
 RoadCommand road_command(const RoadSettings &s, const RoadSource &src,

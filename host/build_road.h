@@ -105,7 +105,8 @@ RoadCommand road_command(const RoadSettings &settings, const RoadSource &source,
 // invocation string: in a DOS session its DOS spelling (dos_spelling.h); in
 // a POSIX session the name itself, quoted for the shell where it holds
 // anything but letters, digits and "_./+-,=:@%", so that "my util.c" stays
-// one argument and no name is taken as a command.
+// one argument and no name is taken as a command; a name that begins with
+// "-" is given as "./-NAME", so that it is not taken as an option.
 std::string road_source_name(const RoadSettings &settings, const std::string &path);
 
 // The longest command line a DOS session takes, and the most a variable's

@@ -127,6 +127,13 @@ TEST(QueltBuild, PosixBuildMapsMessagesAndTellsAFailedCompileFromAWrongArgument)
                   (std::vector<std::string>{"compiling " + name, name + ":2: error C2065: 'x' : "
                                                                         "undeclared"}));
     }
+    // A name that begins with '-' reaches the compiler as a file, not an option.
+    p.file("-dash.c", "0\n");
+    r = p.build({"hello.prj", "--", "-dash.c"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lines_of(r.out),
+              (std::vector<std::string>{"compiling ./-dash.c",
+                                        "./-dash.c:2: error C2065: 'x' : undeclared"}));
     EXPECT_TRUE(p.tmp_empty());
     // Output that cannot be written ends the build at once, status 3.
     Child closed = spawn({BIN + "/quelt", "build", "hello.prj", "--keep-going"},

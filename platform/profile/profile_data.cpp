@@ -252,8 +252,8 @@ void Profile::appendKey(uint32_t app, const char *name, uint16_t length, uint16_
     keysOfValid_ = false;
 }
 
-// The key's number, or kNone with *slot where it would go (the index has room for one
-// more). The index must hold every key (syncIndex).
+// The key's number, or kNone; then *slot is where it would go, when the index holds any
+// key. The index must hold every key (syncIndex).
 uint32_t Profile::findKeyNumber(uint32_t app, std::string_view key, uint32_t hash, size_t &slot) {
     auto same = [&](uint32_t k) {
         const KeyRecord &r = keys_[k];
@@ -264,6 +264,9 @@ uint32_t Profile::findKeyNumber(uint32_t app, std::string_view key, uint32_t has
         if (same(lastKey_)) return lastKey_;
         if (lastKey_ + 1 < keys_.size() && same(lastKey_ + 1)) return ++lastKey_;
     }
+    // A profile read with applications but no keys (other writers make such files) has no
+    // table to look in.
+    if (keyIndex_.empty()) return kNone;
     if (hash == 0) hash = keyHash(apps_[app].hash, nameHash(key));
     slot = keyIndex_.slot(hash, same);
     if (!keyIndex_.filled(slot)) return kNone;

@@ -328,6 +328,27 @@ TEST_F(ProfileFile, WriteCallsReplaceAndDelete) {
     PrfCloseProfile(h);
 }
 
+// Other writers leave an application without keys (first key 0). A profile holding only
+// such applications has no key to index: looking one up or deleting it finds nothing.
+TEST_F(ProfileFile, ApplicationsWithoutKeysHoldNothingToFind) {
+    std::string bytes = kEmpty;
+    put32(bytes, 8, 0x2A);
+    bytes += std::string(12, '\0') + std::string("\x02\0\x02\0\x28\0\0\0A\0", 10);
+    writeFile(ini, bytes);
+    HINI h = PrfOpenProfile(0, ini.c_str());
+    ASSERT_NE(h, NULLHANDLE);
+    EXPECT_EQ(str(h, "A", "k"), "<none>");
+    ULONG size = 99;
+    EXPECT_FALSE(PrfQueryProfileSize(h, "A", "k", &size));
+    EXPECT_TRUE(PrfWriteProfileString(h, "A", "k", nullptr)); // nothing there: no harm
+    EXPECT_TRUE(PrfWriteProfileString(h, "A", "k", "v"));
+    EXPECT_EQ(str(h, "A", "k"), "v");
+    ASSERT_TRUE(PrfCloseProfile(h));
+    h = PrfOpenProfile(0, ini.c_str());
+    EXPECT_EQ(str(h, "A", "k"), "v");
+    PrfCloseProfile(h);
+}
+
 TEST_F(ProfileFile, DeletingTheLastKeyRemovesTheApplication) {
     HINI h = PrfOpenProfile(0, ini.c_str());
     PrfWriteProfileString(h, "A", "k", "v");

@@ -346,39 +346,44 @@ TEST_F(ErrorsCommand, ListsEveryMessageOfALogNamingThreeHundredFiles) {
         }
     }
     dir.file("many.log", log);
-    Ran r = quelt("errors many.log");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, expected);
-    EXPECT_EQ(r.err, "");
+    // The full build tags the lines past the 256th file in the log's own
+    // calls; a library without PARSEERROREX gets further passes: the same.
+    for (std::string library : {"", "--library '" PARSER_ONLY_LIBRARY "' "}) {
+        SCOPED_TRACE(library);
+        Ran r = quelt(library + "errors many.log");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, expected);
+        EXPECT_EQ(r.err, "");
 
-    Ran json = quelt("errors --json many.log");
-    ASSERT_EQ(json.status, 0) << json.err;
-    auto array = [&](const std::string &key) {
-        std::vector<std::string> items;
-        size_t at = json.out.find("\"" + key + "\":[");
-        if (at == std::string::npos) return items;
-        std::string list = json.out.substr(at + key.size() + 4);
-        std::stringstream s(list.substr(0, list.find(']')));
-        for (std::string t; std::getline(s, t, ',');)
-            items.push_back(t);
-        return items;
-    };
-    std::vector<std::string> files = array("files"), tags = array("tags"), file = array("file");
-    ASSERT_EQ(files.size(), 300u);
-    ASSERT_EQ(tags.size(), fileOfLine.size());
-    ASSERT_EQ(file.size(), fileOfLine.size());
-    for (size_t line = 0; line < fileOfLine.size(); ++line) {
-        const int i = fileOfLine[line];
-        if (i < 0) {
-            EXPECT_EQ(tags[line], "null") << line;
-            EXPECT_EQ(file[line], "null") << line;
-            continue;
+        Ran json = quelt(library + "errors --json many.log");
+        ASSERT_EQ(json.status, 0) << json.err;
+        auto array = [&](const std::string &key) {
+            std::vector<std::string> items;
+            size_t at = json.out.find("\"" + key + "\":[");
+            if (at == std::string::npos) return items;
+            std::string list = json.out.substr(at + key.size() + 4);
+            std::stringstream s(list.substr(0, list.find(']')));
+            for (std::string t; std::getline(s, t, ',');)
+                items.push_back(t);
+            return items;
+        };
+        std::vector<std::string> files = array("files"), tags = array("tags"), file = array("file");
+        ASSERT_EQ(files.size(), 300u);
+        ASSERT_EQ(tags.size(), fileOfLine.size());
+        ASSERT_EQ(file.size(), fileOfLine.size());
+        for (size_t line = 0; line < fileOfLine.size(); ++line) {
+            const int i = fileOfLine[line];
+            if (i < 0) {
+                EXPECT_EQ(tags[line], "null") << line;
+                EXPECT_EQ(file[line], "null") << line;
+                continue;
+            }
+            ASSERT_EQ(files[size_t(i)], "\"f" + std::to_string(i) + ".c\"");
+            EXPECT_EQ(file[line], std::to_string(i)) << line;
+            // The tag names the file within 256 positions: its own list's.
+            ASSERT_NE(tags[line], "null") << line;
+            EXPECT_EQ(std::stoul(tags[line]) >> 24, unsigned(i % 256)) << line;
         }
-        ASSERT_EQ(files[size_t(i)], "\"f" + std::to_string(i) + ".c\"");
-        EXPECT_EQ(file[line], std::to_string(i)) << line;
-        // The tag names the file within 256 positions: its own list's.
-        ASSERT_NE(tags[line], "null") << line;
-        EXPECT_EQ(std::stoul(tags[line]) >> 24, unsigned(i % 256)) << line;
     }
 }
 

@@ -163,14 +163,15 @@ class DiskWriter {
 };
 
 // What the name holds before anything is locked or created: "" for a regular file or
-// nothing, else why it can hold no profile.
-std::string checkName(const std::string &path) {
+// nothing, else why it can hold no profile (a reader's words for a reader).
+std::string checkName(const std::string &path, bool readOnly) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0)
         return S_ISREG(st.st_mode) ? std::string() : path + ": not a regular file";
     if (errno != ENOENT) return sysError("cannot open " + path, errno);
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-        return "cannot create " + path + ": it is a symbolic link to a missing file";
+        return (readOnly ? "cannot open " : "cannot create ") + path +
+               ": it is a symbolic link to a missing file";
     return {};
 }
 
@@ -386,7 +387,7 @@ void dropLock(std::unique_ptr<OpenProfile> p) {
 
 // Takes the lock (writers) and reads the profile, or starts a new one.
 std::string load(OpenProfile &p) {
-    std::string err = checkName(p.path); // no lock file beside what can be no profile
+    std::string err = checkName(p.path, p.readOnly); // no lock file beside what can be no profile
     if (!err.empty()) return err;
     if (!p.readOnly) {
         err = prf::besideNamesError(p.path); // before a lock file is made beside it
@@ -416,7 +417,7 @@ std::string load(OpenProfile &p) {
 // Lists the file read-only. A mapping of the file, not a copy: the listing reads each
 // byte once where the page cache holds it, and a large profile takes no memory of its own.
 std::string listFile(OpenProfile &p, prf::ListingSink &sink) {
-    std::string err = checkName(p.path);
+    std::string err = checkName(p.path, true);
     if (!err.empty()) return err;
     int fd = openFile(p.path, true, p.isNew, err);
     if (fd < 0) return err;

@@ -613,6 +613,11 @@ TEST_F(ProfileFile, RefusesLinksThatLeadNowhere) {
             << name;
         EXPECT_NE(std::string(why).find(reason), std::string::npos) << why;
     }
+    // A reader is told it cannot open what it only reads.
+    char why[256] = "";
+    EXPECT_EQ(PmOpenProfile(0, (dir / "dangling.ini").c_str(), PRF_OPEN_READONLY, why, sizeof why),
+              NULLHANDLE);
+    EXPECT_NE(std::string(why).find("cannot open "), std::string::npos) << why;
     EXPECT_FALSE(fs::exists(dir / "missing.ini"));
 }
 

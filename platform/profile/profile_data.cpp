@@ -252,9 +252,8 @@ void Profile::appendKey(uint32_t app, const char *name, uint16_t length, uint16_
     keysOfValid_ = false;
 }
 
-// The key's number, or kNone; then *slot is where it would go, when the index holds any
-// key. The index must hold every key (syncIndex).
-uint32_t Profile::findKeyNumber(uint32_t app, std::string_view key, uint32_t hash, size_t &slot) {
+// The key's number, or kNone. The index must hold every key (syncIndex).
+uint32_t Profile::findKeyNumber(uint32_t app, std::string_view key) {
     auto same = [&](uint32_t k) {
         const KeyRecord &r = keys_[k];
         return r.app == app && r.nameView() == key;
@@ -267,8 +266,7 @@ uint32_t Profile::findKeyNumber(uint32_t app, std::string_view key, uint32_t has
     // A profile read with applications but no keys (other writers make such files) has no
     // table to look in.
     if (keyIndex_.empty()) return kNone;
-    if (hash == 0) hash = keyHash(apps_[app].hash, nameHash(key));
-    slot = keyIndex_.slot(hash, same);
+    size_t slot = keyIndex_.slot(keyHash(apps_[app].hash, nameHash(key)), same);
     if (!keyIndex_.filled(slot)) return kNone;
     return lastKey_ = keyIndex_.at(slot);
 }
@@ -277,8 +275,7 @@ const KeyRecord *Profile::findKey(std::string_view app, std::string_view key) {
     uint32_t a = findApp(app);
     if (a == kNone) return nullptr;
     syncIndex();
-    size_t slot = 0;
-    uint32_t k = findKeyNumber(a, key, 0, slot);
+    uint32_t k = findKeyNumber(a, key);
     return k == kNone ? nullptr : &keys_[k];
 }
 
@@ -418,8 +415,7 @@ void Profile::eraseKey(std::string_view app, std::string_view key) {
     uint32_t a = findApp(app);
     if (a == kNone) return;
     syncIndex();
-    size_t slot = 0;
-    uint32_t k = findKeyNumber(a, key, 0, slot);
+    uint32_t k = findKeyNumber(a, key);
     if (k == kNone) return;
     killKey(k);
     lastKey_ = kNone;

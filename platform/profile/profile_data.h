@@ -202,7 +202,7 @@ class Profile {
 
   private:
     uint32_t lookupApp(std::string_view app, uint64_t hash);
-    uint32_t findKeyNumber(uint32_t app, std::string_view key, uint32_t hash, size_t &slot);
+    uint32_t findKeyNumber(uint32_t app, std::string_view key);
     void merge(uint32_t k, uint32_t into);
     void syncIndex();
     void mergeRepeats();

@@ -679,7 +679,7 @@ struct Decoder {
         return out.appendApp(name.data(), uint16_t(name.size()));
     }
     bool key(uint32_t app, std::string_view name, std::string_view value) {
-        if (names.insert(name, 0) != kNone) return false;
+        if (!names.insert(name)) return false;
         // A value right after its name's NUL (as writers lay keys out) stays in the file.
         const char *bytes = name.data();
         if (!value.empty() && value.data() != name.data() + name.size() + 1)
@@ -715,29 +715,28 @@ void NameSet::clear() {
     names_.clear();
 }
 
-uint32_t NameSet::insert(std::string_view name, uint32_t id) {
+bool NameSet::insert(std::string_view name) {
     if ((names_.size() + 1) * 4 > slots_.size()) grow(); // a quarter full: few probes
-    const uint64_t h = hashBytes(name);
-    const uint32_t tag = uint32_t(h >> 32);
+    const uint32_t tag = uint32_t(hashBytes(name) >> 32);
     const size_t mask = slots_.size() - 1;
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
+    for (size_t i = tag & mask;; i = (i + 1) & mask) {
         uint64_t s = slots_[i];
         if (s == 0) {
-            names_.push_back(Name{name, id});
+            names_.push_back(name);
             slots_[i] = uint64_t(tag) << 32 | names_.size();
-            return kNone;
+            return true;
         }
-        const Name &there = names_[uint32_t(s) - 1];
-        if (uint32_t(s >> 32) == tag && there.name == name) return there.id;
+        if (uint32_t(s >> 32) == tag && names_[uint32_t(s) - 1] == name) return false;
     }
 }
 
+// A slot's place comes from the hash it holds: no name is hashed again.
 void NameSet::grow() {
     std::vector<uint64_t> fresh(std::max<size_t>(64, slots_.size() * 2), 0);
     const size_t mask = fresh.size() - 1;
     for (uint64_t s : slots_) {
         if (s == 0) continue;
-        size_t i = hashBytes(names_[uint32_t(s) - 1].name) & mask;
+        size_t i = uint32_t(s >> 32) & mask;
         while (fresh[i] != 0)
             i = (i + 1) & mask;
         fresh[i] = s;
@@ -754,11 +753,9 @@ struct RepeatCheck {
     uint32_t count = 0;
     uint32_t app(std::string_view name) {
         keys.clear();
-        return apps.insert(name, 0) == kNone ? count++ : kNone;
+        return apps.insert(name) ? count++ : kNone;
     }
-    bool key(uint32_t, std::string_view name, std::string_view) {
-        return keys.insert(name, 0) == kNone;
-    }
+    bool key(uint32_t, std::string_view name, std::string_view) { return keys.insert(name); }
     void restart() {
         apps.clear();
         keys.clear();

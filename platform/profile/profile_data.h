@@ -249,18 +249,13 @@ std::string decodeProfile(const uint8_t *data, size_t size, Profile &out);
 class NameSet {
   public:
     void clear();
-    // Adds the name with its id; when it is there already, returns that one's id instead
-    // (else kNone).
-    uint32_t insert(std::string_view name, uint32_t id);
+    // Adds the name; false when it is there already.
+    bool insert(std::string_view name);
 
   private:
-    struct Name {
-        std::string_view name;
-        uint32_t id;
-    };
     void grow();
     std::vector<uint64_t> slots_; // 32-bit hash above the name's number + 1; 0 is empty
-    std::vector<Name> names_;
+    std::vector<std::string_view> names_;
 };
 
 // Takes the entries of a profile being listed, in file order; the views last for the call,

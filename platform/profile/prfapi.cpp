@@ -414,6 +414,15 @@ std::string load(OpenProfile &p) {
     return err;
 }
 
+// The name a profile is opened by, the file it reaches and whether it is only read.
+void nameProfile(OpenProfile &p, const char *name, bool readOnly) {
+    p.path = resolvePath(name);
+    p.name = name;
+    struct stat st {};
+    p.nameIsLink = ::lstat(name, &st) == 0 && S_ISLNK(st.st_mode);
+    p.readOnly = readOnly;
+}
+
 // Lists the file read-only. A mapping of the file, not a copy: the listing reads each
 // byte once where the page cache holds it, and a large profile takes no memory of its own.
 std::string listFile(OpenProfile &p, prf::ListingSink &sink) {
@@ -454,11 +463,7 @@ std::string listProfileFile(const char *name, ListingSink &sink) {
     if (!name || !*name) return "no profile file name";
     try {
         OpenProfile p;
-        p.path = resolvePath(name);
-        p.name = name;
-        struct stat st {};
-        p.nameIsLink = ::lstat(name, &st) == 0 && S_ISLNK(st.st_mode);
-        p.readOnly = true;
+        nameProfile(p, name, true);
         std::string err = listFile(p, sink);
         return err.empty() ? err : asNamed(err, p);
     } catch (const std::bad_alloc &) {
@@ -479,11 +484,7 @@ HINI PmOpenProfile(HAB, PCSZ pszFileName, ULONG flOptions, char *pszError, size_
     // the caller's C code.
     try {
         auto p = std::make_unique<OpenProfile>();
-        p->path = resolvePath(pszFileName);
-        p->name = pszFileName;
-        struct stat st {};
-        p->nameIsLink = ::lstat(pszFileName, &st) == 0 && S_ISLNK(st.st_mode);
-        p->readOnly = (flOptions & PRF_OPEN_READONLY) != 0;
+        nameProfile(*p, pszFileName, (flOptions & PRF_OPEN_READONLY) != 0);
         std::string err = load(*p);
         if (!err.empty()) {
             report(pszError, cchError, asNamed(err, *p));

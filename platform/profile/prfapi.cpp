@@ -217,10 +217,9 @@ bool examineFile(int fd, OpenProfile &p, size_t &size, std::string &err) {
     return true;
 }
 
-// Reads the whole file into bytes; size receives the bytes read.
-bool readFile(int fd, OpenProfile &p, prf::Block &bytes, size_t &size, std::string &err) {
-    size_t want = 0;
-    if (!examineFile(fd, p, want, err)) return false;
+// Reads the want bytes examineFile found into bytes; size receives the bytes read.
+bool readFile(int fd, const OpenProfile &p, size_t want, prf::Block &bytes, size_t &size,
+              std::string &err) {
     bytes = prf::Block(want);
     size_t got = 0;
     while (got < want) {
@@ -403,7 +402,7 @@ std::string load(OpenProfile &p) {
     if (fd < 0) return err;
     prf::Block bytes;
     size_t size = 0;
-    bool ok = readFile(fd, p, bytes, size, err);
+    bool ok = examineFile(fd, p, size, err) && readFile(fd, p, size, bytes, size, err);
     ::close(fd);
     if (!ok) return err;
     // The names and values read stay in the bytes of the file, which the profile keeps.
@@ -443,7 +442,7 @@ std::string listFile(OpenProfile &p, prf::ListingSink &sink) {
     prf::Block bytes;
     const uint8_t *data = static_cast<const uint8_t *>(map);
     if (ok && size > 0 && map == MAP_FAILED) { // a file the system cannot map: read it
-        ok = readFile(fd, p, bytes, size, err);
+        ok = readFile(fd, p, size, bytes, size, err);
         data = reinterpret_cast<const uint8_t *>(bytes.data());
     }
     ::close(fd);

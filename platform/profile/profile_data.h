@@ -46,7 +46,6 @@ template <class T, size_t Shift = 18> class ChunkedVector {
     const T &operator[](size_t i) const { return const_cast<ChunkedVector *>(this)->at(i); }
     // Room for n more elements: push_back cannot fail until they are there.
     void reserve(size_t more) {
-        if (chunks_.size() * kChunk >= size_ + more) return;
         while (chunks_.size() * kChunk < size_ + more) {
             if (chunks_.size() == chunks_.capacity()) chunks_.reserve(chunks_.size() * 2 + 8);
             chunks_.emplace_back(kChunk * sizeof(T));

@@ -13,6 +13,7 @@
 #include "drive_map.h"
 #include "exit_status.h"
 #include "json_text.h"
+#include "large_pages.h"
 #include "library.h"
 #include "pmwin.h"
 #include "window_messages.h"
@@ -28,7 +29,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -245,42 +245,24 @@ class ScratchParser {
     HWND files_ = 0;
 };
 
-// Zeroed room for the details of n lines, in a mapping of its own advised
-// to use large pages where the system has them on advice: a long log's
-// details then cost a few page faults instead of one each 4 KiB, and no
-// clearing. The usual allocator where the mapping fails.
+// Zeroed room for the details of n lines, in whole large pages from a large
+// page on (largepages): a long log's details then cost a few page faults
+// instead of one each 4 KiB, and no clearing (a fresh mapping is zeroed).
 class DetailArray {
   public:
-    explicit DetailArray(size_t n) : bytes_(n * sizeof(QUELT_LINE_DETAIL)) {
-        constexpr size_t kWorthIt = size_t(2) << 20;
-        void *p = bytes_ >= kWorthIt ? mmap(nullptr, bytes_, PROT_READ | PROT_WRITE,
-                                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                                     : MAP_FAILED;
-        if (p == MAP_FAILED) {
-            fallback_.assign(n, QUELT_LINE_DETAIL{});
-            data_ = fallback_.data();
-            return;
-        }
-#ifdef MADV_HUGEPAGE
-        madvise(p, bytes_, MADV_HUGEPAGE); // advice only
-#endif
-        data_ = static_cast<QUELT_LINE_DETAIL *>(p);
-        mapped_ = true;
+    explicit DetailArray(size_t n)
+        : bytes_(n * sizeof(QUELT_LINE_DETAIL)),
+          data_(static_cast<QUELT_LINE_DETAIL *>(largepages::allocateLarge(bytes_))) {
+        if (bytes_ < largepages::kLargePage) std::memset(static_cast<void *>(data_), 0, bytes_);
     }
-    ~DetailArray() {
-        if (mapped_) munmap(data_, bytes_);
-    }
+    ~DetailArray() { largepages::releaseLarge(data_, bytes_); }
     DetailArray(const DetailArray &) = delete;
     DetailArray &operator=(const DetailArray &) = delete;
-    QUELT_LINE_DETAIL *data() const {
-        return data_;
-    }
+    QUELT_LINE_DETAIL *data() const { return data_; }
 
   private:
     size_t bytes_;
-    QUELT_LINE_DETAIL *data_ = nullptr;
-    bool mapped_ = false;
-    std::vector<QUELT_LINE_DETAIL> fallback_;
+    QUELT_LINE_DETAIL *data_;
 };
 
 // One error list window over lines [base, base + count) of the log.

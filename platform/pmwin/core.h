@@ -40,7 +40,7 @@ class TextStore {
     size_t bytes() const { return bytes_; }
 
   private:
-    /* Frees a chunk as chunkFor allocated it: size is that of a mapping, 0 for new[]. */
+    /* Frees a chunk as chunkFor allocated it (largepages::allocateLarge of size bytes). */
     struct ChunkFree {
         size_t size;
         void operator()(char *chunk) const noexcept;

@@ -17,6 +17,7 @@
 // than a vector of strings and a little larger; it keeps items a pointer and
 // a length (cheap to move on an insertion) and frees a list in a few chunks.
 #include "core.h"
+#include "large_pages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,6 +29,8 @@
 namespace pmwin {
 
 namespace {
+
+using largepages::kLargePage;
 
 // A large chunk is about to be filled from its start: asking for its pages
 // at once saves a fault per page.
@@ -45,42 +48,21 @@ void prefault(char *chunk, size_t size) {
 #endif
 }
 
-// Chunks of this size and more are mapped on their own, aligned to it and
-// advised to use large pages where the system has them on advice: a long
-// log's texts then take a few large pages instead of thousands of small
-// ones, each of which would cost a fault on its first touch. Only a hint:
-// where the advice is not followed only the speed differs.
-constexpr size_t kLargePage = size_t(2) << 20;
-
-char *mapLarge(size_t size) noexcept {
-    void *raw = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    uintptr_t aligned = (start + kLargePage - 1) & ~uintptr_t(kLargePage - 1);
-    if (aligned > start) munmap(raw, aligned - start);
-    size_t tail = start + size + kLargePage - (aligned + size);
-    if (tail > 0) munmap(reinterpret_cast<void *>(aligned + size), tail);
-    void *chunk = reinterpret_cast<void *>(aligned);
-#ifdef MADV_HUGEPAGE
-    madvise(chunk, size, MADV_HUGEPAGE);
-#endif
-    return static_cast<char *>(chunk);
-}
-
 } // namespace
 
 void TextStore::ChunkFree::operator()(char *chunk) const noexcept {
-    if (size != 0)
-        munmap(chunk, size);
-    else
-        delete[] chunk;
+    largepages::releaseLarge(chunk, size);
 }
 
-// A mapping of its own for whole large pages, else the usual allocator.
+// Whole large pages of a mapping of its own from a large page on (a long
+// log's texts then take a few large pages instead of thousands of small
+// ones, each a fault on its first touch), else the usual allocator.
 TextStore::Chunk TextStore::chunkFor(size_t size) noexcept {
-    if (size >= kLargePage && size % kLargePage == 0) return Chunk(mapLarge(size), ChunkFree{size});
-    return Chunk(new (std::nothrow) char[size], ChunkFree{0});
+    try {
+        return Chunk(static_cast<char *>(largepages::allocateLarge(size)), ChunkFree{size});
+    } catch (const std::bad_alloc &) {
+        return Chunk(nullptr, ChunkFree{size});
+    }
 }
 
 bool TextStore::newChunk(size_t need) noexcept {

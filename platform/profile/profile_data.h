@@ -33,6 +33,10 @@
 
 namespace prf {
 
+using largepages::Block;
+using largepages::kLargePage;
+using largepages::LargePageAllocator;
+
 constexpr uint32_t kNone = UINT32_MAX;
 
 template <class T> using LargeVector = std::vector<T, LargePageAllocator<T>>;

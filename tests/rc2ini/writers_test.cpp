@@ -12,6 +12,8 @@
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace prftest;
 
@@ -177,6 +179,17 @@ TEST(ProfileOwner, RootRewriteKeepsTheOwnerAndMode) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(nobody) != 0)
             ::_exit(126);
     };
+    // A build below a folder closed to other users (a checkout in a `mktemp -d`
+    // folder) has programs that nobody cannot reach.
+    pid_t probe = ::fork();
+    if (probe == 0) {
+        asNobody();
+        ::_exit(::access(program("rc2ini").c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    int probed = 0;
+    ::waitpid(probe, &probed, 0);
+    if (!WIFEXITED(probed) || WEXITSTATUS(probed) != 0)
+        GTEST_SKIP() << "user nobody cannot run " << program("rc2ini") << " where it lies";
     std::string rc2 = dir / "user.rc";
     writeFile(rc2, entry("User", "k", "v"));
     ::chmod(rc2.c_str(), 0644);

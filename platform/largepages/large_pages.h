@@ -1,6 +1,6 @@
 /*
- * large_pages.h - memory for the large, randomly visited parts of a profile
- * in memory: its index, its records, its names and values.
+ * large_pages.h - memory for large, randomly visited arrays: a profile's
+ * index, records, names and values; a list window's texts; a log's details.
  *
  * Why: with 1,000,000 entries (bench/profile) most of a write's time went to
  * finding the page of a slot met at random (the table is many megabytes)
@@ -10,13 +10,13 @@
  * advice); smaller ones come from the usual allocator. Where the advice is
  * not followed only the speed differs.
  */
-#ifndef PROFILE_LARGE_PAGES_H
-#define PROFILE_LARGE_PAGES_H
+#ifndef QUELT_LARGE_PAGES_H
+#define QUELT_LARGE_PAGES_H
 
 #include <cstddef>
 #include <new>
 
-namespace prf {
+namespace largepages {
 
 constexpr size_t kLargePage = size_t(2) << 20;
 
@@ -62,6 +62,6 @@ template <class T> struct LargePageAllocator {
     template <class U> bool operator==(const LargePageAllocator<U> &) const { return true; }
 };
 
-} // namespace prf
+} // namespace largepages
 
 #endif

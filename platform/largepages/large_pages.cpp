@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <sys/mman.h>
 
-namespace prf {
+namespace largepages {
 namespace {
 
 size_t roundUp(size_t n) {
@@ -42,4 +42,4 @@ void releaseLarge(void *p, size_t bytes) noexcept {
         ::munmap(p, roundUp(bytes));
 }
 
-} // namespace prf
+} // namespace largepages

@@ -83,7 +83,7 @@ ULONG panelFor(const Resources &res, ULONG table, ULONG dlgId, ULONG ctl) {
 
 // A new help window goes beside the dialog that asked: to its left where
 // there is room, else to its right, its top level with the dialog's top;
-// always on the screen.
+// always on the screen, in front of the other windows.
 void placeBeside(HWND help, HWND nearby) {
     RECTL screen{}, own{};
     WinQueryWindowRect(HWND_DESKTOP, &screen);
@@ -97,7 +97,22 @@ void placeBeside(HWND help, HWND nearby) {
     // Frames drawn around the window need a little room at the screen's edges.
     x = std::clamp<LONG>(x, 0, std::max<LONG>(0, screen.xRight - cx));
     y = std::clamp<LONG>(y, kGap, std::max<LONG>(kGap, screen.yTop - cy));
-    WinSetWindowPos(help, HWND_TOP, x, y, 0, 0, SWP_MOVE);
+    WinSetWindowPos(help, HWND_TOP, x, y, 0, 0, SWP_MOVE | SWP_ZORDER);
+}
+
+bool overlap(const RECTL &a, const RECTL &b) {
+    return a.xLeft < b.xRight && b.xLeft < a.xRight && a.yBottom < b.yTop && b.yBottom < a.yTop;
+}
+
+// A help window already open shows the next panel where it is, in front of
+// the other windows; it moves beside the dialog that asked only when it
+// would cover it (another dialog may open where the first one was not).
+void bringForward(const Window &help, HWND nearby) {
+    const Window *d = findWindow(nearby);
+    if (d && d->visible && overlap(help.rect, d->rect))
+        placeBeside(help.hwnd, nearby);
+    else
+        WinSetWindowPos(help.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
 }
 
 void closeHelpWindow(HWND hwnd) {
@@ -139,7 +154,9 @@ bool showPanel(Window &inst, HMODULE mod, ULONG id, HWND nearby, ULONG ctl = 0) 
         destroyDialog(h.window);
         win = nullptr;
     }
-    if (!win) {
+    if (win) {
+        bringForward(*win, nearby);
+    } else {
         h.window = createDialog(HWND_DESKTOP, HelpWindowProc, ownModule(), PMHELP_WINDOW, &nearby);
         win = findWindow(h.window);
         if (!win) return false;

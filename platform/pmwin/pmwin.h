@@ -168,6 +168,7 @@ typedef struct _RECTL {
 /* WinSetWindowPos flags. */
 #define SWP_SIZE 0x0001u
 #define SWP_MOVE 0x0002u
+#define SWP_ZORDER 0x0004u /* with HWND_TOP: in front of the other windows */
 #define SWP_SHOW 0x0008u
 #define SWP_HIDE 0x0010u
 

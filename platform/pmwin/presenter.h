@@ -136,6 +136,7 @@ enum : ULONG {
     CHG_LIMIT = 0x20,
     CHG_SELECTION = 0x40, // editors: the selection; list boxes: the selected item
     CHG_ITEMS = 0x80,     // list boxes: items added, removed or changed
+    CHG_RAISED = 0x100,   // dialogs and frames: brought in front of the other windows
 };
 
 class Presenter {

@@ -776,7 +776,7 @@ BOOL WinQueryWindowRect(HWND hwnd, RECTL *r) {
     return FALSE;
 }
 
-BOOL WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
     Window *w = findWindow(hwnd);
     if (!w || (w->kind != WindowKind::Dialog && w->kind != WindowKind::Frame)) return FALSE;
     ULONG what = 0;
@@ -790,6 +790,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl
     bool dismissed = w->kind == WindowKind::Dialog && w->dismissed;
     if ((fl & SWP_SHOW) && !w->visible && !dismissed) w->visible = true, what |= CHG_VISIBLE;
     if ((fl & SWP_HIDE) && w->visible) w->visible = false, what |= CHG_VISIBLE;
+    if ((fl & SWP_ZORDER) && behind == HWND_TOP && w->visible) what |= CHG_RAISED;
     if (what) notify(*w, what);
     return TRUE;
 }

@@ -617,6 +617,7 @@ class QtPresenter final : public pmwin::Presenter {
             if (what & pmwin::CHG_TEXT) w->setWindowTitle(fromCore(s));
             if (what & pmwin::CHG_POSITION) placeWindow(hwnd);
             if (what & pmwin::CHG_VISIBLE) showWindow(it->second, s.visible);
+            if ((what & pmwin::CHG_RAISED) && onStack()) w->raise();
             return;
         }
         viewOf(v.kind).mirror(w, s, what);
@@ -717,10 +718,12 @@ class QtPresenter final : public pmwin::Presenter {
         windowManager_ = false;
     }
 
+    // Offscreen windows have no stacking order to change.
+    static bool onStack() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
+
     static void activate(QWidget *w) {
         if (!w || !w->isVisible()) return;
-        // Offscreen windows have no stacking order to change.
-        if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
+        if (onStack()) w->raise();
         w->activateWindow();
     }
 

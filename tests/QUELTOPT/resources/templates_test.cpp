@@ -2,8 +2,9 @@
 // the build preprocesses them: the nine templates exist, the basic build
 // differs from the full one only where it must (code page, dialog border on
 // every frame but 500's, no control 613), every option dialog carries the
-// common buttons, every radio group is headed by a group box, and the help
-// and string tables are there.
+// common buttons, every radio group is headed by a group box, the help
+// and string tables are there, and every help panel's lines (the workbench's
+// own too) fit the help window.
 #include "resources.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,22 @@ TEST_F(Templates, MainDialogAndTables) {
     }
     EXPECT_EQ(full.strings.size(), 2u);
     EXPECT_TRUE(basic.strings.empty());
+}
+
+// The help window shows a panel's lines in a fixed font, wrapping what is
+// wider than it: 64 columns (the width the generated panels are cut to) fit
+// whole, so a written panel breaks its lines where its author did.
+TEST(HelpPanels, EveryLineFitsTheHelpWindow) {
+    constexpr size_t kColumns = 64;
+    for (const char *path : {QUELT_FULL_RC, QUELT_BASIC_RC, QUELT_WORKBENCH_RC}) {
+        const pmwin::Resources r = read(path);
+        EXPECT_FALSE(r.helpPanels.empty()) << path;
+        for (const auto &[id, panel] : r.helpPanels) {
+            std::istringstream lines(panel.text);
+            for (std::string line; std::getline(lines, line);)
+                EXPECT_LE(line.size(), kColumns) << path << " panel " << id << ": " << line;
+        }
+    }
 }
 
 } // namespace

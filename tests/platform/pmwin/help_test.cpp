@@ -2,7 +2,8 @@
 // where a help request goes (the dialog's owner chain, then the desktop),
 // which panel the table gives (the dialog's, a control's from F1), the help
 // window as a dialog that scripts reach, its placement beside the dialog
-// that asked, and what fails cleanly (no instance, no table, no panel).
+// that asked (and off a later one that it would cover), and what fails
+// cleanly (no instance, no table, no panel).
 #include "pmwin.h"
 #include "presenter.h"
 
@@ -190,6 +191,62 @@ TEST_F(Help, TheWindowOpensBesideTheDialog) {
             EXPECT_LT(w.xRight, d.xLeft) << "left of a dialog with room there";
         EXPECT_GE(w.xLeft, 0);
         EXPECT_LE(w.xRight, pmwin::kHeadlessScreenCx);
+    }
+}
+
+RECTL over{};                    // where dialog 21 opens
+RECTL helpBefore{}, helpAfter{}; // the help window as 21 opened, and at its OK
+
+RECTL helpWindowRect() {
+    for (HWND h : pmwin::openDialogs())
+        if (pmwin::state(h).text == "Test Help") return pmwin::state(h).rect;
+    return RECTL{};
+}
+
+bool overlap(const RECTL &a, const RECTL &b) {
+    return a.xLeft < b.xRight && b.xLeft < a.xRight && a.yBottom < b.yTop && b.yBottom < a.yTop;
+}
+
+MRESULT OverProc(HWND h, ULONG m, MPARAM a, MPARAM b) {
+    if (m == WM_INITDLG) {
+        WinSetWindowPos(h, HWND_TOP, over.xLeft, over.yBottom, 0, 0, SWP_MOVE);
+        helpBefore = helpWindowRect();
+    }
+    if (m == WM_COMMAND && SHORT1FROMMP(a) == 1) {
+        helpAfter = helpWindowRect();
+        dialogRect = pmwin::state(h).rect;
+    }
+    return WinDefDlgProc(h, m, a, b);
+}
+
+MRESULT OpensOverProc(HWND h, ULONG m, MPARAM a, MPARAM b) {
+    if (m == WM_INITDLG) WinSetWindowPos(h, HWND_TOP, 800, 300, 0, 0, SWP_MOVE);
+    if (m == WM_COMMAND && SHORT1FROMMP(a) == 40) {
+        WinDlgBox(HWND_DESKTOP, h, OverProc, module(), 21, nullptr);
+        return 0;
+    }
+    return WinDefDlgProc(h, m, a, b);
+}
+
+// A help window already open shows the next panel where it is, unless it
+// would cover the dialog that asked: then it moves beside that one.
+TEST_F(Help, AnOpenWindowMovesOffTheDialogThatAsks) {
+    const char *script = "click 20 280\nclick 20 40\nclick 21 280\n"
+                         "expect help 100 text There is no help for this window.\n"
+                         "click 21 1\nclick help 2\nclick 20 1";
+    for (bool under : {true, false}) {
+        // Dialog 20 opens at x 800, the help window left of it; 21 opens
+        // over the help window's middle, or at the screen's right edge.
+        over = under ? RECTL{400, 200, 0, 0} : RECTL{pmwin::kHeadlessScreenCx - 50, 0, 0, 0};
+        ASSERT_TRUE(PmLoadScriptText("o", script));
+        WinDlgBox(HWND_DESKTOP, frame, OpensOverProc, module(), 20, nullptr);
+        EXPECT_TRUE(PmEndScript()) << PmScriptError();
+        EXPECT_NE(helpBefore.xRight, 0) << under;
+        EXPECT_EQ(overlap(helpBefore, dialogRect), under) << "the case is what it says";
+        EXPECT_FALSE(overlap(helpAfter, dialogRect)) << under;
+        if (!under) {
+            EXPECT_EQ(helpAfter.xLeft, helpBefore.xLeft);
+        }
     }
 }
 

@@ -814,7 +814,8 @@ TEST_F(Dos, EveryEndRemovesTheSessionDirectoryWhole) {
 
 /* Runs as `uid`: whenever a session directory appears in `dir`, renames it
    away and puts a directory of its own, open to all, under the name, with a
-   file in it. Never returns. */
+   file in it. Ends once a file named "stop" appears, every directory before
+   it taken over in full. */
 [[noreturn]] void take_over_session_dirs(const fs::path &dir, uid_t uid, gid_t gid) {
     if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(1);
     int in = inotify_init1(0);
@@ -827,6 +828,7 @@ TEST_F(Dos, EveryEndRemovesTheSessionDirectoryWhole) {
             auto *ev = reinterpret_cast<struct inotify_event *>(buf + off);
             off += static_cast<ssize_t>(sizeof *ev + ev->len);
             fs::path path = dir / (ev->len ? ev->name : "");
+            if (path.filename() == "stop") _exit(0);
             struct stat st;
             if (!(ev->mask & IN_ISDIR) || lstat(path.c_str(), &st) != 0 || st.st_uid == uid ||
                 rename(path.c_str(), (path.string() + ".stolen").c_str()) != 0)
@@ -858,8 +860,14 @@ TEST_F(Dos, AttackerInASharedTmpCapturesNothingAndLosesNothing) {
             (r.code == 123 && r.err.find("was replaced by another") != std::string::npos);
         EXPECT_TRUE(relayed || refused) << r.code << " " << r.out << r.err;
     }
-    kill(attacker, SIGKILL);
-    waitpid(attacker, nullptr, 0);
+    // Stopped between two take-overs, not in the middle of one.
+    std::ofstream(shared / "stop").flush();
+    int status = 0;
+    const bool stopped =
+        eventually([&] { return waitpid(attacker, &status, WNOHANG) == attacker; });
+    if (!stopped) kill(attacker, SIGKILL), waitpid(attacker, &status, 0);
+    ASSERT_TRUE(stopped && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    fs::remove(shared / "stop");
     /* vmgate's directories are left empty; the attacker's keep their file. */
     for (const auto &entry : fs::recursive_directory_iterator(shared)) {
         struct stat st;

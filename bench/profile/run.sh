@@ -61,3 +61,13 @@ t2=$(ms)
 for i in $(seq 20); do "$bin/rc2ini" shared.ini "w$i.rc" > /dev/null; done
 t3=$(ms)
 echo "20 writers into a 10k profile: at once $((t1 - t0)) ms ($landed of 20 keys landed), one after another $((t3 - t2)) ms"
+
+# Keys rewritten in one open: the peak resident size must not grow with the
+# number of writes (10,000 against 1,000,000 and 5,000,000).
+echo "== keys rewritten in one open"
+for kind in one turns; do
+    for n in 10000 1000000 5000000; do
+        rm -f rewrite.ini
+        "$bin/profile_rewrite_bench" rewrite.ini "$n" "$kind"
+    done
+done

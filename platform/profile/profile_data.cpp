@@ -279,14 +279,46 @@ const KeyRecord *Profile::findKey(std::string_view app, std::string_view key) {
     return k == kNone ? nullptr : &keys_[k];
 }
 
+// The record a write of key in application app takes the new value into, or kNone for a
+// new record: the key the last write wrote, or, once the index is there (the profile was
+// searched), the key's record it finds. A profile that is only written (rc2ini's) is not
+// searched: its writes of other keys in between still add records, merged when it is
+// written out.
+uint32_t Profile::keyToRewrite(uint32_t app, std::string_view key) {
+    if (app == kNone) return kNone;
+    if (lastPut_ != kNone) {
+        const KeyRecord &r = keys_[lastPut_];
+        if (r.app == app && r.nameView() == key) return lastPut_;
+    }
+    if (indexed_ == 0) return kNone;
+    syncIndex();
+    return findKeyNumber(app, key);
+}
+
+// Record k takes a new value; name: its name, NUL and the value, stored already.
+void Profile::rewrite(uint32_t k, const char *name, uint16_t valueLength) {
+    KeyRecord &r = keys_[k];
+    deadBytes_ += size_t(r.nameLength) + r.valueLength; // the old copy
+    liveBytes_ = liveBytes_ - r.valueLength + valueLength;
+    r.name = name;
+    r.valueLength = valueLength;
+    lastPut_ = k;
+    compactIfWasteful();
+}
+
 // Everything that can run out of memory comes first, so that a write without memory
-// changes nothing. The write is a new record at the end; a key that was there already is
-// found when the index is brought up to date or the profile is written, and then takes
-// the new value in its own place (merge).
+// changes nothing. The write is a new record at the end, unless keyToRewrite finds the
+// key's record; another record of the key is found when the index is brought up to date
+// or the profile is written, and then takes the new value in its own place (merge).
 bool Profile::put(std::string_view app, std::string_view key, std::string_view value) {
     if (!nameStorable(app) || !nameStorable(key) || !valueStorable(value.size())) return false;
     const uint64_t appHash = hashBytes(app);
     uint32_t a = lookupApp(app, appHash);
+    if (const uint32_t k = keyToRewrite(a, key); k != kNone) {
+        arena_.reserve(key.size() + 1 + value.size());
+        rewrite(k, arena_.addKey(key, value), uint16_t(value.size()));
+        return true;
+    }
     if (a == kNone) {
         appIndex_.reserve(1);
         roomFor(apps_, 1);
@@ -298,6 +330,7 @@ bool Profile::put(std::string_view app, std::string_view key, std::string_view v
     if (a == kNone)
         a = lastApp_ = appendApp(arena_.add(app.data(), app.size()), uint16_t(app.size()));
     appendKey(a, arena_.addKey(key, value), uint16_t(key.size()), uint16_t(value.size()));
+    lastPut_ = uint32_t(keys_.size() - 1);
     return true;
 }
 
@@ -496,7 +529,7 @@ void Profile::clearEntries() {
     keyIndex_.clear();
     indexed_ = unique_ = 0;
     liveBytes_ = deadBytes_ = 0;
-    lastKey_ = lastApp_ = kNone;
+    lastKey_ = lastApp_ = lastPut_ = kNone;
     keysOfValid_ = false;
 }
 

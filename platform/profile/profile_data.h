@@ -10,8 +10,11 @@
  * only adds a record: the index takes the new records when a key is next
  * looked for or deleted, and a profile that is only written (rc2ini) never
  * builds it; a key written twice is merged into its first record then, or
- * when the profile is written out. Deleted entries stay in the arrays as
- * dead records that the next encode skips.
+ * when the profile is written out. A key written again at once, or once the
+ * index is there, takes the new value in its own record instead, so that one
+ * key rewritten again and again in one open costs no more memory than one.
+ * Deleted entries stay in the arrays as dead records that the next encode
+ * skips.
  *
  * decodeProfile reads the OS/2 binary layout by following its links only and
  * checks every offset and length before it touches a byte; it returns an empty
@@ -207,6 +210,8 @@ class Profile {
     uint32_t lookupApp(std::string_view app, uint64_t hash);
     uint32_t findKeyNumber(uint32_t app, std::string_view key);
     void merge(uint32_t k, uint32_t into);
+    uint32_t keyToRewrite(uint32_t app, std::string_view key);
+    void rewrite(uint32_t k, const char *name, uint16_t valueLength);
     void syncIndex();
     void mergeRepeats();
     void killKey(uint32_t k);
@@ -233,6 +238,7 @@ class Profile {
     // reader that goes through the keys in order finds each next to the last.
     uint32_t lastKey_ = kNone;
     uint32_t lastApp_ = kNone;
+    uint32_t lastPut_ = kNone; // the record the last write made or rewrote
     // keysOf: every key number grouped by application (a counting sort),
     // made when asked for after keys were added.
     LargeVector<uint32_t> keysOf_, keysOfStart_;

@@ -4,7 +4,8 @@
 // the profile gives must be the model's. Many keys per application, few
 // applications, and names that repeat make lookups collide, deletions move
 // index entries back, values outgrow the profile's store and writes taken
-// in batches meet reads and deletions in between.
+// in batches meet reads and deletions in between; a few keys rewritten again
+// and again take their own records.
 #include "pmprofile.h"
 #include "profile_test_util.h"
 
@@ -144,6 +145,55 @@ TEST(ProfileModel, RepeatedWritesWithoutReadsAgreeWithTheModel) {
     ASSERT_NE(h, NULLHANDLE);
     expectSame(h, m, "after the reopen");
     PrfCloseProfile(h);
+}
+
+// A few keys written again and again, at once and in turns, with and without
+// deletions and reads in between: each write takes the key's own record when
+// it can (the last one written, or the one the index finds), and the profile
+// still gives what the model holds, before and after a reopen.
+TEST(ProfileModel, KeysRewrittenAgainAndAgainAgreeWithTheModel) {
+    const struct {
+        const char *name;
+        int writes, deletions, appDeletions; // per cent; the rest are reads
+    } rows[] = {{"writes only", 100, 0, 0}, {"writes, deletions and reads", 60, 25, 3}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string ini = dir / "rewrite.ini";
+        std::mt19937 rng(5);
+        auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+        Model m;
+        HINI h = PrfOpenProfile(0, ini.c_str());
+        ASSERT_NE(h, NULLHANDLE);
+        std::string app = "App0", key = "Key0";
+        for (int step = 0; step < 20000; ++step) {
+            // Mostly the key of the step before, else another of six.
+            if (pick(4) == 0) {
+                app = "App" + std::to_string(pick(2));
+                key = "Key" + std::to_string(pick(3));
+            }
+            const int op = pick(100);
+            if (op < row.writes) {
+                std::string v(size_t(pick(200)), char('a' + pick(26)));
+                ASSERT_TRUE(PrfWriteProfileString(h, app.c_str(), key.c_str(), v.c_str()));
+                m.put(app, key, v);
+            } else if (op < row.writes + row.deletions) {
+                ASSERT_TRUE(PrfWriteProfileString(h, app.c_str(), key.c_str(), nullptr));
+                m.eraseKey(app, key);
+            } else if (op < row.writes + row.deletions + row.appDeletions) {
+                ASSERT_TRUE(PrfWriteProfileString(h, app.c_str(), nullptr, nullptr));
+                m.eraseApp(app);
+            } else {
+                expectSame(h, m, "step " + std::to_string(step));
+            }
+        }
+        expectSame(h, m, "before the close");
+        ASSERT_TRUE(PrfCloseProfile(h));
+        h = PmOpenProfile(0, ini.c_str(), PRF_OPEN_READONLY, nullptr, 0);
+        ASSERT_NE(h, NULLHANDLE);
+        expectSame(h, m, "after the reopen");
+        PrfCloseProfile(h);
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -543,7 +544,28 @@ bool readFile(const std::string &path, std::string &text, std::string &error) {
     return true;
 }
 
-// Shows file at line (1 for the first) in the viewer, the line selected.
+// The text with each line's number in front of it, right-aligned in a column as wide
+// as the last number, two blanks after it (the text after its last line break is no line).
+std::string numbered(const std::string &text) {
+    size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (!text.empty() && text.back() != '\n') ++lines;
+    const int width = static_cast<int>(std::to_string(std::max<size_t>(lines, 1)).size());
+    std::string out;
+    out.reserve(text.size() + lines * (static_cast<size_t>(width) + 2));
+    char number[32];
+    size_t at = 0;
+    for (size_t n = 1; at < text.size(); ++n) {
+        const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+        out.append(number,
+                   static_cast<size_t>(std::snprintf(number, sizeof number, "%*zu  ", width, n)));
+        out.append(text, at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+// Shows file at line (1 for the first) in the viewer, its lines numbered, the line
+// selected.
 bool view(const std::string &file, unsigned line) {
     std::string text, error;
     if (!readFile(file, text, error)) {
@@ -551,7 +573,7 @@ bool view(const std::string &file, unsigned line) {
         return false;
     }
     HWND viewer = control(WB_VIEWER);
-    WinSetWindowText(viewer, text.c_str());
+    WinSetWindowText(viewer, numbered(text).c_str());
     LONG lines = send(viewer, MLM_QUERYLINECOUNT);
     LONG at = std::clamp<LONG>(static_cast<LONG>(line ? line : 1), 1, std::max<LONG>(lines, 1));
     LONG from = send(viewer, MLM_CHARFROMLINE, MPFROMLONG(at - 1));

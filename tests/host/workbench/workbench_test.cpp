@@ -70,7 +70,7 @@ class Workbench : public ::testing::Test {
 };
 
 // Open, change an option and save it, build all, the messages tagged; Enter
-// on the second message shows its file at its line.
+// on the second message shows its file at its line, its lines numbered.
 const char *const kMainSession = R"(# the string of the first source, from the defaults
 expect 3000 3010 text /Ot /G2 src/main.c
 # Disable Optimization, saved with the project
@@ -88,6 +88,8 @@ expect 3000 3020 item 5 src/util.c(2) : error C2143: syntax error : missing ';'
 # the first message is shown when the build ends
 expect 3000 3030 text src/main.c:3
 expect 3000 3031 line 3
+# each line numbered
+expect 3000 3031 text 1  int main(void)\n2  {\n3    return x;\n4  }\n
 select 3000 3020 3
 enter 3000 3020
 expect 3000 3030 text src/main.c:1
@@ -95,6 +97,7 @@ expect 3000 3031 line 1
 click 3000 3017
 expect 3000 3030 text src/util.c:2
 expect 3000 3031 line 2
+expect 3000 3031 text 1  static int y;\n2  int z\n
 expect 3000 3040 contains exit status 2; 2 errors, 1 warning
 click 3000 3017
 expect 3000 3040 contains no further message

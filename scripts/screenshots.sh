@@ -53,6 +53,7 @@ workbench() { # NAME, then the command that runs quelt-workbench
 }
 workbench idle env QT_QPA_PLATFORM=offscreen
 workbench messages env QT_QPA_PLATFORM=offscreen
+workbench file env QT_QPA_PLATFORM=offscreen
 workbench dialog env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24"
 
 # A session on a 1280x1024 X server with a window manager drawing the

@@ -13,6 +13,7 @@
 #define WB_NEW_SOURCE 3002
 #define WB_ADD 3003
 #define WB_REMOVE 3004
+#define WB_ADD_FILE 3005
 #define WB_STRING 3010
 #define WB_OPTIONS 3011
 #define WB_BUILD 3012

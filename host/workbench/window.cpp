@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,7 +160,8 @@ void say(const std::string &note) {
 
 void enableControls() {
     const bool busy = building();
-    for (ULONG id : {WB_OPTIONS, WB_BUILD, WB_BUILD_ALL, WB_SETTINGS, WB_ADD, WB_REMOVE})
+    for (ULONG id :
+         {WB_OPTIONS, WB_BUILD, WB_BUILD_ALL, WB_SETTINGS, WB_ADD, WB_ADD_FILE, WB_REMOVE})
         WinEnableWindow(control(id), !busy);
     WinEnableWindow(control(WB_STOP), busy);
     WinEnableWindow(control(WB_EDIT), !wbOf->viewerFile.empty());
@@ -218,6 +220,23 @@ void addSource() {
     WinSetWindowText(control(WB_NEW_SOURCE), "");
     fillSources(static_cast<LONG>(sources.size()) - 1);
     say("added " + name);
+}
+
+// Add File...: the file dialog, in the project's directory; the file chosen is added by
+// its name relative to that directory when it lies below it, else by its full path.
+void addChosenSource() {
+    FILEDLG f{};
+    f.cbSize = sizeof f;
+    f.pszTitle = "Add a Source";
+    if (!WinFileDlg(HWND_DESKTOP, wbOf->hwnd, &f)) return say("the file dialog cannot be shown");
+    if (f.lReturn != DID_OK) return;
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::canonical(".", ec), chosen = f.szFullFile;
+    const std::filesystem::path below =
+        ec ? std::filesystem::path() : chosen.lexically_relative(here);
+    const bool inside = !below.empty() && *below.begin() != "..";
+    WinSetWindowText(control(WB_NEW_SOURCE), (inside ? below : chosen).c_str());
+    addSource();
 }
 
 void removeSource() {
@@ -679,6 +698,8 @@ void command(USHORT id) {
     switch (id) {
     case WB_ADD:
         return addSource();
+    case WB_ADD_FILE:
+        return addChosenSource();
     case WB_REMOVE:
         return removeSource();
     case WB_OPTIONS:

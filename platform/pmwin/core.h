@@ -116,6 +116,7 @@ struct Window {
     HWND titleBar = 0;
     bool dismissed = false;
     ULONG result = 0;
+    void *runData = nullptr; // the window system's own dialogs: their run's state
 
     std::unique_ptr<ListData> list; // ListBox controls and list windows
     std::unique_ptr<HelpData> help; // help instances

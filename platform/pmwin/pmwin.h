@@ -271,6 +271,38 @@ PMAPI BOOL WinDestroyHelpInstance(HWND hwndHelpInstance);
  * (0: none any more); HWND_DESKTOP: those that find no other instance. */
 PMAPI BOOL WinAssociateHelpInstance(HWND hwndHelpInstance, HWND hwndApp);
 
+/* The file dialog: the window system's own dialog (template PMFILE_WINDOW)
+ * for choosing a file to open. It lists a directory, its subdirectories
+ * first (each ending in "/", ".." on top) and then its files, names
+ * beginning with "." left out; selecting an item puts its name in the
+ * entry field, Enter or a double click on a directory goes into it and on
+ * a file chooses it. OK chooses the file the field names (relative to the
+ * directory listed, or absolute), goes into it when it is a directory, and
+ * says so in the status line when there is no such file. Scripts drive it
+ * like any dialog. */
+#define PMFILE_MAXPATH 4096 /* longest path, its NUL included */
+typedef struct _FILEDLG {
+    ULONG cbSize;                    /* sizeof(FILEDLG) */
+    ULONG lReturn;                   /* DID_OK: chosen; DID_CANCEL: not */
+    PCSZ pszTitle;                   /* the dialog's title (NULL: "Open") */
+    char szFullFile[PMFILE_MAXPATH]; /* in: a directory to list, or a file in
+                                        the one to list ("": the current
+                                        directory); out: the file chosen,
+                                        an absolute path */
+} FILEDLG;
+#define PMFILE_WINDOW 60100u  /* template id of the file dialog */
+#define PMFILE_DIRECTORY 101u /* its controls: the directory listed, */
+#define PMFILE_LIST 102u      /* the list of its entries, */
+#define PMFILE_NAME 103u      /* the entry field of the name, */
+#define PMFILE_STATUS 104u    /* the status line, */
+#define PMFILE_OK 1u          /* OK */
+#define PMFILE_CANCEL 2u      /* and Cancel (Escape too) */
+/* Runs the file dialog, owned by hwndOwner (hwndParent: HWND_DESKTOP).
+ * TRUE once it ran, the outcome in pfild->lReturn and pfild->szFullFile;
+ * FALSE when pfild is NULL or its cbSize too small, or the dialog could not
+ * run (no presenter can show it, a script failed). */
+PMAPI BOOL WinFileDlg(HWND hwndParent, HWND hwndOwner, FILEDLG *pfild);
+
 /* ---- Extensions of this kit (no Presentation Manager counterpart). ---- */
 
 /* Hands a module's resource script (dialog templates, string table, help

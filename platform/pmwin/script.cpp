@@ -109,7 +109,7 @@ std::string_view word(std::string_view &rest) {
     return w;
 }
 
-/* A dialog: its template id, or "help" for the help window. */
+/* A dialog: its template id, "help" for the help window or "file" for the file dialog. */
 std::optional<ULONG> dialogId(std::string_view w);
 
 std::optional<ULONG> number(std::string_view w) {
@@ -124,6 +124,7 @@ std::optional<ULONG> number(std::string_view w) {
 
 std::optional<ULONG> dialogId(std::string_view w) {
     if (w == "help") return PMHELP_WINDOW;
+    if (w == "file") return PMFILE_WINDOW;
     return number(w);
 }
 

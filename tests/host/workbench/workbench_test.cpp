@@ -114,6 +114,31 @@ TEST_F(Workbench, BuildsTagsMessagesAndShowsTheirFilesAtTheirLines) {
     EXPECT_EQ(cmd.out, "/Od /G2 src/main.c\n") << cmd.err;
 }
 
+// Add File... adds the file chosen in the file dialog: one below the project's
+// directory by its name from there, one elsewhere by its full path; Cancel adds nothing.
+TEST_F(Workbench, AddFileAddsTheFileChosen) {
+    dir.file("lib/extra.c");
+    const fs::path outside = fs::canonical(dir.path()).parent_path() /
+                             ("quelt-outside-" + std::to_string(getpid()) + ".c");
+    std::ofstream(outside) << "int w;\n";
+    const std::string project = fs::canonical(dir.path()).string();
+    Ran r =
+        session("click 3000 3005\nexpect 60100 101 text " + project +
+                "\ntext 60100 103 lib/extra.c\nclick 60100 1\n"
+                "expect 3000 3001 item 3 lib/extra.c\nexpect 3000 3040 contains added lib/extra.c\n"
+                "click 3000 3005\nescape 60100\nexpect 3000 3001 count 3\n"
+                "click 3000 3005\ntext 60100 103 " +
+                outside.string() + "\nclick 60100 1\nexpect 3000 3001 item 4 " + outside.string() +
+                "\nescape 3000\n");
+    fs::remove(outside);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Ran ini = runShell(std::string("'") + fs::path(RC2INI_BIN).parent_path().string() +
+                       "/ini2rc' hello.prj.ini");
+    EXPECT_NE(ini.out.find("\"src/main.c;src/util.c;lib/extra.c;" + outside.string() + "\""),
+              std::string::npos)
+        << ini.out;
+}
+
 TEST_F(Workbench, AddsAndRemovesSourcesInTheSettingsProfile) {
     Ran r = session("text 3000 3002 src/new.c\nclick 3000 3003\n"
                     "expect 3000 3001 item 3 src/new.c\nexpect 3000 3001 selected 3\n"

@@ -145,11 +145,26 @@ void choose(HWND dlg, std::string name) {
     WinDismissDlg(dlg, DID_OK);
 }
 
+// Over the middle of the window that owns it (without one, of the screen), on the screen.
+void placeOverOwner(Window &dlg) {
+    RECTL area{};
+    WinQueryWindowRect(HWND_DESKTOP, &area);
+    const Window *owner = dlg.owner != HWND_DESKTOP ? findWindow(dlg.owner) : nullptr;
+    const RECTL over = owner ? owner->rect : area;
+    const LONG cx = dlg.rect.xRight - dlg.rect.xLeft, cy = dlg.rect.yTop - dlg.rect.yBottom;
+    const LONG x = std::clamp<LONG>(over.xLeft + (over.xRight - over.xLeft - cx) / 2, area.xLeft,
+                                    std::max<LONG>(area.xLeft, area.xRight - cx));
+    const LONG y = std::clamp<LONG>(over.yBottom + (over.yTop - over.yBottom - cy) / 2,
+                                    area.yBottom, std::max<LONG>(area.yBottom, area.yTop - cy));
+    WinSetWindowPos(dlg.hwnd, HWND_TOP, x, y, 0, 0, SWP_MOVE);
+}
+
 MRESULT FileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_INITDLG: {
         FileRun *run = static_cast<FileRun *>(PVOIDFROMMP(mp2));
         findWindow(hwnd)->runData = run;
+        placeOverOwner(*findWindow(hwnd));
         if (run->out->pszTitle) WinSetWindowText(hwnd, run->out->pszTitle);
         list(hwnd, run->dir);
         setText(hwnd, PMFILE_NAME, run->firstName);

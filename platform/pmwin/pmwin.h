@@ -95,6 +95,15 @@ typedef struct _RECTL {
 #define MLS_VSCROLL 0x0004u
 #define MLS_HSCROLL 0x0008u
 #define MLS_READONLY 0x0010u /* the program sets the text; a person only reads and selects */
+/* Kit extension, control styles: the control follows its dialog's size. A
+ * dialog with one of them can be made larger by a person, never smaller
+ * than its template (presenters that show real windows); each such control
+ * moves with the dialog's right or lower edge, or grows with its width or
+ * height, by as much as the dialog grew. */
+#define PMS_FOLLOWRIGHT 0x00200000u
+#define PMS_FOLLOWBOTTOM 0x00400000u
+#define PMS_GROWWIDTH 0x00800000u
+#define PMS_GROWHEIGHT 0x01000000u
 
 /* Dialog results and command ids. */
 #define DID_OK 1u

@@ -223,6 +223,9 @@ std::string enterItem(HWND list);              // LN_ENTER on the selected item
 /* The F1 key in dialog dlg with the focus on control focus (0: none): the
  * dialog gets the help request (WM_HELP, the control's id in mp1). */
 std::string help(HWND dlg, HWND focus);
+/* A person made the dialog's frame cx by cy pixels (its top-left corner
+ * stays): the core's rectangle follows, for what is placed beside it. */
+std::string resized(HWND dlg, LONG cx, LONG cy);
 
 /* A list box's items as the core holds them. listGeneration changes with
  * every change to the items but an append at the end. */

@@ -58,6 +58,10 @@ constexpr NamedStyle kStyles[] = {
     {"MLS_VSCROLL", MLS_VSCROLL},
     {"MLS_HSCROLL", MLS_HSCROLL},
     {"MLS_READONLY", MLS_READONLY},
+    {"PMS_FOLLOWRIGHT", PMS_FOLLOWRIGHT},
+    {"PMS_FOLLOWBOTTOM", PMS_FOLLOWBOTTOM},
+    {"PMS_GROWWIDTH", PMS_GROWWIDTH},
+    {"PMS_GROWHEIGHT", PMS_GROWHEIGHT},
 };
 
 enum class Tok { Word, Number, String, Comma, Bar, End };

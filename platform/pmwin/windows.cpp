@@ -454,6 +454,14 @@ std::string help(HWND hwnd, HWND focus) {
     return {};
 }
 
+std::string resized(HWND hwnd, LONG cx, LONG cy) {
+    Window *d = openDialog(hwnd);
+    if (!d) return "no such dialog";
+    d->rect.xRight = d->rect.xLeft + cx;
+    d->rect.yBottom = d->rect.yTop - cy;
+    return {};
+}
+
 std::string selectText(HWND hwnd, LONG anchor, LONG cursor) {
     Window *w = controlOrNull(hwnd);
     if (!w || w->control != ControlKind::Editor) return "no such editor";

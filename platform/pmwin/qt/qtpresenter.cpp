@@ -367,14 +367,40 @@ QRect controlRect(const DialogUnits &du, const ControlTemplate &c, LONG dlgHeigh
 }
 
 // A dialog's frame: the template's size, so no sizing and no maximize
-// button whatever its border (its controls do not move with the frame);
-// minimize only where the frame flags give it.
-Qt::WindowFlags frameFlags(ULONG style) {
+// button whatever its border (its controls do not move with the frame),
+// unless controls follow its size (sizable); minimize only where the frame
+// flags give it.
+Qt::WindowFlags frameFlags(ULONG style, bool sizable) {
     Qt::WindowFlags f =
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     if (style & FCF_SYSMENU) f |= Qt::WindowSystemMenuHint;
     if (style & FCF_MINBUTTON) f |= Qt::WindowMinimizeButtonHint;
+    if (sizable) f |= Qt::WindowMaximizeButtonHint;
     return f;
+}
+
+constexpr ULONG kFollowSize = PMS_FOLLOWRIGHT | PMS_FOLLOWBOTTOM | PMS_GROWWIDTH | PMS_GROWHEIGHT;
+
+// A control that follows its dialog's size: where the template puts it, and how.
+struct Follower {
+    QPointer<QWidget> widget;
+    QRect base;
+    ULONG style;
+};
+
+// Each follower's place once the dialog's client area, base at the template's
+// size, is size.
+void follow(const std::vector<Follower> &followers, QSize base, QSize size) {
+    const int dx = size.width() - base.width(), dy = size.height() - base.height();
+    for (const Follower &f : followers) {
+        if (!f.widget) continue;
+        QRect r = f.base;
+        if (f.style & PMS_FOLLOWRIGHT) r.translate(dx, 0);
+        if (f.style & PMS_FOLLOWBOTTOM) r.translate(0, dy);
+        if (f.style & PMS_GROWWIDTH) r.setWidth(r.width() + dx);
+        if (f.style & PMS_GROWHEIGHT) r.setHeight(r.height() + dy);
+        f.widget->setGeometry(r);
+    }
 }
 
 // The title bar's height where no window manager's is known (offscreen,
@@ -421,8 +447,16 @@ class QtPresenter final : public pmwin::Presenter {
         name(win, dlg, QStringLiteral("dlg-%1").arg(t.id));
         win->setFont(font_);
         win->setWindowTitle(fromCore(pmwin::state(dlg)));
-        win->setWindowFlags(frameFlags(t.style));
-        win->setFixedSize(du_.width(t.cx), du_.height(t.cy));
+        const bool sizable = std::any_of(t.controls.begin(), t.controls.end(),
+                                         [](const auto &c) { return c.style & kFollowSize; });
+        const QSize size(du_.width(t.cx), du_.height(t.cy));
+        win->setWindowFlags(frameFlags(t.style, sizable));
+        if (sizable) {
+            win->setMinimumSize(size);
+            win->resize(size);
+        } else {
+            win->setFixedSize(size);
+        }
         win->noDefault = std::none_of(t.controls.begin(), t.controls.end(), [](const auto &c) {
             return c.kind == ControlKind::PushButton && (c.style & BS_DEFAULT);
         });
@@ -438,12 +472,14 @@ class QtPresenter final : public pmwin::Presenter {
         };
         views_[dlg] = {win, ControlKind::Label, false, {}};
         std::vector<QWidget *> behind;
+        auto followers = std::make_shared<std::vector<Follower>>();
         for (size_t i = 0; i < t.controls.size() && i < controls.size(); ++i) {
             const ControlTemplate &c = t.controls[i];
             const KindView &v = viewOf(c.kind);
             QWidget *w = v.make(c, controls[i], win);
             name(w, controls[i], QStringLiteral("ctl-%1").arg(c.id));
             w->setGeometry(controlRect(du_, c, t.cy));
+            if (c.style & kFollowSize) followers->push_back({w, w->geometry(), c.style});
             // Tab reaches only the template's tab stops; a click focuses any.
             if (w->focusPolicy() != Qt::NoFocus)
                 w->setFocusPolicy((c.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
@@ -455,6 +491,15 @@ class QtPresenter final : public pmwin::Presenter {
         }
         for (QWidget *w : behind)
             w->lower();
+        if (sizable)
+            win->onResize = [this, dlg, followers, size](QSize now) {
+                follow(*followers, size, now);
+                // The margins known so far: a resize may come while Qt shows
+                // the window, where frame() must not wait for the manager.
+                const QMargins m = measured_ ? frame_ : QMargins(0, kUnknownTitleBar, 0, 0);
+                pmwin::resized(dlg, now.width() + m.left() + m.right(),
+                               now.height() + m.top() + m.bottom());
+            };
         ownBy(win, owner);
         placeWindow(dlg);
     }

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 
 #include <algorithm>
 
@@ -74,6 +75,11 @@ MirrorRadioButton::MirrorRadioButton(const QString &text, QWidget *parent)
 
 DialogWindow::DialogWindow() : QDialog(nullptr) {
     setModal(false);
+}
+
+void DialogWindow::resizeEvent(QResizeEvent *event) {
+    QDialog::resizeEvent(event);
+    if (onResize) onResize(event->size());
 }
 
 void DialogWindow::reject() {

@@ -91,6 +91,8 @@ class DialogWindow : public QDialog {
     std::function<bool(QWidget *from, bool next)> onArrow;
     // F1, with the control that has the focus (null: none).
     std::function<void(QWidget *focus)> onHelp;
+    // The window's client area has a new size.
+    std::function<void(QSize size)> onResize;
 
     void reject() override;
 
@@ -106,6 +108,7 @@ class DialogWindow : public QDialog {
 
   protected:
     bool focusNextPrevChild(bool next) override;
+    void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

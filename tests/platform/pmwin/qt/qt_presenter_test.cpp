@@ -73,6 +73,14 @@ BEGIN
     CONTROL 61, MLE, "", 5, 30, 60, 40, MLS_BORDER | MLS_VSCROLL
     CONTROL 62, MLE, "", 80, 30, 60, 40, MLS_BORDER | MLS_HSCROLL
 END
+DLGTEMPLATE 70
+DIALOG "Sizable", 0, 0, 150, 80, FCF_TITLEBAR | FCF_SYSMENU
+BEGIN
+    CONTROL 1, PUSHBUTTON, "OK", 8, 7, 35, 13, BS_DEFAULT
+    CONTROL 71, MLE, "", 5, 30, 100, 40, MLS_BORDER | PMS_GROWWIDTH | PMS_GROWHEIGHT
+    CONTROL 72, PUSHBUTTON, "Right", 110, 60, 35, 13, PMS_FOLLOWRIGHT
+    CONTROL 73, PUSHBUTTON, "Low", 50, 7, 35, 13, PMS_FOLLOWBOTTOM
+END
 )";
 
 HMODULE module() {
@@ -281,6 +289,49 @@ TEST_F(QtPresenter, DialogFramesHaveTheTemplatesFixedSize) {
         WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, recordingProc, module(), row.tmpl, nullptr);
         EXPECT_TRUE(steps.done());
     }
+}
+
+// A dialog with controls that follow its size can be made larger, not
+// smaller: those controls move with the right or lower edge or grow with the
+// width or height; the others stay where the template puts them; the core's
+// rectangle of the dialog takes the new size.
+TEST_F(QtPresenter, ControlsThatFollowTheSizeMakeADialogSizable) {
+    Steps steps({[&] {
+        const HWND dlg = openDialog(70);
+        QWidget *win = widgetOf(dlg);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
+        const QSize size(150 * 7 / 4, 80 * 14 / 8);
+        EXPECT_EQ(win->size(), size);
+        EXPECT_EQ(win->minimumSize(), size);
+        EXPECT_GT(win->maximumSize().width(), size.width());
+        EXPECT_TRUE(win->windowFlags() & Qt::WindowMaximizeButtonHint);
+        QWidget *ok = widgetOf(WinWindowFromID(dlg, 1)), *mle = widgetOf(WinWindowFromID(dlg, 71)),
+                *right = widgetOf(WinWindowFromID(dlg, 72)),
+                *low = widgetOf(WinWindowFromID(dlg, 73));
+        const QRect okAt = ok->geometry(), mleAt = mle->geometry(), rightAt = right->geometry(),
+                    lowAt = low->geometry();
+        const RECTL before = pmwin::state(dlg).rect;
+        win->resize(size + QSize(60, 30));
+        QCoreApplication::processEvents();
+        // The core's frame follows, its top-left corner kept (no window
+        // manager here: no side edges).
+        const RECTL after = pmwin::state(dlg).rect;
+        EXPECT_EQ(after.xLeft, before.xLeft);
+        EXPECT_EQ(after.yTop, before.yTop);
+        EXPECT_EQ(after.xRight - after.xLeft, before.xRight - before.xLeft + 60);
+        EXPECT_EQ(after.yTop - after.yBottom, before.yTop - before.yBottom + 30);
+        EXPECT_EQ(ok->geometry(), okAt);
+        EXPECT_EQ(mle->geometry(), mleAt.adjusted(0, 0, 60, 30));
+        EXPECT_EQ(right->geometry(), rightAt.translated(60, 0));
+        EXPECT_EQ(low->geometry(), lowAt.translated(0, 30));
+        win->resize(size - QSize(20, 20)); // refused: the template's size is the least
+        QCoreApplication::processEvents();
+        EXPECT_EQ(win->size(), size);
+        EXPECT_EQ(mle->geometry(), mleAt);
+        pmwin::escape(dlg);
+    }});
+    WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, recordingProc, module(), 70, nullptr);
+    EXPECT_TRUE(steps.done());
 }
 
 // How many rows of an image hold ink (pixels much darker than the field).

@@ -210,6 +210,13 @@ bool examineFile(int fd, OpenProfile &p, size_t &size, std::string &err) {
         err = path + ": too large for a profile";
         return false;
     }
+    // An empty file is an empty profile; a file of the system's own (in /proc, /sys) says it
+    // is empty and yet has bytes to read, and is none.
+    char first;
+    if (st.st_size == 0 && ::pread(fd, &first, 1, 0) == 1) {
+        err = path + ": not a profile (its size is unknown: a file the system makes as it is read)";
+        return false;
+    }
     p.mode = st.st_mode & 07777;
     p.uid = st.st_uid;
     p.gid = st.st_gid;

@@ -739,6 +739,17 @@ TEST_F(Ini2rc, RefusesDamagedAndMissingProfiles) {
     EXPECT_FALSE(fs::exists(dir / "missing.ini"));
     EXPECT_EQ(run(program("ini2rc"), {}).status, 1);
     EXPECT_EQ(run(program("ini2rc"), {"?"}).status, 0);
+    // A file that says it is empty but has bytes (the system's own, made as it is read)
+    // is no empty profile; a truly empty file is one.
+    r = ini2rc("/proc/self/status");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("/proc/self/status: not a profile (its size is unknown"),
+              std::string::npos)
+        << r.err;
+    writeFile(ini, "");
+    r = ini2rc(ini);
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // Messages name the files as the command line named them: a relative name stays relative,

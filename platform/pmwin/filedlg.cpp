@@ -4,7 +4,8 @@
 // so that presenters, scripts and snapshots treat it like any other dialog.
 // Its run keeps the directory listed and the caller's FILEDLG in a FileRun
 // that the dialog window points to (runData) while it runs. Its texts are
-// the host's file names: code page 1208, UTF-8.
+// the host's file names: code page 1208, UTF-8. The name field comes first
+// in tab order, so that it has the keyboard as the dialog opens.
 #include "core.h"
 #include "resources.h"
 
@@ -24,11 +25,11 @@ const char kFileScript[] = R"(
 DLGTEMPLATE 60100 CODEPAGE 1208
 DIALOG "Open", 0, 0, 260, 210, FCF_TITLEBAR | FCF_SYSMENU
 BEGIN
+    CONTROL 0, LTEXT, "File name:", 6, 42, 44, 8
+    CONTROL 103, ENTRYFIELD, "", 54, 42, 198, 9, ES_AUTOSCROLL | ES_MARGIN | WS_GROUP | WS_TABSTOP
     CONTROL 0, LTEXT, "Directory:", 6, 196, 44, 8
     CONTROL 101, LTEXT, "", 52, 196, 202, 8
     CONTROL 102, LISTBOX, "", 6, 58, 248, 134, WS_GROUP | WS_TABSTOP
-    CONTROL 0, LTEXT, "File name:", 6, 42, 44, 8
-    CONTROL 103, ENTRYFIELD, "", 54, 42, 198, 9, ES_AUTOSCROLL | ES_MARGIN | WS_GROUP | WS_TABSTOP
     CONTROL 104, LTEXT, "", 6, 26, 248, 8
     CONTROL 1, PUSHBUTTON, "OK", 6, 7, 40, 13, BS_DEFAULT | WS_GROUP | WS_TABSTOP
     CONTROL 2, PUSHBUTTON, "Cancel", 52, 7, 40, 13, WS_TABSTOP

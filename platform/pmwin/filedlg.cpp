@@ -5,7 +5,9 @@
 // Its run keeps the directory listed and the caller's FILEDLG in a FileRun
 // that the dialog window points to (runData) while it runs. Its texts are
 // the host's file names: code page 1208, UTF-8. The name field comes first
-// in tab order, so that it has the keyboard as the dialog opens.
+// in tab order, so that it has the keyboard as the dialog opens. Its help
+// panel is in help table 400 of its own module, where a help instance that
+// asks each dialog's module (module 0, as the workbench's) finds it.
 #include "core.h"
 #include "resources.h"
 
@@ -33,6 +35,27 @@ BEGIN
     CONTROL 104, LTEXT, "", 6, 26, 248, 8
     CONTROL 1, PUSHBUTTON, "OK", 6, 7, 40, 13, BS_DEFAULT | WS_GROUP | WS_TABSTOP
     CONTROL 2, PUSHBUTTON, "Cancel", 52, 7, 40, 13, WS_TABSTOP
+END
+HELPTABLE 400
+BEGIN
+    HELPITEM 60100, 401, 60100
+END
+HELPSUBTABLE 401
+BEGIN
+END
+HELPPANEL 60100, "Choosing a file"
+BEGIN
+    "The directory above, its entries in the list: \"..\" (the"
+    "directory it is in), its subdirectories, each ending in \"/\","
+    "then its files. Names beginning with \".\" are left out."
+    ""
+    "Selecting an entry puts its name in File name. Enter or a double"
+    "click on a directory goes into it, on a file chooses it."
+    ""
+    "File name: a name in the directory listed, or a path from \"/\"."
+    "OK chooses that file, or goes into it when it is a directory;"
+    "the line above OK says when there is no such file. Cancel (or"
+    "Escape) chooses nothing."
 END
 )";
 static_assert(PMFILE_WINDOW == 60100 && PMFILE_DIRECTORY == 101 && PMFILE_LIST == 102 &&

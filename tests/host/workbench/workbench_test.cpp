@@ -259,7 +259,9 @@ TEST_F(Workbench, HelpShowsThePanelOfEveryWindow) {
                     "expect help 101 text Preprocessor Options\n"
                     "expect help 100 contains Checked: /EP.\nclick 700 2\n"
                     "help 257\nexpect help 100 contains it is /Ot /G2.\n"
-                    "click help 2\nclick 257 2\nescape 3000\n");
+                    "click help 2\nclick 257 2\n"
+                    "click 3000 3005\nhelp file\nexpect help 101 text Choosing a file\n"
+                    "click help 2\nescape file\nescape 3000\n");
     EXPECT_EQ(r.status, 0) << r.err;
 }
 

@@ -80,6 +80,15 @@ void expectSame(HINI h, const Model &m, const std::string &when) {
     }
 }
 
+// Closes h (written to ini) and reads the file again, read-only: it must hold the model.
+void expectSameAfterReopen(HINI h, const std::string &ini, const Model &m) {
+    ASSERT_TRUE(PrfCloseProfile(h));
+    h = PmOpenProfile(0, ini.c_str(), PRF_OPEN_READONLY, nullptr, 0);
+    ASSERT_NE(h, NULLHANDLE);
+    expectSame(h, m, "after the reopen");
+    PrfCloseProfile(h);
+}
+
 TEST(ProfileModel, AgreesWithAPlainModelThroughWritesDeletionsAndAReopen) {
     TempDir dir;
     const std::string ini = dir / "model.ini";
@@ -117,11 +126,7 @@ TEST(ProfileModel, AgreesWithAPlainModelThroughWritesDeletionsAndAReopen) {
         if (step % 15000 == 14999) expectSame(h, m, "step " + std::to_string(step));
     }
     expectSame(h, m, "before the close");
-    ASSERT_TRUE(PrfCloseProfile(h));
-    h = PmOpenProfile(0, ini.c_str(), PRF_OPEN_READONLY, nullptr, 0);
-    ASSERT_NE(h, NULLHANDLE);
-    expectSame(h, m, "after the reopen");
-    PrfCloseProfile(h);
+    expectSameAfterReopen(h, ini, m);
 }
 
 // Writes only, many of them again to a key written before, and nothing read before the
@@ -140,11 +145,7 @@ TEST(ProfileModel, RepeatedWritesWithoutReadsAgreeWithTheModel) {
         ASSERT_TRUE(PrfWriteProfileString(h, app.c_str(), key.c_str(), v.c_str()));
         m.put(app, key, v);
     }
-    ASSERT_TRUE(PrfCloseProfile(h));
-    h = PmOpenProfile(0, ini.c_str(), PRF_OPEN_READONLY, nullptr, 0);
-    ASSERT_NE(h, NULLHANDLE);
-    expectSame(h, m, "after the reopen");
-    PrfCloseProfile(h);
+    expectSameAfterReopen(h, ini, m);
 }
 
 // A few keys written again and again, at once and in turns, with and without
@@ -188,11 +189,7 @@ TEST(ProfileModel, KeysRewrittenAgainAndAgainAgreeWithTheModel) {
             }
         }
         expectSame(h, m, "before the close");
-        ASSERT_TRUE(PrfCloseProfile(h));
-        h = PmOpenProfile(0, ini.c_str(), PRF_OPEN_READONLY, nullptr, 0);
-        ASSERT_NE(h, NULLHANDLE);
-        expectSame(h, m, "after the reopen");
-        PrfCloseProfile(h);
+        expectSameAfterReopen(h, ini, m);
     }
 }
 

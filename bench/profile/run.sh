@@ -63,10 +63,11 @@ t3=$(ms)
 echo "20 writers into a 10k profile: at once $((t1 - t0)) ms ($landed of 20 keys landed), one after another $((t3 - t2)) ms"
 
 # Keys rewritten in one open: the peak resident size must not grow with the
-# number of writes (10,000 against 1,000,000 and 5,000,000).
+# number of writes (10,000 against 1,000,000 and 5,000,000; never read:
+# bounded once past a million records, 5,000,000 against 20,000,000).
 echo "== keys rewritten in one open"
-for kind in one turns; do
-    for n in 10000 1000000 5000000; do
+for kind in one turns unread; do
+    for n in 10000 1000000 5000000 $([[ $kind == unread ]] && echo 20000000); do
         rm -f rewrite.ini
         "$bin/profile_rewrite_bench" rewrite.ini "$n" "$kind"
     done

@@ -331,6 +331,7 @@ bool Profile::put(std::string_view app, std::string_view key, std::string_view v
         a = lastApp_ = appendApp(arena_.add(app.data(), app.size()), uint16_t(app.size()));
     appendKey(a, arena_.addKey(key, value), uint16_t(key.size()), uint16_t(value.size()));
     lastPut_ = uint32_t(keys_.size() - 1);
+    if (indexed_ == 0 && keys_.size() >= squeezeAt_) squeezeRecords();
     return true;
 }
 
@@ -414,6 +415,40 @@ void Profile::mergeRepeats() {
     }
     unique_ = keys_.size();
     compactIfWasteful();
+}
+
+// A profile only written (no index refers to record numbers): its repeats merged, then,
+// when that left many records dead, a fresh array of the live ones in their order. The
+// next squeeze comes once the records have doubled, or grown fivefold where this one
+// found few repeats (a profile of many keys, rc2ini's as a rule, pays little for it).
+// Without memory for it the profile stays as it is: the write that asked is done either way.
+void Profile::squeezeRecords() {
+    size_t grow = 1;
+    try {
+        mergeRepeats();
+        size_t live = 0;
+        for (size_t k = 0; k < keys_.size(); ++k)
+            live += keys_[k].live();
+        grow = live * 2 <= keys_.size() ? 1 : 4;
+        if (grow == 1) {
+            ChunkedVector<KeyRecord> keys;
+            ChunkedVector<uint32_t, 19> hashes;
+            keys.reserve(live);
+            hashes.reserve(live);
+            for (size_t k = 0; k < keys_.size(); ++k)
+                if (keys_[k].live()) {
+                    keys.push_back(keys_[k]);
+                    hashes.push_back(keyHashes_[k]);
+                }
+            keys_ = std::move(keys);
+            keyHashes_ = std::move(hashes);
+            unique_ = keys_.size();
+            lastKey_ = lastPut_ = kNone;
+            keysOfValid_ = false;
+        }
+    } catch (const std::bad_alloc &) {
+    }
+    squeezeAt_ = keys_.size() + std::max(kSqueezeFirst, grow * keys_.size());
 }
 
 void Profile::killKey(uint32_t k) {
@@ -531,6 +566,7 @@ void Profile::clearEntries() {
     liveBytes_ = deadBytes_ = 0;
     lastKey_ = lastApp_ = lastPut_ = kNone;
     keysOfValid_ = false;
+    squeezeAt_ = kSqueezeFirst;
 }
 
 // ---- Reading ----

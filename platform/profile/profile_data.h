@@ -12,7 +12,9 @@
  * builds it; a key written twice is merged into its first record then, or
  * when the profile is written out. A key written again at once, or once the
  * index is there, takes the new value in its own record instead, so that one
- * key rewritten again and again in one open costs no more memory than one.
+ * key rewritten again and again in one open costs no more memory than one;
+ * a profile only written, whose records double (past a million), has its
+ * repeats merged and its dead records dropped.
  * Deleted entries stay in the arrays as dead records that the next encode
  * skips.
  *
@@ -212,6 +214,7 @@ class Profile {
     void merge(uint32_t k, uint32_t into);
     uint32_t keyToRewrite(uint32_t app, std::string_view key);
     void rewrite(uint32_t k, const char *name, uint16_t valueLength);
+    void squeezeRecords();
     void syncIndex();
     void mergeRepeats();
     void killKey(uint32_t k);
@@ -239,6 +242,11 @@ class Profile {
     uint32_t lastKey_ = kNone;
     uint32_t lastApp_ = kNone;
     uint32_t lastPut_ = kNone; // the record the last write made or rewrote
+    // A profile only written: the records at which its repeats are merged and its dead
+    // records dropped (squeezeRecords), so that writes of a few keys in turn cannot grow
+    // it without end before the close.
+    static constexpr size_t kSqueezeFirst = size_t(1) << 20; // 16 MiB of records
+    size_t squeezeAt_ = kSqueezeFirst;
     // keysOf: every key number grouped by application (a counting sort),
     // made when asked for after keys were added.
     LargeVector<uint32_t> keysOf_, keysOfStart_;

@@ -193,4 +193,26 @@ TEST(ProfileModel, KeysRewrittenAgainAndAgainAgreeWithTheModel) {
     }
 }
 
+// Only writes, more than a million of them, mostly to six keys in turn and now and then
+// to a new one: the profile merges its repeats and drops its dead records on the way
+// (past a million records), and still gives the model's keys in their first order and
+// the last values, before and after a reopen.
+TEST(ProfileModel, AMillionWritesOfAFewKeysAgreeWithTheModel) {
+    TempDir dir;
+    const std::string ini = dir / "million.ini";
+    Model m;
+    HINI h = PrfOpenProfile(0, ini.c_str());
+    ASSERT_NE(h, NULLHANDLE);
+    for (int step = 0; step < 1200000; ++step) {
+        const std::string app = "App" + std::to_string(step % 2);
+        const std::string key =
+            step % 10000 == 0 ? "New" + std::to_string(step) : "Key" + std::to_string(step % 3);
+        const std::string v = std::to_string(step);
+        ASSERT_TRUE(PrfWriteProfileString(h, app.c_str(), key.c_str(), v.c_str()));
+        m.put(app, key, v);
+    }
+    expectSame(h, m, "before the close");
+    expectSameAfterReopen(h, ini, m);
+}
+
 } // namespace

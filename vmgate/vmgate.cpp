@@ -212,9 +212,16 @@ void drop_name_after_session() {
     if (relay_deleted) remove_session_dir(); /* a DOS session's directory goes with it */
 }
 
-/* Closes the relay file and deletes its name; the delete's result. */
+/* Closes the relay file and deletes its name; the delete's result. A name
+   taken over between the check and the delete of drop_name_after_session
+   deletes the other file, and the relay file lives on under the name it was
+   given: still linked at the close, it is emptied, so none of the output
+   stays behind in it. Async-signal-safe. */
 int close_and_delete(int *closed) {
     int deleted = delete_relay_name();
+    struct stat held;
+    if (relay_deleted && handle >= 0 && fstat(handle, &held) == 0 && held.st_nlink > 0)
+        (void)!ftruncate(handle, 0);
     *closed = handle < 0 ? EBADF : (close(handle) == 0 ? 0 : errno);
     handle = -1;
     return deleted;

@@ -413,7 +413,12 @@ void write_out_file(const char *inFile, const char *outFile) {
         for (int k = 0; k < 3; ++k)
             out.line(fields[k], lengths[k]);
         if (!PrfWriteProfileString(hINI, entry.pszApp, entry.pszKey, entry.pszData)) {
+            // The fields fit (copy_field checked them): what is left to fail is memory.
             out.say("%s", kMessages[MsgWriteError]);
+            out.flush();
+            std::fflush(stdout);
+            std::fprintf(stderr, "rc2ini: %s: not enough memory for the entry of line %lu\n",
+                         outFile, lineNo);
             failed = writeFailed = true;
             break;
         }

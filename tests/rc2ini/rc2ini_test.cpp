@@ -394,6 +394,36 @@ TEST_F(Rc2ini, LineBeyondMemoryIsAReadError) {
     EXPECT_EQ(ini2rc(ini).out, head); // written before the failure, kept
 }
 
+// Entries beyond the memory a program may take (60 MB of values under a 48 MiB address
+// space): the write that finds none stops the run with "Profile write error." and the
+// reason on standard error; the entries written before are kept in a whole profile.
+TEST_F(Rc2ini, EntriesBeyondMemoryAreAWriteErrorWithTheReason) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit stops the sanitizer runtime itself";
+#endif
+    {
+        std::ofstream out(rc, std::ios::binary);
+        const std::string value(60000, 'x');
+        for (int i = 0; i < 1000; ++i)
+            out << "\"A\" \"K" << i << "\" \"" << value << "\"\n";
+    }
+    RunResult r = rc2ini(ini, rc, [] {
+        struct rlimit lim = {48u << 20, 48u << 20};
+        ::setrlimit(RLIMIT_AS, &lim);
+    });
+    fs::remove(rc);
+    EXPECT_EQ(r.status, 1);
+    const std::string tail = "Profile write error.\n" + done(1);
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    EXPECT_NE(r.err.find("rc2ini: " + ini + ": not enough memory for the entry of line "),
+              std::string::npos)
+        << r.err;
+    RunResult listed = ini2rc(ini);
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out.rfind("\"A\" \"K0\" ", 0), 0u);
+}
+
 // A profile too large for the memory a program may take (here a sparse 1 GiB file) is refused
 // with that reason by rc2ini and ini2rc alike, never an abort, and left as it was.
 TEST_F(Rc2ini, ProfileBeyondMemoryIsRefused) {

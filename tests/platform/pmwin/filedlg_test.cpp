@@ -79,8 +79,8 @@ TEST_F(FileDialog, ChoosesAFileAsAPersonDoes) {
          "", DID_CANCEL, ""},
         {"started from a file: its directory, its name in the field",
          "expect file 103 text b.h\nclick file 1\n", "b.h", DID_OK, "b.h"},
-        {"started from a directory", "expect file 101 text " + root + "/sub\nescape file\n",
-         "sub", DID_CANCEL, ""},
+        {"started from a directory", "expect file 101 text " + root + "/sub\nescape file\n", "sub",
+         DID_CANCEL, ""},
         {"a path shorter than the start", "text file 103 ../../a.c\nclick file 1\n",
          root + "/sub/deeper", DID_OK, "a.c"},
     };

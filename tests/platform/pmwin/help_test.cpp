@@ -250,6 +250,42 @@ TEST_F(Help, AnOpenWindowMovesOffTheDialogThatAsks) {
     }
 }
 
+// A presenter that keeps which dialogs the core brings in front.
+struct Stacking final : pmwin::Presenter {
+    std::vector<ULONG> raised; // template ids
+    const char *name() const override { return "stacking"; }
+    pmwin::Size screenSize() override {
+        return {pmwin::kHeadlessScreenCx, pmwin::kHeadlessScreenCy};
+    }
+    LONG titleBarHeight() override { return 20; }
+    pmwin::Size dialogSize(const pmwin::DialogTemplate &t) override {
+        return {t.cx * pmwin::kHeadlessUnitCx / 4, t.cy * pmwin::kHeadlessUnitCy / 8};
+    }
+    void dialogCreated(HWND, HWND, const pmwin::DialogTemplate &,
+                       const std::vector<HWND> &) override {}
+    void frameCreated(HWND, const std::string &, HWND) override {}
+    void windowDestroyed(HWND) override {}
+    void changed(HWND h, ULONG what) override {
+        if (what & pmwin::CHG_RAISED) raised.push_back(pmwin::state(h).templateId);
+    }
+    bool canRunDialogs() override { return false; }
+    void runModal(HWND) override {}
+    ULONG messageBox(HWND, const std::string &, const std::string &, ULONG, ULONG) override {
+        return MBID_OK;
+    }
+};
+
+// Every request after the one that opens the help window brings it in front
+// of the other windows (it may have gone behind them); the one that opens it
+// shows it, in front already.
+TEST_F(Help, EachLaterRequestBringsTheWindowForward) {
+    Stacking stacking;
+    pmwin::setPresenter(&stacking);
+    EXPECT_EQ(Run("click 20 280\nclick 20 280\nhelp 20 12\nclick help 2\nclick 20 1"), "");
+    EXPECT_EQ(stacking.raised, (std::vector<ULONG>{PMHELP_WINDOW, PMHELP_WINDOW}));
+    pmwin::setPresenter(&pmwin::headlessPresenter());
+}
+
 TEST_F(Help, WhatCannotWorkFailsCleanly) {
     HELPINIT init = Init(module(), 77);
     EXPECT_EQ(WinCreateHelpInstance(1, &init), 0u);

@@ -324,13 +324,20 @@ class LineReader {
     int err_ = 0;
 };
 
+// The reason of a failure, "rc2ini: " and format's text, on standard error once standard
+// output has taken the transcript so far.
+template <class... Args> void reason(Transcript &out, const char *format, Args... args) {
+    out.flush();
+    std::fflush(stdout);
+    std::fputs("rc2ini: ", stderr);
+    std::fprintf(stderr, format, args...);
+}
+
 // Closes the profile; the reason for a failed write goes to standard error.
 bool close_profile(HINI hINI, Transcript &out) {
     char why[512];
     if (PmCloseProfile(hINI, why, sizeof why)) return true;
-    out.flush();
-    std::fflush(stdout);
-    std::fprintf(stderr, "rc2ini: %s\n", why);
+    reason(out, "%s\n", why);
     return false;
 }
 
@@ -367,8 +374,7 @@ void write_out_file(const char *inFile, const char *outFile) {
     if (ptFile < 0) {
         int why = errno;
         out.say(kMessages[MsgCannotOpenInput], inFile);
-        std::fflush(stdout);
-        std::fprintf(stderr, "rc2ini: %s: %s\n", inFile, std::strerror(why));
+        reason(out, "%s: %s\n", inFile, std::strerror(why));
         stop(out, 1);
     }
 
@@ -377,8 +383,7 @@ void write_out_file(const char *inFile, const char *outFile) {
     HINI hINI = PmOpenProfile(hab, outFile, PRF_OPEN_WRITE, why, sizeof why);
     if (hINI == NULLHANDLE) {
         out.say(kMessages[MsgCannotOpenOutput], outFile);
-        std::fflush(stdout);
-        std::fprintf(stderr, "rc2ini: %s\n", why);
+        reason(out, "%s\n", why);
         ::close(ptFile);
         stop(out, 1);
     }
@@ -415,10 +420,7 @@ void write_out_file(const char *inFile, const char *outFile) {
         if (!PrfWriteProfileString(hINI, entry.pszApp, entry.pszKey, entry.pszData)) {
             // The fields fit (copy_field checked them): what is left to fail is memory.
             out.say("%s", kMessages[MsgWriteError]);
-            out.flush();
-            std::fflush(stdout);
-            std::fprintf(stderr, "rc2ini: %s: not enough memory for the entry of line %lu\n",
-                         outFile, lineNo);
+            reason(out, "%s: not enough memory for the entry of line %lu\n", outFile, lineNo);
             failed = writeFailed = true;
             break;
         }
@@ -438,8 +440,7 @@ void write_out_file(const char *inFile, const char *outFile) {
     }
     if (readErr) {
         out.say(kMessages[MsgReadError], inFile);
-        std::fflush(stdout);
-        std::fprintf(stderr, "rc2ini: %s: %s\n", inFile, std::strerror(readErr));
+        reason(out, "%s: %s\n", inFile, std::strerror(readErr));
         ::close(ptFile);
         stop(out, 1);
     }

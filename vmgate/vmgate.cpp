@@ -192,9 +192,16 @@ bool relay_name_intact() {
 /* Deletes the relay file's name if it is still the relay file's; 0 (also
    when it was deleted before) or the errno of the failure. A relay file
    whose name has been taken over lives on elsewhere: it is emptied, so none
-   of the output stays behind in it. Async-signal-safe. */
+   of the output stays behind in it. So is one still linked after its name
+   was deleted: the name was taken over between the check and the delete of
+   drop_name_after_session, which deleted the other file. Async-signal-safe. */
 int delete_relay_name() {
-    if (relay_deleted) return 0;
+    struct stat held;
+    if (relay_deleted) {
+        if (handle >= 0 && fstat(handle, &held) == 0 && held.st_nlink > 0)
+            (void)!ftruncate(handle, 0);
+        return 0;
+    }
     if (!tempfile[0]) return ENOENT;
     if (!relay_name_intact()) return handle >= 0 && ftruncate(handle, 0) != 0 ? errno : ENOENT;
     if (unlink(tempfile) != 0) return errno;
@@ -212,16 +219,9 @@ void drop_name_after_session() {
     if (relay_deleted) remove_session_dir(); /* a DOS session's directory goes with it */
 }
 
-/* Closes the relay file and deletes its name; the delete's result. A name
-   taken over between the check and the delete of drop_name_after_session
-   deletes the other file, and the relay file lives on under the name it was
-   given: still linked at the close, it is emptied, so none of the output
-   stays behind in it. Async-signal-safe. */
+/* Closes the relay file and deletes its name; the delete's result. */
 int close_and_delete(int *closed) {
     int deleted = delete_relay_name();
-    struct stat held;
-    if (relay_deleted && handle >= 0 && fstat(handle, &held) == 0 && held.st_nlink > 0)
-        (void)!ftruncate(handle, 0);
     *closed = handle < 0 ? EBADF : (close(handle) == 0 ? 0 : errno);
     handle = -1;
     return deleted;

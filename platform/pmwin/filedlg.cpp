@@ -82,11 +82,7 @@ void setText(HWND dlg, ULONG id, const std::string &text) {
 }
 
 std::string textOf(HWND dlg, ULONG id) {
-    std::string text(PMFILE_MAXPATH, '\0');
-    const LONG n =
-        WinQueryWindowText(WinWindowFromID(dlg, id), static_cast<LONG>(text.size()), text.data());
-    text.resize(static_cast<size_t>(std::max<LONG>(n, 0)));
-    return text;
+    return state(WinWindowFromID(dlg, id)).text;
 }
 
 // The directory's entries as the list shows them: ".." (but at the root),
@@ -134,15 +130,8 @@ bool list(HWND dlg, const fs::path &dir) {
 
 std::string selectedItem(HWND dlg) {
     const HWND box = WinWindowFromID(dlg, PMFILE_LIST);
-    const LONG i = LONGFROMMR(WinSendMsg(box, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));
-    if (i < 0) return {};
-    const LONG length = LONGFROMMR(WinSendMsg(box, LM_QUERYITEMTEXTLENGTH, MPFROMLONG(i), 0));
-    if (length <= 0) return {};
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    WinSendMsg(box, LM_QUERYITEMTEXT, MPFROM2SHORT(i, static_cast<USHORT>(text.size())),
-               MPFROMP(text.data()));
-    text.resize(static_cast<size_t>(length));
-    return text;
+    const LONG i = listSelection(box);
+    return i < 0 ? std::string() : listItemText(box, static_cast<size_t>(i));
 }
 
 // OK on name (relative to the directory listed, or absolute): a directory is
@@ -169,18 +158,18 @@ void choose(HWND dlg, std::string name) {
     WinDismissDlg(dlg, DID_OK);
 }
 
-// Over the middle of the window that owns it (without one, of the screen), on the screen.
+// Over the middle of the window that owns it (without one, of the screen);
+// WinSetWindowPos keeps a dialog on the screen.
 void placeOverOwner(Window &dlg) {
-    RECTL area{};
-    WinQueryWindowRect(HWND_DESKTOP, &area);
+    RECTL over{};
     const Window *owner = dlg.owner != HWND_DESKTOP ? findWindow(dlg.owner) : nullptr;
-    const RECTL over = owner ? owner->rect : area;
+    if (owner)
+        over = owner->rect;
+    else
+        WinQueryWindowRect(HWND_DESKTOP, &over);
     const LONG cx = dlg.rect.xRight - dlg.rect.xLeft, cy = dlg.rect.yTop - dlg.rect.yBottom;
-    const LONG x = std::clamp<LONG>(over.xLeft + (over.xRight - over.xLeft - cx) / 2, area.xLeft,
-                                    std::max<LONG>(area.xLeft, area.xRight - cx));
-    const LONG y = std::clamp<LONG>(over.yBottom + (over.yTop - over.yBottom - cy) / 2,
-                                    area.yBottom, std::max<LONG>(area.yBottom, area.yTop - cy));
-    WinSetWindowPos(dlg.hwnd, HWND_TOP, x, y, 0, 0, SWP_MOVE);
+    WinSetWindowPos(dlg.hwnd, HWND_TOP, over.xLeft + (over.xRight - over.xLeft - cx) / 2,
+                    over.yBottom + (over.yTop - over.yBottom - cy) / 2, 0, 0, SWP_MOVE);
 }
 
 MRESULT FileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

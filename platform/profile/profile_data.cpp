@@ -426,9 +426,9 @@ void Profile::squeezeRecords() {
     size_t grow = 1;
     try {
         mergeRepeats();
-        size_t live = 0;
-        for (size_t k = 0; k < keys_.size(); ++k)
-            live += keys_[k].live();
+        size_t live = 0; // the applications count their live keys
+        for (const AppRecord &a : apps_)
+            live += a.liveKeys;
         grow = live * 2 <= keys_.size() ? 1 : 4;
         if (grow == 1) {
             ChunkedVector<KeyRecord> keys;

@@ -494,9 +494,9 @@ class QtPresenter final : public pmwin::Presenter {
         if (sizable)
             win->onResize = [this, dlg, followers, size](QSize now) {
                 follow(*followers, size, now);
-                // The margins known so far: a resize may come while Qt shows
-                // the window, where frame() must not wait for the manager.
-                const QMargins m = measured_ ? frame_ : QMargins(0, kUnknownTitleBar, 0, 0);
+                // A resize may come while Qt shows the window, where frame()
+                // must not wait for the manager.
+                const QMargins m = knownFrame();
                 pmwin::resized(dlg, now.width() + m.left() + m.right(),
                                now.height() + m.top() + m.bottom());
             };
@@ -736,8 +736,11 @@ class QtPresenter final : public pmwin::Presenter {
 
     QMargins frame() {
         if (!measured_ && windowManager_) measureFrame();
-        return measured_ ? frame_ : QMargins(0, kUnknownTitleBar, 0, 0);
+        return knownFrame();
     }
+
+    // The margins known so far, without waiting for a window manager.
+    QMargins knownFrame() const { return measured_ ? frame_ : QMargins(0, kUnknownTitleBar, 0, 0); }
 
     // A window manager frames a window some time after it is shown; the
     // first one shown is waited for (input held back meanwhile). One that

@@ -5,6 +5,7 @@
 // open, placement 5 pixels from the screen's corner, the basic build's
 // template without control 613 and its CANCEL, and a build without dialog
 // that asks nothing about the screen.
+#include "headless_watch.h"
 #include "named_script.h"
 #include "pmwin.h"
 #include "presenter.h"
@@ -27,8 +28,7 @@ PFN_GETCOMPILEOPTS load(const char *path) {
 
 // Records where the main dialog was put, and counts the questions about the
 // screen (with a display, each one means a look at it).
-struct Spy : pmwin::Presenter {
-    pmwin::Presenter &h = pmwin::headlessPresenter();
+struct Spy : HeadlessWatch {
     RECTL mainRect{};
     int screenQuestions = 0;
     const char *name() const override { return "spy"; }
@@ -44,20 +44,11 @@ struct Spy : pmwin::Presenter {
         ++screenQuestions;
         return h.dialogSize(t);
     }
-    void dialogCreated(HWND, HWND, const pmwin::DialogTemplate &,
-                       const std::vector<HWND> &) override {}
-    void frameCreated(HWND, const std::string &, HWND) override {}
-    void windowDestroyed(HWND) override {}
     void changed(HWND w, ULONG what) override {
         pmwin::WindowState s = pmwin::state(w);
         if ((what & pmwin::CHG_POSITION) && s.templateId == 257) mainRect = s.rect;
     }
     bool canRunDialogs() override { return false; }
-    void runModal(HWND d) override { h.runModal(d); }
-    ULONG messageBox(HWND o, const std::string &t, const std::string &c, ULONG id,
-                     ULONG st) override {
-        return h.messageBox(o, t, c, id, st);
-    }
 };
 
 struct Call {

@@ -5,6 +5,7 @@
 // free area, also on a screen at scale 2 and where the area is smaller
 // than the dialogs.
 #include "harness.h"
+#include "headless_watch.h"
 #include "named_script.h"
 #include "presenter.h"
 #include "queltopt.h"
@@ -16,33 +17,22 @@ namespace {
 
 // Headless metrics on a screen with a free area of its own; records where
 // each dialog was put, by template, and in which order they opened.
-struct Desk : pmwin::Presenter {
-    pmwin::Presenter &h = pmwin::headlessPresenter();
+struct Desk : HeadlessWatch {
     RECTL area{};
     std::map<ULONG, RECTL> placed;
     std::vector<ULONG> order;
     const char *name() const override { return "desk"; }
-    pmwin::Size screenSize() override { return h.screenSize(); }
     RECTL workArea() override { return area; }
-    LONG titleBarHeight() override { return h.titleBarHeight(); }
-    pmwin::Size dialogSize(const pmwin::DialogTemplate &t) override { return h.dialogSize(t); }
     void dialogCreated(HWND, HWND, const pmwin::DialogTemplate &t,
                        const std::vector<HWND> &) override {
         order.push_back(t.id);
     }
-    void frameCreated(HWND, const std::string &, HWND) override {}
-    void windowDestroyed(HWND) override {}
     void changed(HWND w, ULONG what) override {
         const pmwin::WindowState s = pmwin::state(w);
         if ((what & pmwin::CHG_POSITION) && s.kind == pmwin::WindowKind::Dialog)
             placed[s.templateId] = s.rect;
     }
     bool canRunDialogs() override { return false; }
-    void runModal(HWND d) override { h.runModal(d); }
-    ULONG messageBox(HWND o, const std::string &t, const std::string &c, ULONG id,
-                     ULONG st) override {
-        return h.messageBox(o, t, c, id, st);
-    }
 };
 
 // Every option dialog open at once, then all closed.

@@ -7,6 +7,8 @@
 #include "pmwin.h"
 #include "presenter.h"
 
+#include "../../headless_watch.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -251,27 +253,10 @@ TEST_F(Help, AnOpenWindowMovesOffTheDialogThatAsks) {
 }
 
 // A presenter that keeps which dialogs the core brings in front.
-struct Stacking final : pmwin::Presenter {
+struct Stacking final : HeadlessWatch {
     std::vector<ULONG> raised; // template ids
-    const char *name() const override { return "stacking"; }
-    pmwin::Size screenSize() override {
-        return {pmwin::kHeadlessScreenCx, pmwin::kHeadlessScreenCy};
-    }
-    LONG titleBarHeight() override { return 20; }
-    pmwin::Size dialogSize(const pmwin::DialogTemplate &t) override {
-        return {t.cx * pmwin::kHeadlessUnitCx / 4, t.cy * pmwin::kHeadlessUnitCy / 8};
-    }
-    void dialogCreated(HWND, HWND, const pmwin::DialogTemplate &,
-                       const std::vector<HWND> &) override {}
-    void frameCreated(HWND, const std::string &, HWND) override {}
-    void windowDestroyed(HWND) override {}
     void changed(HWND h, ULONG what) override {
         if (what & pmwin::CHG_RAISED) raised.push_back(pmwin::state(h).templateId);
-    }
-    bool canRunDialogs() override { return false; }
-    void runModal(HWND) override {}
-    ULONG messageBox(HWND, const std::string &, const std::string &, ULONG, ULONG) override {
-        return MBID_OK;
     }
 };
 

@@ -3,6 +3,8 @@
 #include "pmwin.h"
 #include "presenter.h"
 
+#include "../../headless_watch.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -133,24 +135,11 @@ TEST(ListBoxes, ScriptLinesRefuseWhatAPersonCannotDo) {
 }
 
 // A presenter that keeps what the core reports of the list.
-struct Watcher final : pmwin::Presenter {
+struct Watcher final : HeadlessWatch {
     std::vector<std::pair<ULONG, ULONG>> changes; // what, generation
     HWND list = 0;
-    const char *name() const override { return "watcher"; }
-    pmwin::Size screenSize() override { return {800, 600}; }
-    LONG titleBarHeight() override { return 20; }
-    pmwin::Size dialogSize(const pmwin::DialogTemplate &) override { return {100, 100}; }
-    void dialogCreated(HWND, HWND, const pmwin::DialogTemplate &,
-                       const std::vector<HWND> &) override {}
-    void frameCreated(HWND, const std::string &, HWND) override {}
-    void windowDestroyed(HWND) override {}
     void changed(HWND h, ULONG what) override {
         if (h == list) changes.push_back({what, pmwin::listGeneration(h)});
-    }
-    bool canRunDialogs() override { return false; }
-    void runModal(HWND) override {}
-    ULONG messageBox(HWND, const std::string &, const std::string &, ULONG, ULONG) override {
-        return MBID_OK;
     }
 };
 
